@@ -1,0 +1,30 @@
+# Sourced by the scripts: a private Wine prefix under the build tree and an X display.
+# qv_wine_start starts Xvfb (when no display is usable) and the wineserver; qv_wine_stop
+# ends what it started.
+QV_WINEPREFIX="${QV_BUILD_DIR:-$ROOT/build}/x86_64/wineprefix"
+export WINEPREFIX="$QV_WINEPREFIX"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+QV_XVFB_PID=""
+
+qv_wine_start() {
+  if [ -z "${DISPLAY:-}" ] || [ "${QV_OWN_DISPLAY:-0}" = 1 ]; then
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    QV_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  fi
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+  fi
+  wineserver -p >/dev/null 2>&1 </dev/null &
+  sleep 0.2
+}
+
+qv_wine_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$QV_XVFB_PID" ]; then kill "$QV_XVFB_PID" 2>/dev/null || true; wait "$QV_XVFB_PID" 2>/dev/null || true; fi
+}

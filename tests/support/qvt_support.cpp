@@ -1,0 +1,198 @@
+#include "qvt_support.h"
+#include <stdlib.h>
+#include <string.h>
+
+namespace qvt {
+
+Recorder *Recorder::current_ = nullptr;
+
+Recorder::Recorder(SetErrorMethodFn setter) : answer(IDOK), setter_(setter), prev_(current_)
+{
+  current_ = this;
+  setter_(Method);
+}
+
+Recorder::~Recorder()
+{
+  current_ = prev_;
+  setter_(prev_ ? Method : nullptr);
+}
+
+int WINAPI Recorder::Method(HWND, LPCSTR text, LPCSTR caption, UINT style)
+{
+  if (!current_)
+    return IDOK;
+  Box b;
+  b.text = text ? text : "";
+  b.nullCaption = caption == nullptr;
+  b.caption = caption ? caption : "(null)";
+  b.style = style;
+  current_->boxes.push_back(b);
+  return current_->answer;
+}
+
+static int StrideOf(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
+
+HGLOBAL MakeDib(int width, int height, int bits, const std::vector<RGBQUAD> &colors,
+                const std::function<uint32_t(int, int)> &pixel)
+{
+  int stride = StrideOf(width, bits);
+  size_t size = sizeof(BITMAPINFOHEADER) + colors.size() * 4 + (size_t)stride * height;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
+  bi->biSize = sizeof(BITMAPINFOHEADER);
+  bi->biWidth = width;
+  bi->biHeight = height;
+  bi->biPlanes = 1;
+  bi->biBitCount = (WORD)bits;
+  bi->biCompression = BI_RGB;
+  bi->biSizeImage = (DWORD)(stride * height);
+  bi->biClrUsed = (DWORD)colors.size();
+  if (!colors.empty())
+    memcpy(bi + 1, colors.data(), colors.size() * 4);
+  BYTE *bitsp = (BYTE *)(bi + 1) + colors.size() * 4;
+  for (int y = 0; y < height; y++) {
+    BYTE *row = bitsp + (size_t)(height - 1 - y) * stride;
+    for (int x = 0; x < width; x++) {
+      uint32_t v = pixel ? pixel(x, y) : 0;
+      switch (bits) {
+      case 1: if (v & 1) row[x >> 3] |= (BYTE)(0x80 >> (x & 7)); break;
+      case 4: row[x >> 1] |= (BYTE)((v & 15) << ((x & 1) ? 0 : 4)); break;
+      case 8: row[x] = (BYTE)v; break;
+      case 16: row[x * 2] = (BYTE)v; row[x * 2 + 1] = (BYTE)((v >> 8) & 0x7F); break;
+      case 24: row[x * 3] = (BYTE)v; row[x * 3 + 1] = (BYTE)(v >> 8); row[x * 3 + 2] = (BYTE)(v >> 16); break;
+      case 32: memcpy(row + x * 4, &v, 4); break;
+      }
+    }
+  }
+  GlobalUnlock(h);
+  return h;
+}
+
+uint32_t DibPixel(HGLOBAL hdib, int x, int y)
+{
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hdib);
+  int bits = bi->biBitCount;
+  size_t ncol = bi->biClrUsed ? bi->biClrUsed : (bits < 16 ? (1u << bits) : 0);
+  int stride = StrideOf(bi->biWidth, bits);
+  BYTE *row = (BYTE *)bi + bi->biSize + ncol * 4 + (size_t)(bi->biHeight - 1 - y) * stride;
+  uint32_t v = 0;
+  switch (bits) {
+  case 1: v = (row[x >> 3] >> (7 - (x & 7))) & 1; break;
+  case 4: v = (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4); break;
+  case 8: v = row[x]; break;
+  case 16: v = row[x * 2] | ((row[x * 2 + 1] & 0x7F) << 8); break;
+  case 24: v = row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16); break;
+  case 32: memcpy(&v, row + x * 4, 4); break;
+  }
+  GlobalUnlock(hdib);
+  return v;
+}
+
+BITMAPINFOHEADER DibHeader(HGLOBAL hdib)
+{
+  BITMAPINFOHEADER h;
+  memcpy(&h, GlobalLock(hdib), sizeof(h));
+  GlobalUnlock(hdib);
+  return h;
+}
+
+std::vector<RGBQUAD> GreyPalette(int n)
+{
+  std::vector<RGBQUAD> p(n);
+  for (int i = 0; i < n; i++) {
+    BYTE v = (BYTE)(n > 1 ? i * 255 / (n - 1) : 0);
+    p[i].rgbBlue = p[i].rgbGreen = p[i].rgbRed = v;
+    p[i].rgbReserved = 0;
+  }
+  return p;
+}
+
+TempDir::TempDir()
+{
+  char base[MAX_PATH];
+  GetTempPathA(sizeof(base), base);
+  static unsigned counter;
+  for (;;) {
+    char name[MAX_PATH];
+    snprintf(name, sizeof(name), "%sqvt_%lu_%u", base, (unsigned long)GetCurrentProcessId(), counter++);
+    if (CreateDirectoryA(name, NULL)) {
+      path_ = name;
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir()
+{
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((path_ + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        std::string f = path_ + "\\" + fd.cFileName;
+        SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(f.c_str());
+      }
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path_.c_str());
+}
+
+std::string ReadFileBytes(const std::string &path)
+{
+  std::string out;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f)
+    return out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+    out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+bool WriteFileBytes(const std::string &path, const std::string &bytes)
+{
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+bool FileExists(const std::string &path)
+{
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+static std::string EnvPath(const char *name)
+{
+  const char *v = getenv(name);
+  if (!v || !*v)
+    return std::string();
+  std::string s = v;
+  /* a Unix path from the build reaches Wine through drive Z: */
+  if (s[0] == '/')
+    s = "Z:" + s;
+  for (auto &c : s)
+    if (c == '/')
+      c = '\\';
+  return s;
+}
+
+std::string SourceDir() { return EnvPath("QV_SOURCE_DIR"); }
+std::string CorpusDir() { return EnvPath("QV_CORPUS"); }
+
+std::string ExeDir()
+{
+  char p[MAX_PATH];
+  DWORD n = GetModuleFileNameA(NULL, p, sizeof(p));
+  std::string s(p, n);
+  size_t k = s.find_last_of("\\/");
+  return k == std::string::npos ? std::string(".") : s.substr(0, k);
+}
+
+}  // namespace qvt

@@ -1,0 +1,79 @@
+/* Test support: a recording error method, packed DIBs in a few lines, temporary folders. */
+#ifndef QVT_SUPPORT_H
+#define QVT_SUPPORT_H
+
+#include <windows.h>
+#include <string>
+#include <vector>
+#include <functional>
+#include <stdint.h>
+
+namespace qvt {
+
+/* One box that the error method was asked to show. */
+struct Box {
+  std::string text;
+  std::string caption;  /* "(null)" when the caption pointer was NULL */
+  bool nullCaption;
+  UINT style;
+};
+
+typedef int (WINAPI *ErrorMethod)(HWND, LPCSTR, LPCSTR, UINT);
+typedef void (*SetErrorMethodFn)(ErrorMethod);
+
+/* Records every box instead of showing it; answers with `answer` (IDOK by default). */
+class Recorder {
+public:
+  /* Installs itself through the given setter (the DLL export or the static worker). */
+  explicit Recorder(SetErrorMethodFn setter);
+  ~Recorder();
+  std::vector<Box> boxes;
+  int answer;
+  void clear() { boxes.clear(); }
+  /* The text of the last box, or "" */
+  std::string last() const { return boxes.empty() ? std::string() : boxes.back().text; }
+private:
+  SetErrorMethodFn setter_;
+  Recorder *prev_;
+  static int WINAPI Method(HWND, LPCSTR, LPCSTR, UINT);
+  static Recorder *current_;
+};
+
+/* A packed DIB (HDIB) of the given depth. `colors` fills the colour table (size = entries,
+   0 = none), `pixel(x, y)` gives the value at (x, y) with y = 0 the TOP row: an index for
+   1/4/8 bits, 0x7FFF-masked for 16 bits, 0xRRGGBB for 24 and 0xAARRGGBB for 32.
+   biSizeImage and biClrUsed are filled in. */
+HGLOBAL MakeDib(int width, int height, int bits, const std::vector<RGBQUAD> &colors,
+                const std::function<uint32_t(int, int)> &pixel);
+/* Reads a pixel back in the same convention as MakeDib. */
+uint32_t DibPixel(HGLOBAL hdib, int x, int y);
+/* Header of a locked copy of the block */
+BITMAPINFOHEADER DibHeader(HGLOBAL hdib);
+/* Grey ramp palette of n entries */
+std::vector<RGBQUAD> GreyPalette(int n);
+
+/* A fresh folder under the system temporary folder, removed with its files at the end. */
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "\\" + name; }
+private:
+  std::string path_;
+};
+
+/* Bytes of a file ("" when missing) and writing bytes to a file */
+std::string ReadFileBytes(const std::string &path);
+bool WriteFileBytes(const std::string &path, const std::string &bytes);
+bool FileExists(const std::string &path);
+
+/* The source tree and the shared corpus as Windows paths ("" when unknown). */
+std::string SourceDir();
+std::string CorpusDir();
+/* The folder of the running test executable (where the DLLs are) */
+std::string ExeDir();
+
+}  // namespace qvt
+
+#endif

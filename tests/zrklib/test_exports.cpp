@@ -1,0 +1,108 @@
+/* The DLL as other deliverables see it: its export table (names at their ordinals) and calls
+   by ordinal. */
+#include <gtest/gtest.h>
+#include <map>
+#include "qvt_support.h"
+#include "zrklib.h"
+
+namespace {
+
+struct ExportRow { int ordinal; const char *name; };
+static const ExportRow kExports[] = {
+#include "export_table.inc"
+};
+
+/* ordinal -> name, read from the PE export directory of a loaded module */
+std::map<int, std::string> ReadExports(HMODULE mod)
+{
+  std::map<int, std::string> out;
+  const BYTE *base = (const BYTE *)mod;
+  const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)base;
+  const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY &dd = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (!dd.VirtualAddress)
+    return out;
+  const IMAGE_EXPORT_DIRECTORY *ed = (const IMAGE_EXPORT_DIRECTORY *)(base + dd.VirtualAddress);
+  const DWORD *names = (const DWORD *)(base + ed->AddressOfNames);
+  const WORD *ords = (const WORD *)(base + ed->AddressOfNameOrdinals);
+  const DWORD *funcs = (const DWORD *)(base + ed->AddressOfFunctions);
+  for (DWORD i = 0; i < ed->NumberOfFunctions; i++)
+    if (funcs[i])
+      out[(int)(ed->Base + i)] = "";
+  for (DWORD i = 0; i < ed->NumberOfNames; i++)
+    out[(int)(ed->Base + ords[i])] = (const char *)(base + names[i]);
+  return out;
+}
+
+class ZrklibDll : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    lib = LoadLibraryA("zrklib.dll");
+    ASSERT_TRUE(lib != NULL) << "zrklib.dll beside the test";
+  }
+  void TearDown() override { FreeLibrary(lib); }
+  FARPROC Ord(int n) { return GetProcAddress(lib, MAKEINTRESOURCEA(n)); }
+  HMODULE lib = NULL;
+};
+
+TEST_F(ZrklibDll, EveryExportByNameAtItsOrdinal)
+{
+  std::map<int, std::string> got = ReadExports(lib);
+  std::map<std::string, int> want;
+  for (const auto &r : kExports)
+    want[r.name] = r.ordinal;
+  int present = 0;
+  for (const auto &e : got) {
+    auto w = want.find(e.second);
+    ASSERT_TRUE(w != want.end()) << "ordinal " << e.first << " exports unknown name '" << e.second << "'";
+    EXPECT_EQ(w->second, e.first) << e.second << " at the wrong ordinal";
+    present++;
+  }
+  /* the library grows family by family; what is there must be whole families' worth of
+     correct rows, and the named export must resolve to the same code as the ordinal */
+  for (const auto &r : kExports) {
+    FARPROC byName = GetProcAddress(lib, r.name);
+    if (byName) {
+      EXPECT_EQ(byName, Ord(r.ordinal)) << r.name;
+    }
+  }
+  EXPECT_GT(present, 0);
+}
+
+TEST_F(ZrklibDll, CallsByOrdinal)
+{
+  typedef DWORD (*CrcFn)(const DWORD *, DWORD, const void *, DWORD);
+  typedef int (*ErrIdFn)(HINSTANCE, int, UINT);
+  typedef void (*SetMethodFn)(qvt::ErrorMethod);
+  typedef WORD (*NumColorsFn)(LPVOID);
+  CrcFn crc = (CrcFn)Ord(1000);
+  ErrIdFn errId = (ErrIdFn)Ord(802);
+  SetMethodFn setMethod = (SetMethodFn)Ord(800);
+  NumColorsFn numColors = (NumColorsFn)Ord(400);
+  ASSERT_TRUE(crc && errId && setMethod && numColors);
+
+  EXPECT_EQ(0xCA6598D0u, crc(NULL, 0, "abc", 3));
+  BITMAPINFOHEADER bi = {sizeof(bi), 1, 1, 1, 8};
+  EXPECT_EQ(256, numColors(&bi));
+
+  qvt::Recorder rec(setMethod);
+  EXPECT_EQ(1, errId(lib, 4, 8246)) << "kind 4 shows nothing";
+  EXPECT_TRUE(rec.boxes.empty());
+  errId(lib, ZRK_ERRKIND_ERROR, 8246);
+  ASSERT_EQ(1u, rec.boxes.size());
+  EXPECT_EQ("Error decompressing RLE image", rec.boxes[0].text) << "the DLL's own string table";
+  errId(lib, ZRK_ERRKIND_WARNING, 8227);
+  ASSERT_EQ(2u, rec.boxes.size());
+  EXPECT_EQ("", rec.boxes[1].caption) << "the library has no string 19715";
+}
+
+TEST_F(ZrklibDll, LoadsTwiceInOneProcess)
+{
+  FreeLibrary(lib);
+  lib = LoadLibraryA("zrklib.dll");
+  ASSERT_TRUE(lib != NULL);
+  EXPECT_TRUE(Ord(1000) != NULL);
+}
+
+}  // namespace

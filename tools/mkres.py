@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Draws the project's own binary resources (cursors, bitmaps) at build time.
+
+usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point editor's cursors)
+Other deliverables add their drawings here as functions that return pixel grids.
+"""
+import struct
+import sys
+import os
+
+
+def canvas(w=32, h=32):
+    # None = transparent, 0 = black, 1 = white
+    return [[None] * w for _ in range(h)]
+
+
+def put(c, x, y, v):
+    if 0 <= y < len(c) and 0 <= x < len(c[0]):
+        c[y][x] = v
+
+
+def line(c, x0, y0, x1, y1, v):
+    dx, dy = abs(x1 - x0), -abs(y1 - y0)
+    sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
+    err = dx + dy
+    while True:
+        put(c, x0, y0, v)
+        if x0 == x1 and y0 == y1:
+            break
+        e2 = 2 * err
+        if e2 >= dy:
+            err += dy
+            x0 += sx
+        if e2 <= dx:
+            err += dx
+            y0 += sy
+
+
+def outlined_line(c, x0, y0, x1, y1):
+    # a black stroke with a white border, so the cursor shows on any background
+    for ox in (-1, 0, 1):
+        for oy in (-1, 0, 1):
+            line(c, x0 + ox, y0 + oy, x1 + ox, y1 + oy, 1)
+    line(c, x0, y0, x1, y1, 0)
+
+
+def circle(c, cx, cy, r, v):
+    for y in range(len(c)):
+        for x in range(len(c[0])):
+            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            if abs(d - r) < 0.6:
+                put(c, x, y, v)
+
+
+def cursor_add():
+    c = canvas()
+    outlined_line(c, 15, 3, 15, 27)
+    outlined_line(c, 3, 15, 27, 15)
+    for (x, y) in ((22, 4), (23, 4), (24, 4), (23, 3), (23, 5)):
+        put(c, x, y, 0)
+    return c, (15, 15)
+
+
+def cursor_delete():
+    c = canvas()
+    outlined_line(c, 15, 5, 15, 25)
+    outlined_line(c, 5, 15, 25, 15)
+    outlined_line(c, 20, 2, 27, 9)
+    outlined_line(c, 27, 2, 20, 9)
+    return c, (15, 15)
+
+
+def magnifier(plus):
+    c = canvas()
+    for r in (7, 8):
+        circle(c, 12, 12, r, 0)
+    circle(c, 12, 12, 6, 1)
+    circle(c, 12, 12, 9, 1)
+    outlined_line(c, 18, 18, 27, 27)
+    outlined_line(c, 19, 18, 28, 27)
+    line(c, 9, 12, 15, 12, 0)
+    if plus:
+        line(c, 12, 9, 12, 15, 0)
+    return c, (12, 12)
+
+
+def cursor_pick():
+    c = canvas()
+    outlined_line(c, 2, 29, 16, 15)
+    outlined_line(c, 3, 29, 17, 15)
+    for r in range(4):
+        circle(c, 22, 9, r, 0)
+    circle(c, 22, 9, 5, 1)
+    return c, (2, 29)
+
+
+def write_cursor(path, grid, hotspot):
+    h = len(grid)
+    w = len(grid[0])
+    row_bytes = ((w + 31) // 32) * 4
+    xor = bytearray()
+    andm = bytearray()
+    for y in range(h - 1, -1, -1):  # bottom-up
+        xb = bytearray(row_bytes)
+        ab = bytearray(row_bytes)
+        for x in range(w):
+            v = grid[y][x]
+            bit = 0x80 >> (x & 7)
+            if v is None:
+                ab[x >> 3] |= bit
+            elif v == 1:
+                xb[x >> 3] |= bit
+        xor += xb
+        andm += ab
+    bih = struct.pack('<IiiHHIIiiII', 40, w, h * 2, 1, 1, 0, len(xor) + len(andm), 0, 0, 2, 0)
+    pal = struct.pack('<BBBBBBBB', 0, 0, 0, 0, 255, 255, 255, 0)
+    data = bih + pal + bytes(xor) + bytes(andm)
+    head = struct.pack('<HHH', 0, 2, 1)
+    entry = struct.pack('<BBBBHHII', w, h, 2, 0, hotspot[0], hotspot[1], len(data), 6 + 16)
+    with open(path, 'wb') as f:
+        f.write(head + entry + data)
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] != 'cursors':
+        sys.exit(__doc__)
+    out = sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    drawings = [cursor_add(), cursor_delete(), magnifier(False), magnifier(True), cursor_pick()]
+    for i, (grid, hs) in enumerate(drawings):
+        write_cursor(os.path.join(out, 'zrk%d.cur' % (400 + i)), grid, hs)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,28 @@
+/* The program's message reporter: every failure, warning and question the program shows goes
+   through here, by string id of the program's own table, and on through the library's
+   replaceable error method. */
+#ifndef MSG_H
+#define MSG_H
+#include <windows.h>
+
+#define MSG_KIND_APP     1
+#define MSG_KIND_ERROR   2
+#define MSG_KIND_WARNING 3
+
+#define IDS_WARNING           19715
+#define IDS_CANCEL_BATCH      21252
+
+void MSG_Report(int kind, WORD id, ...);
+void MSG_ReportText(int kind, const char *text);
+int  MSG_Query(int kind, WORD id, ...);
+int  MSG_GetBatchCancel(void);
+void MSG_SetBatchCancel(int flag);
+void MSG_ClearBatchCancel(void);
+
+/* The few boxes the program shows directly with the system message box go through this
+   replaceable function, so tests never block. */
+typedef int (WINAPI *MSGBOXPROC)(HWND, LPCSTR, LPCSTR, UINT);
+int  MSG_DirectBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+void MSG_SetDirectBox(MSGBOXPROC proc);
+
+#endif

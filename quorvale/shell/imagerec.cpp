@@ -6,6 +6,9 @@
 #include "settings.h"
 #include "batch.h"
 #include "pending.h"
+#include "host.h"
+#include "display.h"
+#include "fmt.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -601,7 +604,9 @@ void IMW_InitRecords(HWND hwnd, const IMAGECREATE *create)
   DIS_GetInfo(DIS_COMPRESSED, &compressed);
   DIS_GetInfo(DIS_TYPE, &kind);
   rec->bitCount = IMW_DepthBucket((int)bpp * (int)planes);
-  if (gray == 0)
+  /* grey only when the load said so: an unknown answer (below 0, as before any load) must not
+     make a window grey, or its colours would be lost when it is saved */
+  if ((int)gray <= 0)
     rec->flags |= IMF_COLOR;
   else
     rec->flags &= ~IMF_COLOR;

@@ -11,6 +11,8 @@
 #include "settings.h"
 #include "batch.h"
 #include "pending.h"
+#include "display.h"
+#include "fmt.h"
 
 namespace imwt {
 

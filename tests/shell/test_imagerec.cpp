@@ -433,3 +433,81 @@ TEST(ImageRecord, NewEmptyWindow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageRecord, UndoRenamesTheExtension)
+{
+  if (FMT_GetLastIndex() < 0)
+    FMT_RegisterBuiltinTypes();
+  int gif = FMT_TypeFromFileName("x.gif");
+  int bmp = FMT_TypeFromFileName("x.bmp");
+  ASSERT_GE(gif, 0);
+  ASSERT_GE(bmp, 0);
+  static const struct {
+    const char *title; int oldType; const char *afterUndo; const char *afterRedo;
+  } cases[] = {
+    {"C:\\my.dir\\photo.bmp", 0, "C:\\my.dir\\photo.GIF", "C:\\my.dir\\photo.BMP"},
+    {"C:\\my.dir\\photo", 0, "C:\\my.dir\\photo", "C:\\my.dir\\photo"},
+    {"C:\\pics\\a.b.gif", 0, "C:\\pics\\a.GIF", "C:\\pics\\a.BMP"},
+    {"C:\\pics\\photo.bmp", -1, "C:\\pics\\photo.bmp", "C:\\pics\\photo.BMP"},
+  };
+  for (const auto &c : cases) {
+    Frame f;
+    SET_SetValue(SET_keep_undo, 1);
+    HWND w = f.Open(TaggedImage(1), 24, c.title);
+    IMW_SetType(w, c.oldType == 0 ? gif : -1);
+    IMW_SetHDib(w, TaggedImage(2));
+    IMW_SetType(w, bmp);            /* saved under another type */
+    char t[256];
+    IMW_SwapUndo(w, 1, 1);
+    GetWindowTextA(w, t, sizeof(t));
+    EXPECT_STREQ(c.afterUndo, t) << c.title << " undo";
+    IMW_SwapUndo(w, 1, 1);
+    GetWindowTextA(w, t, sizeof(t));
+    EXPECT_STREQ(c.afterRedo, t) << c.title << " redo";
+    IMW_SwapUndo(w, 1, 0);
+    GetWindowTextA(w, t, sizeof(t));
+    EXPECT_STREQ(c.afterRedo, t) << c.title << ": no renaming asked for";
+  }
+}
+
+TEST(ImageRecord, SetUpFromTheLoadInformation)
+{
+  static const struct {
+    const char *what; int bpp, planes, gray, compressed, kind; int hasImage;
+    int bitCount; DWORD flagsOn, flagsOff;
+  } cases[] = {
+    {"raster 8-bit colour", 8, 1, 0, 1, DIS_TYPE_RASTER, 1, 8, IMF_RASTER | IMF_COLOR | IMF_UNTITLED,
+     IMF_MODIFIED | IMF_VECTOR},
+    {"raster 4 planes of 1 bit, grey", 1, 4, 1, 0, DIS_TYPE_RASTER, 1, 4, IMF_RASTER | IMF_UNTITLED,
+     IMF_COLOR | IMF_MODIFIED},
+    {"raster 15 bits", 15, 1, 0, 0, DIS_TYPE_RASTER, 1, 16, IMF_RASTER | IMF_COLOR, IMF_MODIFIED},
+    {"vector: nothing installed", 24, 1, 0, 0, DIS_TYPE_VECTOR, 0, 24, IMF_VECTOR, IMF_RASTER},
+    {"before any load: unknown is colour", -1, -1, -1, -1, DIS_TYPE_RASTER, 1, 1,
+     IMF_COLOR | IMF_RASTER, IMF_MODIFIED},
+  };
+  for (const auto &c : cases) {
+    Frame f;
+    DIS_SetInfoInt(DIS_BITSPERPIXEL, c.bpp);
+    DIS_SetInfoInt(DIS_PLANES, c.planes);
+    DIS_SetInfoInt(DIS_GRAY, c.gray);
+    DIS_SetInfoInt(DIS_COMPRESSED, c.compressed);
+    DIS_SetInfoInt(DIS_TYPE, c.kind);
+    HGLOBAL h = TaggedImage(3);
+    HWND w = IMW_CreateWindow("C:\\x.bmp", h);
+    ASSERT_NE(nullptr, w) << c.what;
+    EXPECT_EQ(c.bitCount, (int)IMW_GetField(w, IMW_BITCOUNT)) << c.what;
+    EXPECT_EQ(c.compressed, (int)IMW_GetField(w, IMW_COMPRESSED)) << c.what;
+    EXPECT_EQ(-1, IMW_GetType(w)) << c.what;
+    DWORD flags = (DWORD)IMW_GetField(w, IMW_FLAGS);
+    EXPECT_EQ(c.flagsOn, flags & c.flagsOn) << c.what << ": flags " << flags;
+    EXPECT_EQ(0u, flags & c.flagsOff) << c.what << ": flags " << flags;
+    EXPECT_EQ(c.hasImage ? h : NULL, IMW_GetHDib(w)) << c.what;
+    DestroyWindow(w);
+    if (!c.hasImage)
+      GlobalFree(h);
+  }
+}
+
+}  // namespace

@@ -303,3 +303,36 @@ TEST(ImageWindow, PaletteMessages)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageWindow, DeviceBitmapRule)
+{
+  /* display depth (the start-up screen values), screen_bitmaps, image depth -> device bitmap */
+  static const struct { int screen; int setting; int bits; int bitmap; } cases[] = {
+    {32, 0, 24, 1}, {32, 0, 8, 1}, {32, 0, 16, 1},
+    {32, 1, 24, 0}, {32, 1, 32, 0}, {32, 1, 16, 1}, {32, 1, 8, 1},
+    {32, 2, 24, 0}, {32, 2, 8, 0}, {32, 2, 16, 0},
+    {8, 2, 16, 1},     /* no mapped copy could be made: drawn from a bitmap of the image */
+    {8, 2, 24, 0}, {8, 2, 8, 0},
+    {8, 1, 24, 0}, {8, 0, 24, 1},
+    {32, 7, 24, 0},    /* an unknown setting makes no device bitmap */
+  };
+  for (const auto &c : cases) {
+    Frame f;
+    nScreenBits = (WORD)c.screen;
+    nScreenPlanes = 1;
+    SET_SetValue(SET_screen_bitmaps, c.setting);
+    HGLOBAL h = qvt::MakeDib(20, 10, c.bits, c.bits <= 8 ? qvt::GreyPalette(1 << c.bits)
+                                                         : std::vector<RGBQUAD>(),
+                             [](int x, int) { return (uint32_t)x; });
+    HWND w = f.Open(h, c.bits);
+    EXPECT_EQ(c.bitmap, IMW_GetHBitmap(w) != NULL)
+        << "screen " << c.screen << " setting " << c.setting << " image " << c.bits;
+    EXPECT_EQ(h, IMW_GetHDib(w)) << "the window holds the image itself";
+    EXPECT_NE(nullptr, IMW_GetHPalette(w));
+    DestroyWindow(w);
+  }
+}
+
+}  // namespace

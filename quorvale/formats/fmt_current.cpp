@@ -1,0 +1,42 @@
+/* The current load and save types and the load and save roads built on them. */
+#include "qvglobals.h"
+#include "fmt.h"
+#include "display.h"
+#include <stdio.h>
+
+static int s_loadType = -1;
+static int s_saveType = -1;
+
+void FMT_SetLoadType(HWND, int index) { s_loadType = index; }
+int  FMT_GetLoadType(void) { return s_loadType; }
+void FMT_SetSaveType(HWND, int index) { s_saveType = index; }
+int  FMT_GetSaveType(void) { return s_saveType; }
+
+BOOL FMT_LoadCurrentType(LPCSTR file, HDIB *out)
+{
+  return FMT_LoadByType(file, out, s_loadType);
+}
+
+/* The road of every load the user sees. The name is used as the caller gave it: it is the
+   name the file has in the system's character set. */
+BOOL FMT_LoadFile(char *file, HDIB *out)
+{
+  char shown[128];
+  lstrcpynA(shown, file ? file : "", sizeof(shown));
+  DIS_Open(hwndFrame, shown);
+  BOOL ok = FMT_LoadCurrentType(file, out);
+  DIS_Close();
+  return ok ? TRUE : FALSE;
+}
+
+BOOL FMT_SaveFile(char *file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
+{
+  return FMT_SaveByType(file, hdib, colour, compressed, bits, s_saveType) ? TRUE : FALSE;
+}
+
+void FMT_GetLoadPattern(char *out)
+{
+  char ext[8];
+  FMT_GetExtension(s_loadType, ext);
+  snprintf(out, 11, "*.%s", ext);
+}

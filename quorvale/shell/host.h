@@ -1,0 +1,14 @@
+/* The host library bridge: IMGHOST at run time, and format plug-in DLLs loaded for single
+   calls. */
+#ifndef HOST_H
+#define HOST_H
+#include <windows.h>
+#include "zrklib.h"
+
+/* Each loads the plug-in DLL by its full path, calls its QV_Fmt_Load, QV_Fmt_Save or
+   QV_Fmt_Validate and frees it again; 0 when the DLL or the export is missing. */
+BOOL HST_PluginLoad(LPCSTR dll, LPCSTR file, HDIB *out);
+BOOL HST_PluginSave(LPCSTR dll, LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits);
+BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file);
+
+#endif

@@ -2,6 +2,8 @@
 """Draws the project's own binary resources (cursors, bitmaps) at build time.
 
 usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point editor's cursors)
+       mkres.py solidbmp OUTDIR NAME=RRGGBB ...
+                                     -> NAME.bmp, a 16 x 16 24-bit bitmap of one colour each
 Other deliverables add their drawings here as functions that return pixel grids.
 """
 import struct
@@ -121,7 +123,26 @@ def write_cursor(path, grid, hotspot):
         f.write(head + entry + data)
 
 
+def write_solid_bmp(path, rgb, w=16, h=16):
+    row = bytes((rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF)) * w
+    row += bytes((4 - len(row) % 4) % 4)
+    pixels = row * h
+    bih = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    head = struct.pack('<2sIHHI', b'BM', 14 + len(bih) + len(pixels), 0, 0, 14 + len(bih))
+    with open(path, 'wb') as f:
+        f.write(head + bih + pixels)
+
+
+def solid_bitmaps(out, specs):
+    os.makedirs(out, exist_ok=True)
+    for spec in specs:
+        name, rgb = spec.split('=')
+        write_solid_bmp(os.path.join(out, name + '.bmp'), int(rgb, 16))
+
+
 def main():
+    if len(sys.argv) >= 3 and sys.argv[1] == 'solidbmp':
+        return solid_bitmaps(sys.argv[2], sys.argv[3:])
     if len(sys.argv) != 3 or sys.argv[1] != 'cursors':
         sys.exit(__doc__)
     out = sys.argv[2]

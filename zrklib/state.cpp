@@ -1,6 +1,7 @@
 /* The library's process-wide state, its start-up and its stop. */
 #include "zrkint.h"
 #include "zrkos.h"
+#include "ctl_int.h"
 #include <string.h>
 
 ZRKSTATE g_zrk;
@@ -17,10 +18,44 @@ BYTE ZRKI_CharSetFromName(const char *name)
   return 0;
 }
 
-/* The window classes of the library's controls are registered here (group box, point
-   editor, bitmap button), each with the unregister-and-retry rule. */
-static void RegisterClasses(void)
+ATOM ZRKI_RegisterClassRetry(const WNDCLASSA *wc)
 {
+  ATOM a = RegisterClassA(wc);
+  if (!a) {
+    /* a class of that name left by an earlier load of the library */
+    UnregisterClassA(wc->lpszClassName, wc->hInstance);
+    a = RegisterClassA(wc);
+  }
+  return a;
+}
+
+/* The window classes of the library's controls: group box, point editor, bitmap button, all
+   global to the process. */
+void ZRKI_RegisterControlClasses(void)
+{
+  WNDCLASSA wc;
+
+  if (!g_zrk.hGroupFont)
+    g_zrk.hGroupFont = CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, g_zrk.bCharSet,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, g_zrk.szFontFace);
+  memset(&wc, 0, sizeof(wc));
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
+  wc.lpfnWndProc = GRP_GroupBoxProc;
+  wc.cbWndExtra = sizeof(LONG_PTR);
+  wc.hInstance = g_zrk.hModule;
+  wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+  wc.lpszClassName = ZRK_GROUPBOX_CLASS;
+  ZRKI_RegisterClassRetry(&wc);
+
+  memset(&wc, 0, sizeof(wc));
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
+  wc.lpfnWndProc = BMP_2BitmapButtonProc;
+  wc.cbWndExtra = 2 * sizeof(WORD);   /* state, state count */
+  wc.hInstance = g_zrk.hModule;
+  wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+  wc.lpszClassName = ZRK_BITMAPBUTTON_CLASS;
+  ZRKI_RegisterClassRetry(&wc);
 }
 
 static void MakeSystemBrushes(void)
@@ -73,7 +108,7 @@ void ZRKI_Startup(HINSTANCE hModule)
   if (LoadStringA(hModule, IDS_ZRK_CHARSET, buf, sizeof(buf)) > 0)
     g_zrk.bCharSet = ZRKI_CharSetFromName(buf);
   /* 4. window classes */
-  RegisterClasses();
+  ZRKI_RegisterControlClasses();
   /* 5. default error method */
   ZRKI_ERR_SetErrorMethod(NULL);
   /* 6. display snapshot; later display changes are not seen */
@@ -85,7 +120,8 @@ void ZRKI_Startup(HINSTANCE hModule)
     g_zrk.nScreenHeight = GetDeviceCaps(hdc, VERTRES);
     ReleaseDC(NULL, hdc);
   }
-  /* 7. tooltips: set up with the tooltip class */
+  /* 7. tooltips: their class, brush and font */
+  ZRKI_TT_Init();
 }
 
 void ZRKI_Shutdown(void)
@@ -95,5 +131,6 @@ void ZRKI_Shutdown(void)
     DeleteObject(g_zrk.hGroupFont);
     g_zrk.hGroupFont = NULL;
   }
-  /* the tooltip class and its brush and font are released with the tooltips */
+  ZRKI_TT_Finish();
+  /* the group box, editor and button classes stay registered until the process ends */
 }

@@ -27,6 +27,10 @@ qv_wine_start() {
   fi
   wineserver -p >/dev/null 2>&1 </dev/null &
   sleep 0.2
+  # The first Wine process of a session starts the system processes (services, explorer,
+  # rpcss...), which inherit its output. Start them here, with no output to keep open, so
+  # they never hold a test runner's pipe until the session ends.
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 qv_wine_stop() {

@@ -329,17 +329,27 @@ static void PaintRows(HDC hdc, const DibView *v, int alphaMode, const Clip *clip
   ReleaseDC(NULL, screen);
   HDC mem = hbm ? CreateCompatibleDC(hdc) : NULL;
   if (mem) {
+    /* the row bitmap stays selected (selecting a bitmap costs more than a row), and the
+       rows reach it through the memory DC, which matches colours with the palette the
+       caller realized in the target */
+    HGDIOBJ oldBmp = SelectObject(mem, hbm);
+    HPALETTE pal = (HPALETTE)GetCurrentObject(hdc, OBJ_PAL);
+    HPALETTE oldPal = pal ? SelectPalette(mem, pal, FALSE) : NULL;
+    if (pal)
+      RealizePalette(mem);
     for (int y = first; y < last; y++) {
       const BYTE *src = RowFromTop(v, y);
       if (row24) {
         ZRKI_AlphaRow(src, row24, v->width, alphaMode, y);
         src = row24;
       }
-      SetDIBits(hdc, hbm, 0, 1, src, (BITMAPINFO *)info, DIB_RGB_COLORS);
-      HGDIOBJ old = SelectObject(mem, hbm);
+      SetDIBitsToDevice(mem, 0, 0, (DWORD)v->width, 1, 0, 0, 0, 1, src, (BITMAPINFO *)info,
+                        DIB_RGB_COLORS);
       BitBlt(hdc, 0, y, v->width, 1, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
     }
+    if (pal)
+      SelectPalette(mem, oldPal, FALSE);
+    SelectObject(mem, oldBmp);
     DeleteDC(mem);
   }
   if (hbm)

@@ -4,6 +4,7 @@
 #include "ed_int.h"
 #include "ctl_int.h"
 #include "bridge_int.h"
+#include "dibops_int.h"
 #include <stdlib.h>
 #include <string.h>
 

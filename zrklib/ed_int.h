@@ -79,9 +79,6 @@ void ZRKI_ED_SetNotifyMove(HWND editor, BOOL flag);
 void ZRKI_ED_SetPalette(HWND editor, BOOL flag);
 void ZRKI_ED_SetSwapLR(HWND editor, BOOL flag);
 
-/* Nearest-neighbour stretch of the resampling family (the editor's fitted and zoomed copies). */
-HDIB ZRKI_DIB_StretchDIB(HDIB h, int width, int height);
-
 /* ---- geometry ---- */
 
 /* Image <-> view coordinates under a zoom shift. */

@@ -105,4 +105,40 @@ TEST_F(ZrklibDll, LoadsTwiceInOneProcess)
   EXPECT_TRUE(Ord(1000) != NULL);
 }
 
+TEST_F(ZrklibDll, SettingsByOrdinal)
+{
+  typedef LPSTR (*SetCompanyFn)(LPCSTR);
+  typedef HKEY (*OpenFn)(LPCSTR, LPCSTR, LPCSTR);
+  typedef LONG (*SetDWordFn)(HKEY, LPSTR, DWORD);
+  typedef BOOL (*GetDWordFn)(HKEY, LPSTR, DWORD *);
+  typedef LONG (*CloseFn)(HKEY);
+  typedef LONG (*DeleteProductFn)(LPCSTR);
+  SetCompanyFn setCompany = (SetCompanyFn)Ord(626);
+  OpenFn open = (OpenFn)Ord(600);
+  SetDWordFn setDWord = (SetDWordFn)Ord(604);
+  GetDWordFn getDWord = (GetDWordFn)Ord(603);
+  CloseFn close = (CloseFn)Ord(613);
+  DeleteProductFn deleteProduct = (DeleteProductFn)Ord(631);
+  ASSERT_TRUE(setCompany && open && setDWord && getDWord && close && deleteProduct);
+
+  EXPECT_STREQ("ZrkThreeDllCo", setCompany("ZrkThreeDllCo"));
+  HKEY s = open("Probe", "1.0", "Core");
+  ASSERT_TRUE(s != NULL);
+  char name[32] = "big_value";
+  EXPECT_EQ(0, setDWord(s, name, 4294967295u));
+  DWORD v = 0;
+  EXPECT_TRUE(getDWord(s, name, &v));
+  EXPECT_EQ(4294967295u, v);
+  close(s);
+  char stored[32];
+  LONG cb = sizeof(stored);
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueA(HKEY_CURRENT_USER,
+            "Software\\ZrkThreeDllCo\\Probe\\1.0\\Core\\Big Value", stored, &cb));
+  EXPECT_STREQ("4294967295", stored);
+  deleteProduct("Probe");
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\ZrkThreeDllCo");
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\ZrkThreeDllCo");
+  setCompany("MorvaneImaging");
+}
+
 }  // namespace

@@ -1,0 +1,129 @@
+/* Progress display, working-block allocator and clamp table of the colour engines. */
+#include "clrcore.h"
+#include <string.h>
+
+static const CLRPROGRESS *s_progress;
+
+void CLR_SetProgress(const CLRPROGRESS *progress) { s_progress = progress; }
+const CLRPROGRESS *CLR_GetProgress(void) { return s_progress; }
+
+void CLR_ProgressOpen(const char *text)
+{
+  if (s_progress && s_progress->open)
+    s_progress->open(hwndFrame, text);
+}
+
+void CLR_ProgressRange(WORD minimum, WORD maximum)
+{
+  if (s_progress && s_progress->setRange)
+    s_progress->setRange(minimum, maximum);
+}
+
+void CLR_ProgressPos(WORD position)
+{
+  if (s_progress && s_progress->setPos)
+    s_progress->setPos(position);
+}
+
+void CLR_ProgressText(const char *text)
+{
+  if (s_progress && s_progress->setText)
+    s_progress->setText(text);
+}
+
+void CLR_ProgressClose(void)
+{
+  if (s_progress && s_progress->close)
+    s_progress->close();
+}
+
+static int s_failAt;
+
+void CLR_FailAllocation(int nth) { s_failAt = nth > 0 ? nth : 0; }
+
+HGLOBAL CLR_Alloc(UINT flags, SIZE_T bytes)
+{
+  if (s_failAt > 0 && --s_failAt == 0)
+    return NULL;
+  return GlobalAlloc(flags, bytes);
+}
+
+void CLR_BuildClampTable(BYTE table[CLR_CLAMP_SIZE])
+{
+  for (int i = 0; i < CLR_CLAMP_SIZE; i++) {
+    int v = i - 256;
+    table[i] = (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+void CLR_LoadText(WORD id, char *buf, int size)
+{
+  if (LoadStringA(hInst, id, buf, size) <= 0)
+    buf[0] = 0;
+}
+
+BOOL CLR_InspectDib(HDIB hdib, CLRDIB *out)
+{
+  if (!hdib)
+    return FALSE;
+  SIZE_T blockSize = GlobalSize(hdib);
+  if (blockSize < sizeof(BITMAPINFOHEADER))
+    return FALSE;
+  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)GlobalLock(hdib);
+  if (!bi)
+    return FALSE;
+  BOOL ok = FALSE;
+  int bits = bi->biBitCount;
+  if (bi->biSize >= sizeof(BITMAPINFOHEADER) && bi->biSize <= blockSize && bi->biWidth > 0 && bi->biHeight > 0 &&
+      (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
+    LONGLONG stride = CLR_RowBytes(bi->biWidth, bits);
+    LONGLONG need = (LONGLONG)bi->biSize + ZRK_DIB_PaletteSize((LPVOID)bi) + stride * bi->biHeight;
+    if (need <= (LONGLONG)blockSize) {
+      out->width = bi->biWidth;
+      out->height = bi->biHeight;
+      out->bitCount = bits;
+      out->colorCount = ZRK_DIB_NumColors((LPVOID)bi);
+      out->stride = (SIZE_T)stride;
+      ok = TRUE;
+    }
+  }
+  GlobalUnlock(hdib);
+  return ok;
+}
+
+void CLR_CopyColors(RGBQUAD out[256], const RGBQUAD *colors, int count)
+{
+  if (count > 256)
+    count = 256;
+  if (count < 0)
+    count = 0;
+  if (count)
+    memcpy(out, colors, (SIZE_T)count * sizeof(RGBQUAD));
+  memset(out + count, 0, (SIZE_T)(256 - count) * sizeof(RGBQUAD));
+}
+
+void CLR_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes, int colours)
+{
+  memset(bi, 0, sizeof(*bi));
+  bi->biSize = sizeof(BITMAPINFOHEADER);
+  bi->biWidth = width;
+  bi->biHeight = height;
+  bi->biPlanes = 1;
+  bi->biBitCount = (WORD)bits;
+  bi->biCompression = BI_RGB;
+  bi->biSizeImage = rowBytes * (DWORD)height;
+  bi->biClrUsed = (DWORD)colours;
+  bi->biClrImportant = (DWORD)colours;
+}
+
+SIZE_T CLR_DibBytes(int width, int height, int bits, int colours)
+{
+  if (width < 1 || height < 1 || colours < 0)
+    return 0;
+  LONGLONG rows = CLR_RowBytes(width, bits) * height;
+  LONGLONG total = (LONGLONG)sizeof(BITMAPINFOHEADER) + (LONGLONG)colours * 4 + rows;
+  /* biSizeImage is 32 bits, and a 32-bit process cannot hold 2 GB in one block */
+  if (rows > 0x7FFFFFFFLL || total > 0x7FFFFFFFLL)
+    return 0;
+  return (SIZE_T)total;
+}

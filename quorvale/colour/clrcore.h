@@ -1,0 +1,95 @@
+/* What the colour engines share: the progress display they drive, the allocator they take
+   their working blocks from, the clamp table and the luminance of a pixel. */
+#ifndef CLRCORE_H
+#define CLRCORE_H
+
+#ifndef RC_INVOKED
+#include <windows.h>
+#include "zrklib.h"
+#include "qvglobals.h"
+
+/* The progress display of the colour engines. By default it is the program's thermometer;
+   tests install their own (or none) so the engines run without windows. */
+typedef struct tagCLRPROGRESS {
+  void (*open)(HWND owner, const char *text);
+  void (*setRange)(WORD minimum, WORD maximum);
+  void (*setPos)(WORD position);
+  void (*setText)(const char *text);
+  void (*close)(void);
+} CLRPROGRESS;
+
+/* NULL switches the display off; the table must outlive its use. */
+void CLR_SetProgress(const CLRPROGRESS *progress);
+const CLRPROGRESS *CLR_GetProgress(void);
+void CLR_ProgressOpen(const char *text);
+void CLR_ProgressRange(WORD minimum, WORD maximum);
+void CLR_ProgressPos(WORD position);
+void CLR_ProgressText(const char *text);
+void CLR_ProgressClose(void);
+
+/* Every working block of the colour engines comes from here. Tests make the n-th following
+   allocation fail (1 = the next one; 0 = never) to walk the failure paths. */
+HGLOBAL CLR_Alloc(UINT flags, SIZE_T bytes);
+void CLR_FailAllocation(int nth);
+
+/* Clamp table: entry v + 256 (v from -256 to 511) holds v cut to 0..255. The engines index
+   it through CLR_CLAMP with the table's middle. */
+#define CLR_CLAMP_SIZE 768
+void CLR_BuildClampTable(BYTE table[CLR_CLAMP_SIZE]);
+
+/* Luminance 0..255 of a pixel from the start-up tables (their middle is entry 256). */
+static inline int CLR_Luminance(int red, int green, int blue)
+{
+  return LumRed[256 + red] + LumGreen[256 + green] + LumBlue[256 + blue];
+}
+
+/* Row bytes of a row of `width` pixels of `bits` each, padded to 4 bytes, in 64 bits */
+static inline LONGLONG CLR_RowBytes(LONGLONG width, int bits)
+{
+  return ((width * bits + 31) / 32) * 4;
+}
+
+/* What the engines need to know of a packed DIB, taken from its header once the header and
+   the block size have been checked against each other. */
+typedef struct tagCLRDIB {
+  int width;
+  int height;
+  int bitCount;        /* 1, 4, 8, 16, 24 or 32 */
+  int colorCount;      /* entries of its colour table (ZRK_DIB_NumColors) */
+  SIZE_T stride;       /* padded row bytes */
+} CLRDIB;
+
+/* FALSE when the handle is no usable bottom-up DIB: no block, a header shorter than 40 bytes,
+   a width or height below 1, a depth other than 1/4/8/16/24/32, or a block too small for its
+   header, colour table and rows. Images and their sizes can come from the host, so nothing
+   is read before this check. */
+BOOL CLR_InspectDib(HDIB hdib, CLRDIB *out);
+
+/* Copies at most 256 entries of a colour table into a 256-entry table and zeroes the rest,
+   so that any pixel value of a palette depth finds an entry. */
+void CLR_CopyColors(RGBQUAD out[256], const RGBQUAD *colors, int count);
+
+/* Fills a new image's 40-byte header (one plane, BI_RGB, biSizeImage = row bytes x height,
+   biClrUsed = biClrImportant = colours) and publishes its size to the load information. */
+void CLR_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes, int colours);
+
+/* Bytes of a new packed DIB (40-byte header, `colours` entries, rows), or 0 when it would not
+   fit in a global block of this target. */
+SIZE_T CLR_DibBytes(int width, int height, int bits, int colours);
+
+/* Loads string `id` of the program into `buf` ("" when missing). */
+void CLR_LoadText(WORD id, char *buf, int size);
+
+#endif /* RC_INVOKED */
+
+/* Strings of the colour engines */
+#define IDS_CLR_FLAT            1300
+#define IDS_CLR_FLAT_DITHER     1301
+#define IDS_CLR_FINISHED        1302
+#define IDS_CLR_MEDIAN          1303
+#define IDS_CLR_MEDIAN_DITHER   1304
+#define IDS_CLR_NOMEM_GRAY      8199
+#define IDS_CLR_NOMEM_OP        8204
+#define IDS_CLR_NOMEM_REDUCE    8207
+
+#endif

@@ -1,8 +1,12 @@
 /* Progress display, working-block allocator and clamp table of the colour engines. */
 #include "clrcore.h"
+#include "fmt.h"
+#include "thermo.h"
 #include <string.h>
 
-static const CLRPROGRESS *s_progress;
+/* the program's thermometer, unless a test installs its own display or none */
+static const CLRPROGRESS s_thermometer = {TRM_Open, TRM_SetRange, TRM_SetPos, TRM_SetText, TRM_Close};
+static const CLRPROGRESS *s_progress = &s_thermometer;
 
 void CLR_SetProgress(const CLRPROGRESS *progress) { s_progress = progress; }
 const CLRPROGRESS *CLR_GetProgress(void) { return s_progress; }
@@ -104,16 +108,7 @@ void CLR_CopyColors(RGBQUAD out[256], const RGBQUAD *colors, int count)
 
 void CLR_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes, int colours)
 {
-  memset(bi, 0, sizeof(*bi));
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = (WORD)bits;
-  bi->biCompression = BI_RGB;
-  bi->biSizeImage = rowBytes * (DWORD)height;
-  bi->biClrUsed = (DWORD)colours;
-  bi->biClrImportant = (DWORD)colours;
+  FMT_InitDibHeader(bi, width, height, bits, (int)rowBytes, colours);
 }
 
 SIZE_T CLR_DibBytes(int width, int height, int bits, int colours)

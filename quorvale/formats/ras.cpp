@@ -8,7 +8,6 @@
 #include "fmt.h"
 #include "display.h"
 #include "msg.h"
-#include "batch.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -208,13 +207,9 @@ BOOL RAS_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   }
   free(buf);
 
-  if (stream.pending) {
-    if (MSG_Query(MSG_KIND_WARNING, IDS_FMT_QUERYDAMAGED) != IDYES) {
-      if (BAT_IsRunning() && MSG_Query(MSG_KIND_APP, IDS_CANCEL_BATCH) == IDYES)
-        MSG_SetBatchCancel(1);
-      return RAS_Fail(&img, NULL, 0);
-    }
-  }
+  /* run bytes left over after the last row: the user decides */
+  if (stream.pending && !FMT_AskContinue(IDS_FMT_CONTINUE_LOAD))
+    return RAS_Fail(&img, NULL, 0);
   *out = CDB_Finish(&img);
   return TRUE;
 }

@@ -3,7 +3,6 @@
 #ifndef RAS_H
 #define RAS_H
 
-#define IDS_FMT_QUERYDAMAGED   1296
 #define IDS_RAS_IGNOREMAP24    8241
 #define IDS_RAS_CREATOR        19213
 

@@ -1,0 +1,546 @@
+/* The MDI frame "FrameClass": its window procedure, the command dispatch, the menu enabling,
+   the close-time questions, dropped files and the palette broadcast. */
+#include "qvglobals.h"
+#include "frame.h"
+#include "settings.h"
+#include "status.h"
+#include "about.h"
+#include "msg.h"
+#include "batch.h"
+#include "pending.h"
+#include <direct.h>
+#include <stdio.h>
+#include <string.h>
+
+#define QV_HELP_FILE "QUORVALE.HLP"
+
+HMENU hMenuFile, hMenuEdit, hMenuColors, hMenuWindow;
+static int s_inPaletteBroadcast;
+
+int MAI_CreateMDIClient(HWND frame)
+{
+  CLIENTCREATESTRUCT ccs;
+  ccs.hWindowMenu = GetSubMenu(GetMenu(frame), 4);
+  ccs.idFirstChild = QV_FIRST_CHILD_ID;
+  hwndMDIClient = CreateWindowA("mdiclient", NULL, WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, frame,
+                                (HMENU)(INT_PTR)QV_MDICLIENT_ID, hInst, &ccs);
+  if (hwndMDIClient)
+    ShowWindow(hwndMDIClient, SW_SHOW);
+  DragAcceptFiles(frame, TRUE);
+  return 1;
+}
+
+long MAI_ConvertUnits(long value, WORD unit)
+{
+  switch (unit) {
+  case 1:
+    return value * (long)HIWORD(GetDialogBaseUnits()) / 8;
+  case 2: {
+    HDC dc = GetDC(NULL);
+    long dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(NULL, dc);
+    return -(dpi * value / 72);
+  }
+  default:
+    return value;
+  }
+}
+
+/* ---- menu enabling ---- */
+
+static void Enable(HMENU menu, UINT item, UINT by, bool on)
+{
+  EnableMenuItem(menu, item, by | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+static void Check(HMENU menu, UINT item, UINT by, bool on)
+{
+  CheckMenuItem(menu, item, by | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+static void ColorsRule(HMENU popup, const MENUFACTS *f)
+{
+  bool d = f->active && !f->media && f->hasDib;
+  for (UINT pos = 0; pos <= 8; pos++)
+    Enable(popup, pos, MF_BYPOSITION, d);
+  if (!d)
+    return;
+  int b = f->bits;
+  Check(popup, QV_CMD_COLOR, MF_BYCOMMAND, f->color != 0);
+  Check(popup, QV_CMD_GRAY, MF_BYCOMMAND, f->color == 0);
+  Check(popup, 3, MF_BYPOSITION, b == 1);
+  Enable(popup, QV_CMD_MONO_FLAT, MF_BYCOMMAND, b >= 2);
+  Enable(popup, QV_CMD_MONO_FLATDITH, MF_BYCOMMAND, b >= 2);
+  Check(popup, 4, MF_BYPOSITION, b == 4);
+  Enable(popup, QV_CMD_16_INCREASE, MF_BYCOMMAND, b <= 3);
+  for (UINT id = QV_CMD_16_FLAT; id <= QV_CMD_16_OPTDITH; id++)
+    Enable(popup, id, MF_BYCOMMAND, b >= 5);
+  Check(popup, 5, MF_BYPOSITION, b == 8);
+  Enable(popup, QV_CMD_256_INCREASE, MF_BYCOMMAND, b <= 7);
+  for (UINT id = QV_CMD_256_FLAT; id <= QV_CMD_256_OPTDITH; id++)
+    Enable(popup, id, MF_BYCOMMAND, b >= 9);
+  Check(popup, 6, MF_BYPOSITION, b == 16);
+  Enable(popup, QV_CMD_16BIT_INCREASE, MF_BYCOMMAND, b <= 15);
+  Enable(popup, QV_CMD_16BIT_FLAT, MF_BYCOMMAND, b >= 17);
+  Enable(popup, QV_CMD_16BIT_FLATDITH, MF_BYCOMMAND, b >= 17);
+  Check(popup, 7, MF_BYPOSITION, b == 24);
+  Enable(popup, QV_CMD_24BIT_DECREASE, MF_BYCOMMAND, b >= 25);
+  Enable(popup, QV_CMD_24BIT_INCREASE, MF_BYCOMMAND, b <= 23);
+  Check(popup, 8, MF_BYPOSITION, b == 32);
+  Enable(popup, QV_CMD_32BIT_OPAQUE, MF_BYCOMMAND, b <= 31);
+  Enable(popup, QV_CMD_32BIT_TRANS, MF_BYCOMMAND, b <= 31);
+}
+
+void MAI_ApplyMenuRule(HMENU popup, int which, const MENUFACTS *f)
+{
+  bool image = f->active && !f->media;
+  bool d = image && f->hasDib;
+  switch (which) {
+  case MAI_POPUP_EDIT:
+    EDT_InitMenu(popup, image ? 1 : 0);
+    if (f->active && f->media) {
+      Enable(popup, QV_CMD_PASTE, MF_BYCOMMAND, false);
+      Enable(popup, QV_CMD_PASTEPAL, MF_BYCOMMAND, false);
+    }
+    break;
+  case MAI_POPUP_FILE:
+    Enable(popup, QV_CMD_CLOSE, MF_BYCOMMAND, f->active != 0);
+    Enable(popup, QV_CMD_SAVE, MF_BYCOMMAND, d);
+    Enable(popup, QV_CMD_PRINT, MF_BYCOMMAND, d);
+    Enable(popup, QV_CMD_IMAGEINFO, MF_BYCOMMAND, d);
+    Enable(popup, QV_CMD_SAVEAS, MF_BYCOMMAND, (f->active && f->media) || d);
+    break;
+  case MAI_POPUP_COLORS:
+    ColorsRule(popup, f);
+    break;
+  case MAI_POPUP_WINDOW:
+    Enable(popup, QV_CMD_TILE, MF_BYCOMMAND, true);
+    Enable(popup, QV_CMD_CASCADE, MF_BYCOMMAND, true);
+    Enable(popup, QV_CMD_ARRANGE, MF_BYCOMMAND, true);
+    Enable(popup, QV_CMD_CLOSEALL, MF_BYCOMMAND, true);
+    break;
+  }
+}
+
+static bool IsMedia(HWND w)
+{
+  return IMW_TestFlag(w, IMF_MOVIE | IMF_SOUND | IMF_MUSIC) != 0;
+}
+
+void MAI_InitMenuPopup(HMENU popup)
+{
+  MENUFACTS f;
+  memset(&f, 0, sizeof(f));
+  HWND a = hwndActiveImage;
+  if (a && IsWindow(a)) {
+    f.active = 1;
+    f.media = IsMedia(a);
+    f.hasDib = IMW_GetHDib(a) != NULL;
+    f.color = IMW_TestFlag(a, IMF_COLOR);
+    f.bits = (int)IMW_GetField(a, IMW_BITCOUNT);
+  }
+  int which = -1;
+  if (popup == hMenuEdit)
+    which = MAI_POPUP_EDIT;
+  else if (popup == hMenuFile)
+    which = MAI_POPUP_FILE;
+  else if (popup == hMenuColors)
+    which = MAI_POPUP_COLORS;
+  else if (popup == hMenuWindow)
+    which = MAI_POPUP_WINDOW;
+  if (which >= 0)
+    MAI_ApplyMenuRule(popup, which, &f);
+}
+
+void MAI_MenuSelect(HWND, HMENU, UINT item, HMENU popup, int flags)
+{
+  if (flags == -1) {
+    STA_ShowMemory();
+    return;
+  }
+  if (item != 0)
+    STA_CommandHelp(item);
+  if (popup)
+    STA_PopupHelp(popup);
+}
+
+/* ---- close-time questions ---- */
+
+int MAI_QueryCloseAll(void)
+{
+  if (GetAsyncKeyState(VK_SHIFT) & 0x8000)
+    return 1;
+  if (!hwndMDIClient)
+    return 1;
+  for (HWND c = GetWindow(hwndMDIClient, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetWindow(c, GW_OWNER))
+      continue;
+    if (SendMessageA(c, WM_QUERYENDSESSION, 0, 0))
+      return 0;
+  }
+  return 1;
+}
+
+int MAI_SaveNeedsSaveAs(int type)
+{
+  /* an untitled window has no type (-1): it is never looked up in the type table */
+  return !(type >= 0 && type <= FMT_GetLastIndex() && FMT_HasSaver(type));
+}
+
+int MAI_QuerySave(HWND w)
+{
+  if (GetAsyncKeyState(VK_SHIFT) & 0x8000)
+    return 1;
+  if (!IMW_TestFlag(w, IMF_MODIFIED))
+    return 1;
+  if (IsMedia(w))
+    return 1;
+  if (BAT_IsRunning())
+    return 1;
+  char title[64], question[256], text[64 + 256];
+  GetWindowTextA(w, title, sizeof(title));
+  if (LoadStringA(hInst, IDS_SAVE_CHANGES, question, sizeof(question)) <= 0)
+    question[0] = 0;
+  snprintf(text, sizeof(text), "%s%s", title, question);
+  switch (MSG_DirectBox(hwndFrame, text, QV_PRODUCT_NAME, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  case IDYES:
+    if (MAI_SaveNeedsSaveAs((int)IMW_GetField(w, IMW_TYPE)))
+      return FIL_SaveAs(w);
+    return FIL_Save(w);
+  case IDNO:
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+void MAI_CloseAll(void)
+{
+  if (!hwndMDIClient)
+    return;
+  HWND c = GetWindow(hwndMDIClient, GW_CHILD);
+  while (c) {
+    HWND next = GetWindow(c, GW_HWNDNEXT);
+    char cls[32];
+    if (!GetWindow(c, GW_OWNER) && IsWindowVisible(c)) {
+      if (!GetClassNameA(c, cls, sizeof(cls)) || strcmp(cls, "BrowseClass") != 0)
+        SendMessageA(hwndMDIClient, WM_MDIDESTROY, (WPARAM)c, 0);
+    }
+    c = next;
+  }
+}
+
+/* ---- commands ---- */
+
+/* The Colors menu's conversions: operation and argument by command id */
+enum { CLR_OP_GRAY, CLR_OP_FLAT, CLR_OP_FLATDITH, CLR_OP_OPT, CLR_OP_OPTDITH, CLR_OP_INCREASE };
+static const struct {
+  UINT id;
+  int op;
+  int arg;
+  BYTE alpha;
+} s_colorCommands[] = {
+  {QV_CMD_GRAY, CLR_OP_GRAY, 0, 0},
+  {QV_CMD_MONO_FLAT, CLR_OP_FLAT, 1, 0},
+  {QV_CMD_MONO_FLATDITH, CLR_OP_FLATDITH, 1, 0},
+  {QV_CMD_16_INCREASE, CLR_OP_INCREASE, 4, 0},
+  {QV_CMD_16_FLAT, CLR_OP_FLAT, 4, 0},
+  {QV_CMD_16_OPT, CLR_OP_OPT, 16, 0},
+  {QV_CMD_16_FLATDITH, CLR_OP_FLATDITH, 4, 0},
+  {QV_CMD_16_OPTDITH, CLR_OP_OPTDITH, 16, 0},
+  {QV_CMD_256_INCREASE, CLR_OP_INCREASE, 8, 0},
+  {QV_CMD_256_FLAT, CLR_OP_FLAT, 8, 0},
+  {QV_CMD_256_OPT, CLR_OP_OPT, 256, 0},
+  {QV_CMD_256_FLATDITH, CLR_OP_FLATDITH, 8, 0},
+  {QV_CMD_256_OPTDITH, CLR_OP_OPTDITH, 256, 0},
+  {QV_CMD_16BIT_INCREASE, CLR_OP_INCREASE, 16, 0},
+  {QV_CMD_16BIT_FLAT, CLR_OP_FLAT, 16, 0},
+  {QV_CMD_16BIT_FLATDITH, CLR_OP_FLATDITH, 16, 0},
+  {QV_CMD_24BIT_DECREASE, CLR_OP_FLAT, 24, 0},
+  {QV_CMD_24BIT_INCREASE, CLR_OP_INCREASE, 24, 0},
+  {QV_CMD_32BIT_OPAQUE, CLR_OP_INCREASE, 32, 255},
+  {QV_CMD_32BIT_TRANS, CLR_OP_INCREASE, 32, 0},
+};
+
+/* Runs a Colors menu conversion under the wait cursor; false for any other id. */
+static bool ColorCommand(UINT id, HWND a)
+{
+  for (const auto &c : s_colorCommands) {
+    if (c.id != id)
+      continue;
+    PND_StartWait();
+    switch (c.op) {
+    case CLR_OP_GRAY: CLR_Gray(a); break;
+    case CLR_OP_FLAT: CLR_FlatCut(a, c.arg); break;
+    case CLR_OP_FLATDITH: CLR_FlatCutDither(a, c.arg); break;
+    case CLR_OP_OPT: CLR_OptimizedCut(a, c.arg); break;
+    case CLR_OP_OPTDITH: CLR_OptimizedCutDither(a, c.arg); break;
+    case CLR_OP_INCREASE: CLR_IncreaseDepth(a, c.arg, c.alpha); break;
+    }
+    PND_EndWait();
+    return true;
+  }
+  return false;
+}
+
+static HWND Active(void) { return hwndActiveImage; }
+
+void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
+{
+  UINT id = LOWORD(wParam);
+  if (FIL_RecentCommand(frame, wParam, id) == 2)
+    return;
+  switch (id) {
+  case QV_CMD_NEW:
+    PND_StartWait();
+    FIL_OpenImage(frame, NULL, 1);
+    PND_EndWait();
+    break;
+  case QV_CMD_OPEN:
+    FIL_OpenImage(frame, NULL, 0);
+    break;
+  case QV_CMD_SAVE:
+  case QV_CMD_SAVEAS:
+    if (!Active() || !IMW_GetHDib(Active())) {
+      MSG_Report(MSG_KIND_ERROR, IDS_NO_IMAGE_TO_SAVE);
+    } else if (id == QV_CMD_SAVE) {
+      PND_StartWait();
+      FIL_Save(Active());
+      PND_EndWait();
+    } else {
+      FIL_SaveAs(Active());
+    }
+    break;
+  case QV_CMD_BATCH:
+    BAT_BatchCommand(frame);
+    break;
+  case QV_CMD_PRINT:
+    PRI_PrintImage(Active());
+    break;
+  case QV_CMD_PRINTSETUP:
+    PRI_PrinterSetup();
+    break;
+  case QV_CMD_SETTINGS:
+    PND_StartWait();
+    SET_SettingsCommand(frame);
+    PND_EndWait();
+    break;
+  case QV_CMD_EXIT:
+    SendMessageA(frame, WM_CLOSE, 0, 0);
+    break;
+  case QV_CMD_CLOSE:
+    FIL_Close(Active());
+    break;
+  case QV_CMD_IMAGEINFO:
+    IMI_ImageInfoCommand(Active());
+    break;
+  case QV_CMD_UNDO:
+  case QV_CMD_CUT:
+  case QV_CMD_COPY:
+  case QV_CMD_PASTE:
+  case QV_CMD_DELETE:
+  case QV_CMD_PASTEPAL: {
+    static void (*const edit[])(HWND) = {EDT_Undo, EDT_Cut, EDT_Copy, EDT_Paste, EDT_Delete,
+                                         EDT_PastePalette};
+    PND_StartWait();
+    edit[id - QV_CMD_UNDO](Active());
+    PND_EndWait();
+    break;
+  }
+  case QV_CMD_CAP_WINDOW:
+  case QV_CMD_CAP_APP:
+  case QV_CMD_CAP_SCREEN:
+  case QV_CMD_CAP_RECT:
+  case QV_CMD_CAP_MOUSE:
+    CAP_SetSource(frame, id);
+    break;
+  case QV_CMD_CAP_OPTIONS:
+    CAP_SetOptions(frame);
+    break;
+  case QV_CMD_COLOR:
+    IMW_SetFlag(Active(), IMF_COLOR, 1);
+    break;
+  case QV_CMD_TILE:
+    SendMessageA(hwndMDIClient, WM_MDITILE, 0, 0);
+    break;
+  case QV_CMD_CASCADE:
+    SendMessageA(hwndMDIClient, WM_MDICASCADE, 0, 0);
+    break;
+  case QV_CMD_ARRANGE:
+    SendMessageA(hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
+    break;
+  case QV_CMD_CLOSEALL:
+    if (MAI_QueryCloseAll()) {
+      STA_Suspend();
+      MAI_CloseAll();
+      STA_Resume();
+    }
+    break;
+  case QV_CMD_HELPINDEX:
+    _chdrive(nProgramDrive);
+    _chdir(szProgramDir);
+    WinHelpA(frame, QV_HELP_FILE, HELP_CONTENTS, 0);
+    break;
+  case QV_CMD_USINGHELP:
+    WinHelpA(frame, "WINHELP.HLP", HELP_CONTENTS, 0);
+    break;
+  case QV_CMD_SYSINFO:
+    SYS_ShowInfo(frame);
+    break;
+  case QV_CMD_ABOUT:
+    ABT_Show();
+    break;
+  default:
+    if (!ColorCommand(id, Active())) {
+      /* the window list, and commands meant for the host library */
+      DefFrameProcA(frame, hwndMDIClient, WM_COMMAND, wParam, lParam);
+    }
+    break;
+  }
+}
+
+/* ---- dropped files and palettes ---- */
+
+static void DropFiles(HWND frame, HDROP drop)
+{
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, NULL, 0);
+  for (UINT i = 0; i < count; i++) {
+    char name[256];
+    if (!DragQueryFileA(drop, i, name, sizeof(name)))
+      continue;
+    int type = FMT_TypeFromFileName(name);
+    if (type == -1) {
+      MSG_Report(MSG_KIND_ERROR, IDS_DROP_UNSUPPORTED);
+      continue;
+    }
+    FMT_SetLoadType(frame, type);
+    HWND w = FIL_OpenImage(frame, name, 0);
+    if (!w || !IsWindow(w))
+      MSG_Report(MSG_KIND_ERROR, IDS_DROP_CANNOT_LOAD);
+  }
+  DragFinish(drop);
+}
+
+static void BroadcastPalette(WPARAM wParam, LPARAM lParam)
+{
+  if (s_inPaletteBroadcast || !hwndMDIClient)
+    return;
+  s_inPaletteBroadcast = 1;
+  for (HWND c = GetWindow(hwndMDIClient, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (!GetWindow(c, GW_OWNER))
+      SendMessageA(c, WM_PALETTECHANGED, wParam, lParam);
+  s_inPaletteBroadcast = 0;
+}
+
+/* ---- the window procedure ---- */
+
+static LRESULT OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+  LRESULT r = DefFrameProcA(hwnd, hwndMDIClient, WM_SIZE, wParam, lParam);
+  if (wParam == SIZE_MINIMIZED)
+    return r;
+  if (hwndMDIClient) {
+    RECT rc;
+    GetClientRect(hwndMDIClient, &rc);
+    MoveWindow(hwndMDIClient, rc.left, rc.top, rc.right - rc.left,
+               (rc.bottom - rc.top) - STA_GetHeight(), TRUE);
+  }
+  STA_Layout(hwnd);
+  STA_Refresh(1);
+  return r;
+}
+
+static void OnClose(HWND hwnd)
+{
+  /* modified images are asked about first; a Cancel keeps the program running */
+  if (!MAI_QueryCloseAll())
+    return;
+  HWND focus = GetFocus();
+  if (focus) {
+    HDC dc = GetDC(focus);
+    if (dc) {
+      SelectPalette(dc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), FALSE);
+      RealizePalette(dc);
+      ReleaseDC(focus, dc);
+    }
+  }
+  DestroyWindow(hwnd);
+}
+
+static void OnDestroy(HWND hwnd)
+{
+  DragAcceptFiles(hwnd, FALSE);
+  FIL_DestroyRecentMenu();
+  HST_FreeHostLibrary();
+  WinHelpA(hwnd, QV_HELP_FILE, HELP_QUIT, 0);
+  CAP_Exit();
+  STA_Destroy();
+  PostQuitMessage(0);
+}
+
+LRESULT CALLBACK MPFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  LRESULT result = 0;
+  if (HST_FrameMessage(hwnd, msg, wParam, lParam, &result) == 2)
+    return result;
+  switch (msg) {
+  case WM_CREATE:
+    MAI_CreateMDIClient(hwnd);
+    return 0;
+  case WM_DESTROY:
+    OnDestroy(hwnd);
+    return 0;
+  case WM_SIZE:
+    return OnSize(hwnd, wParam, lParam);
+  case WM_CLOSE:
+    OnClose(hwnd);
+    return 0;
+  case WM_QUERYENDSESSION:
+    return MAI_QueryCloseAll();
+  case WM_ENDSESSION:
+    if (wParam) {
+      HST_FreeHostLibrary();
+      CAP_Exit();
+      STA_Destroy();
+      MAI_ExitInstance();
+    }
+    return 0;
+  case WM_WININICHANGE:
+  case WM_DEVMODECHANGE:
+    return 0;
+  case WM_COMMAND:
+    MAI_Command(hwnd, wParam, lParam);
+    return 0;
+  case WM_INITMENUPOPUP:
+    MAI_InitMenuPopup((HMENU)wParam);
+    return 0;
+  case WM_MENUSELECT: {
+    UINT item = LOWORD(wParam);
+    int flags = HIWORD(wParam) == 0xFFFF ? -1 : HIWORD(wParam);
+    HMENU popup = (flags != -1 && (flags & MF_POPUP)) ? GetSubMenu((HMENU)lParam, item) : NULL;
+    MAI_MenuSelect(hwnd, (HMENU)lParam, item, popup, flags);
+    return 0;
+  }
+  case WM_DROPFILES:
+    DropFiles(hwnd, (HDROP)wParam);
+    return 0;
+  case WM_CAPTUREKEY:
+    PND_StartWait();
+    CAP_Capture();
+    PND_EndWait();
+    return 0;
+  case WM_QUERYNEWPALETTE:
+    if (hwndActiveImage)
+      SendMessageA(hwndActiveImage, msg, wParam, lParam);
+    return 0;
+  case WM_PALETTECHANGED:
+    BroadcastPalette(wParam, lParam);
+    return 0;
+  default:
+    if (msg >= QVM_BASE && msg <= QVM_LAST) {
+      if (MAI_ServiceMessage(hwnd, msg, wParam, lParam, &result))
+        return result;
+    }
+    return DefFrameProcA(hwnd, hwndMDIClient, msg, wParam, lParam);
+  }
+}

@@ -1,6 +1,7 @@
 /* The library's process-wide state, its start-up and its stop. */
 #include "zrkint.h"
 #include "zrkos.h"
+#include "zrkcommon.h"
 #include "ctl_int.h"
 #include <string.h>
 
@@ -99,7 +100,7 @@ void ZRKI_Startup(HINSTANCE hModule)
   /* 1. OS type */
   g_zrk.osType = ZRKI_MD_GetOS();
   /* 2. wait cursor and the three system brushes */
-  g_zrk.hWaitCursor = LoadCursor(NULL, IDC_WAIT);
+  ZRK_UTI_InitWait();
   MakeSystemBrushes();
   /* 3. font face and character set from the string table */
   char buf[32];

@@ -3,7 +3,6 @@
    click or typed character. */
 #include "qvglobals.h"
 #include "about.h"
-#include "pending.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -163,7 +162,7 @@ static bool DrawPicture(HDC dc)
     oldPal = SelectPalette(dc, pal, FALSE);
     RealizePalette(dc);
   }
-  HDIB dib = PND_ResourceToDib(res, SizeofResource(hInst, info));
+  HDIB dib = ZRK_DIB_Compress(res, TRUE, BI_RGB);
   FreeResource(res);
   if (dib) {
     LPBITMAPINFOHEADER bi = (LPBITMAPINFOHEADER)GlobalLock(dib);

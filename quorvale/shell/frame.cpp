@@ -8,6 +8,7 @@
 #include "msg.h"
 #include "batch.h"
 #include "pending.h"
+#include "zrkcommon.h"
 #include <direct.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,14 +31,14 @@ int MAI_CreateMDIClient(HWND frame)
   return 1;
 }
 
-long MAI_ConvertUnits(long value, WORD unit)
+int MAI_ConvertUnits(int value, WORD unit)
 {
   switch (unit) {
   case 1:
-    return value * (long)HIWORD(GetDialogBaseUnits()) / 8;
+    return value * (int)HIWORD(GetDialogBaseUnits()) / 8;
   case 2: {
     HDC dc = GetDC(NULL);
-    long dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     ReleaseDC(NULL, dc);
     return -(dpi * value / 72);
   }
@@ -268,7 +269,7 @@ static bool ColorCommand(UINT id, HWND a)
   for (const auto &c : s_colorCommands) {
     if (c.id != id)
       continue;
-    PND_StartWait();
+    ZRK_UTI_StartWait();
     switch (c.op) {
     case CLR_OP_GRAY: CLR_Gray(a); break;
     case CLR_OP_FLAT: CLR_FlatCut(a, c.arg); break;
@@ -277,7 +278,7 @@ static bool ColorCommand(UINT id, HWND a)
     case CLR_OP_OPTDITH: CLR_OptimizedCutDither(a, c.arg); break;
     case CLR_OP_INCREASE: CLR_IncreaseDepth(a, c.arg, c.alpha); break;
     }
-    PND_EndWait();
+    ZRK_UTI_EndWait();
     return true;
   }
   return false;
@@ -292,9 +293,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
     return;
   switch (id) {
   case QV_CMD_NEW:
-    PND_StartWait();
+    ZRK_UTI_StartWait();
     FIL_OpenImage(frame, NULL, 1);
-    PND_EndWait();
+    ZRK_UTI_EndWait();
     break;
   case QV_CMD_OPEN:
     FIL_OpenImage(frame, NULL, 0);
@@ -304,9 +305,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
     if (!Active() || !IMW_GetHDib(Active())) {
       MSG_Report(MSG_KIND_ERROR, IDS_NO_IMAGE_TO_SAVE);
     } else if (id == QV_CMD_SAVE) {
-      PND_StartWait();
+      ZRK_UTI_StartWait();
       FIL_Save(Active());
-      PND_EndWait();
+      ZRK_UTI_EndWait();
     } else {
       FIL_SaveAs(Active());
     }
@@ -321,9 +322,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
     PRI_PrinterSetup();
     break;
   case QV_CMD_SETTINGS:
-    PND_StartWait();
+    ZRK_UTI_StartWait();
     SET_SettingsCommand(frame);
-    PND_EndWait();
+    ZRK_UTI_EndWait();
     break;
   case QV_CMD_EXIT:
     SendMessageA(frame, WM_CLOSE, 0, 0);
@@ -342,9 +343,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
   case QV_CMD_PASTEPAL: {
     static void (*const edit[])(HWND) = {EDT_Undo, EDT_Cut, EDT_Copy, EDT_Paste, EDT_Delete,
                                          EDT_PastePalette};
-    PND_StartWait();
+    ZRK_UTI_StartWait();
     edit[id - QV_CMD_UNDO](Active());
-    PND_EndWait();
+    ZRK_UTI_EndWait();
     break;
   }
   case QV_CMD_CAP_WINDOW:
@@ -525,9 +526,9 @@ LRESULT CALLBACK MPFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     DropFiles(hwnd, (HDROP)wParam);
     return 0;
   case WM_CAPTUREKEY:
-    PND_StartWait();
+    ZRK_UTI_StartWait();
     CAP_Capture();
-    PND_EndWait();
+    ZRK_UTI_EndWait();
     return 0;
   case WM_QUERYNEWPALETTE:
     if (hwndActiveImage)

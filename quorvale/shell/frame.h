@@ -134,7 +134,7 @@ int  MAI_QuerySave(HWND image);
    otherwise (no type, or a type without writer) it runs Save As: 1 = Save As. */
 int  MAI_SaveNeedsSaveAs(int type);
 void MAI_CloseAll(void);
-long MAI_ConvertUnits(long value, WORD unit);
+int  MAI_ConvertUnits(int value, WORD unit);
 
 /* The facts about the active image window that the menus are enabled by */
 struct MENUFACTS {

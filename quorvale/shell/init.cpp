@@ -8,6 +8,7 @@
 #include "about.h"
 #include "msg.h"
 #include "pending.h"
+#include "zrkcommon.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -161,9 +162,7 @@ BOOL MAI_RegisterClasses(void)
 {
   if (!Register(0, MPFrameWndProc, 0, QV_ICON_FRAME, "FrameMenu", "FrameClass"))
     return FALSE;
-  /* two pointer-wide slots: the current and the undo image record */
-  if (!Register(CS_DBLCLKS, MainWndProc, 2 * sizeof(LONG_PTR), QV_ICON_IMAGE, NULL,
-                "GenericWClass"))
+  if (!IMW_RegisterClass())
     return FALSE;
   if (!Register(CS_DBLCLKS, AboutWndProc, 0, QV_ICON_IMAGE, NULL, "AboutClass"))
     return FALSE;
@@ -206,7 +205,7 @@ static void EnterProgramDirectory(void)
   if (n == 0 || n >= 255)
     return;
   szScratchPath[n] = 0;
-  *PND_SkipPath(szScratchPath) = 0;
+  *ZRK_UTI_SkipPath(szScratchPath) = 0;
   DlgDirListA(hwndFrame, szScratchPath, 0, 0, 0);
 }
 

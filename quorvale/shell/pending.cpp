@@ -1,9 +1,9 @@
 /* Temporary definitions of functions whose owning modules have not landed yet. Each owner
    deletes its block here when the real one lands. */
-#include "qvglobals.h"
 #include "host.h"
+#include "qvglobals.h"
 #include "pending.h"
-#include <string.h>
+#include "imagewnd.h"
 
 /* ---- host library bridge (replaced by the host bridge module) ----
    Without IMGHOST the host module handle passed to a plug-in is NULL. The entries use the
@@ -51,29 +51,54 @@ BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file)
   return r;
 }
 
-/* ---- replaced by the image window module ---- */
-LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+/* Without IMGHOST no message of an image window is taken and no one is told of changes. */
+int HST_ImageMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
+LRESULT HST_NotifyChange(HWND) { return 0; }
+LRESULT HST_NotifyDelete(HWND, HDIB) { return 0; }
+
+/* ---- operations of modules still to come; each does what the program does when that
+   module has nothing to contribute ---- */
+
+/* clipboard: nothing is owed, so the window's objects are simply freed */
+void EDT_ReleaseHandles(HWND, HDIB dib, HBITMAP bitmap, HPALETTE palette)
 {
-  return DefMDIChildProcA(hwnd, msg, wParam, lParam);
+  if (dib)
+    GlobalFree(dib);
+  if (bitmap)
+    DeleteObject(bitmap);
+  if (palette)
+    DeleteObject(palette);
 }
-DWORD IMW_GetField(HWND, DWORD) { return 0; }
-int IMW_TestFlag(HWND, DWORD) { return 0; }
-void IMW_SetFlag(HWND, DWORD, int) {}
-HDIB IMW_GetHDib(HWND) { return NULL; }
-BOOL VC_RegisterClasses(void) { return TRUE; }
-BOOL BMP_RegisterClass(void) { return TRUE; }
-BOOL GRP_RegisterClass(void) { return TRUE; }
+void EDT_RenderFormat(HWND, UINT) {}
+void EDT_ClipboardDestroyed(void) {}
 
-/* ---- replaced by the Colors menu ---- */
-void CLR_Gray(HWND) {}
-void CLR_FlatCut(HWND, int) {}
-void CLR_FlatCutDither(HWND, int) {}
-void CLR_OptimizedCut(HWND, int) {}
-void CLR_OptimizedCutDither(HWND, int) {}
-void CLR_IncreaseDepth(HWND, int, BYTE) {}
+/* movie and sound windows */
+void AVI_InitWindow(HWND, HDIB) {}
+void AVI_OnCommand(HWND, WPARAM, LPARAM) {}
+void AVI_OnNotify(HWND, WORD) {}
+void SND_InitWindow(HWND, HDIB) {}
+void SND_OnCommand(HWND, WPARAM, LPARAM) {}
+void SND_OnNotify(HWND, WORD) {}
 
-/* ---- replaced by opening, saving and recent files ---- */
-HWND FIL_OpenImage(HWND, LPCSTR, int) { return NULL; }
+/* opening files: only File > New exists so far */
+HWND FIL_OpenImage(HWND frame, const char *, int newWindow)
+{
+  return newWindow ? IMW_NewWindow(frame) : NULL;
+}
+
+/* colour mapping of the format plug-in: not available, the image itself is shown */
+HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
+
+/* Edit menu: its commands and enabling come with the Edit-menu module */
+void EDT_Undo(HWND) {}
+void EDT_Cut(HWND) {}
+void EDT_Copy(HWND) {}
+void EDT_Paste(HWND) {}
+void EDT_Delete(HWND) {}
+void EDT_PastePalette(HWND) {}
+void EDT_InitMenu(HMENU, int) {}
+
+/* files: closing asks the window itself; saving and recent files come later */
 void FIL_Close(HWND window)
 {
   if (window)
@@ -91,59 +116,32 @@ void FIL_InitDialogStyle(void)
   bWin95Family = GetVersionExA(&vi) && vi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
-/* ---- replaced by the Edit menu ---- */
-void EDT_Undo(HWND) {}
-void EDT_Cut(HWND) {}
-void EDT_Copy(HWND) {}
-void EDT_Paste(HWND) {}
-void EDT_Delete(HWND) {}
-void EDT_PastePalette(HWND) {}
-void EDT_InitMenu(HMENU, int) {}
+/* Colors menu */
+void CLR_Gray(HWND) {}
+void CLR_FlatCut(HWND, int) {}
+void CLR_FlatCutDither(HWND, int) {}
+void CLR_OptimizedCut(HWND, int) {}
+void CLR_OptimizedCutDither(HWND, int) {}
+void CLR_IncreaseDepth(HWND, int, BYTE) {}
 
-/* ---- replaced by printing, image information, batch and system information ---- */
+/* printing, image information, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}
 void IMI_ImageInfoCommand(HWND) {}
 void BAT_BatchCommand(HWND) {}
 void SYS_ShowInfo(HWND) {}
 
-/* ---- replaced by screen capture ---- */
+/* screen capture: without it there is no hot key */
 void CAP_Init(void) {}
 void CAP_SetSource(HWND, UINT) {}
 void CAP_SetOptions(HWND) {}
 void CAP_Capture(void) {}
 void CAP_Exit(void) {}
 
-/* ---- replaced by the host library bridge and the host-service messages ---- */
+/* host library: without IMGHOST the program runs alone and no host-service message has a
+   handler yet */
 void HST_LoadHostLibrary(int) {}
 void HST_FinishHostLibrary(void) {}
 void HST_FreeHostLibrary(void) {}
 int HST_FrameMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
 BOOL MAI_ServiceMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return FALSE; }
-
-/* ---- replaced by the utility library's wait cursor, path helper and DIB recoding ---- */
-static HCURSOR s_waitReplaced;
-HCURSOR PND_StartWait(void)
-{
-  HCURSOR wait = LoadCursorA(NULL, (LPCSTR)IDC_WAIT);
-  HCURSOR previous = SetCursor(wait);
-  if (previous != wait)
-    s_waitReplaced = previous;
-  return previous;
-}
-void PND_EndWait(void) { SetCursor(s_waitReplaced); }
-LPSTR PND_SkipPath(LPCSTR path)
-{
-  const char *slash = strrchr(path, '\\');
-  return (LPSTR)(slash ? slash + 1 : path);
-}
-HDIB PND_ResourceToDib(HGLOBAL resource, DWORD size)
-{
-  const void *src = LockResource(resource);
-  HGLOBAL copy = src && size ? GlobalAlloc(GMEM_MOVEABLE, size) : NULL;
-  if (copy) {
-    memcpy(GlobalLock(copy), src, size);
-    GlobalUnlock(copy);
-  }
-  return copy;
-}

@@ -1,55 +1,20 @@
-/* Entry points of modules that are not built yet, declared as those modules will offer them.
-   The frame dispatches to them; pending.cpp holds minimal stand-ins so the program links.
-   A module that lands moves its group into its own header (included from here in place of
-   the group) and deletes its stand-ins from pending.cpp. */
+/* Declarations of operations whose modules have not landed yet; their temporary definitions
+   are in pending.cpp. Each owner moves its declarations into its own header and deletes its
+   definitions there when it lands the real ones. */
 #ifndef PENDING_H
 #define PENDING_H
 #include <windows.h>
 #include "zrklib.h"
-#include "fmt.h"
 #include "host.h"
+#include "fmt.h"
+#include "imagerec.h"
+#include "imagewnd.h"
+#include "controls.h"
 
-/* ---- the image window module ---- */
-#define IMF_MODIFIED   0x0001
-#define IMF_UNTITLED   0x0002
-#define IMF_COLOR      0x0004
-#define IMF_MOVIE      0x0040
-#define IMF_SOUND      0x0200
-#define IMF_MUSIC      0x0400
-#define IMW_FLAGS      0
-#define IMW_BITCOUNT   24
-#define IMW_COMPRESSED 28
-#define IMW_TYPE       32
-#define IMW_FILESIZE   52
-LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-DWORD IMW_GetField(HWND window, DWORD field);
-int   IMW_TestFlag(HWND window, DWORD mask);
-void  IMW_SetFlag(HWND window, DWORD mask, int on);
-HDIB  IMW_GetHDib(HWND window);
-/* program controls */
-BOOL  VC_RegisterClasses(void);
-BOOL  BMP_RegisterClass(void);
-BOOL  GRP_RegisterClass(void);
-
-/* ---- the Colors menu ---- */
-void CLR_Gray(HWND window);
-void CLR_FlatCut(HWND window, int bits);
-void CLR_FlatCutDither(HWND window, int bits);
-void CLR_OptimizedCut(HWND window, int colours);
-void CLR_OptimizedCutDither(HWND window, int colours);
-void CLR_IncreaseDepth(HWND window, int bits, BYTE alpha);
-
-/* ---- opening, saving and recent files ---- */
-HWND FIL_OpenImage(HWND frame, LPCSTR name, int newWindow);
-void FIL_Close(HWND window);
-BOOL FIL_Save(HWND window);
-BOOL FIL_SaveAs(HWND window);
-int  FIL_CreateRecentMenu(void);
-void FIL_DestroyRecentMenu(void);
-int  FIL_RecentCommand(HWND frame, WPARAM wParam, UINT id);
-void FIL_InitDialogStyle(void);
-
-/* ---- the Edit menu and the clipboard ---- */
+/* clipboard and the Edit menu (replaced by the Edit-menu module) */
+void EDT_ReleaseHandles(HWND hwnd, HDIB dib, HBITMAP bitmap, HPALETTE palette);
+void EDT_RenderFormat(HWND hwnd, UINT format);
+void EDT_ClipboardDestroyed(void);
 void EDT_Undo(HWND window);
 void EDT_Cut(HWND window);
 void EDT_Copy(HWND window);
@@ -58,21 +23,48 @@ void EDT_Delete(HWND window);
 void EDT_PastePalette(HWND window);
 void EDT_InitMenu(HMENU popup, int imageWindow);
 
-/* ---- printing, image information, batch, system information ---- */
+/* movie and sound windows (replaced by the media modules) */
+void AVI_InitWindow(HWND hwnd, HDIB hdib);
+void AVI_OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
+void AVI_OnNotify(HWND hwnd, WORD flags);
+void SND_InitWindow(HWND hwnd, HDIB hdib);
+void SND_OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
+void SND_OnNotify(HWND hwnd, WORD flags);
+
+/* opening, saving and recent files (replaced by the file modules) */
+HWND FIL_OpenImage(HWND frame, const char *name, int newWindow);
+void FIL_Close(HWND window);
+BOOL FIL_Save(HWND window);
+BOOL FIL_SaveAs(HWND window);
+int  FIL_CreateRecentMenu(void);
+void FIL_DestroyRecentMenu(void);
+int  FIL_RecentCommand(HWND frame, WPARAM wParam, UINT id);
+void FIL_InitDialogStyle(void);
+
+/* the Colors menu (replaced by the Colors-menu module) */
+void CLR_Gray(HWND window);
+void CLR_FlatCut(HWND window, int bits);
+void CLR_FlatCutDither(HWND window, int bits);
+void CLR_OptimizedCut(HWND window, int colours);
+void CLR_OptimizedCutDither(HWND window, int colours);
+void CLR_IncreaseDepth(HWND window, int bits, BYTE alpha);
+
+/* printing, image information, batch, system information (replaced by their modules) */
 void PRI_PrintImage(HWND window);
 void PRI_PrinterSetup(void);
 void IMI_ImageInfoCommand(HWND window);
 void BAT_BatchCommand(HWND frame);
 void SYS_ShowInfo(HWND owner);
 
-/* ---- screen capture ---- */
+/* screen capture (replaced by the capture module) */
 void CAP_Init(void);
 void CAP_SetSource(HWND frame, UINT id);
 void CAP_SetOptions(HWND frame);
 void CAP_Capture(void);
 void CAP_Exit(void);
 
-/* ---- the host library bridge (see also host.h) and the host-service messages ---- */
+/* the host library bridge (see also host.h) and the host-service messages (replaced by the
+   host modules) */
 void HST_LoadHostLibrary(int logo);
 void HST_FinishHostLibrary(void);
 void HST_FreeHostLibrary(void);
@@ -81,14 +73,7 @@ int  HST_FrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
    FALSE for the numbers that go to the default frame processing. */
 BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
-/* ---- the utility library's wait cursor, path helper and DIB recoding ----
-   Used under these names until zrk_uti.h and zrk_dib.h offer ZRK_UTI_StartWait,
-   ZRK_UTI_EndWait, ZRK_UTI_SkipPath and ZRK_DIB_Compress; then each call takes the library's
-   name and these go. */
-HCURSOR PND_StartWait(void);
-void PND_EndWait(void);
-LPSTR PND_SkipPath(LPCSTR path);
-/* The logo's RLE4 resource as a new block the caller frees (still RLE4 coded) */
-HDIB PND_ResourceToDib(HGLOBAL resource, DWORD size);
+/* colour mapping of the format plug-in (replaced when the plug-in exists) */
+HDIB KVX_ColorMapDib(HDIB source, int bits, int repack, void *palette);
 
 #endif

@@ -6,6 +6,7 @@
 #include "status.h"
 #include "frame.h"
 #include "pending.h"
+#include "zrkcommon.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -347,7 +348,7 @@ void SET_SettingsCommand(HWND owner)
 {
   INT_PTR result = DialogBoxParamA(hInst, MAKEINTRESOURCEA(IDD_SETTINGS), owner,
                                    SET_SettingsProc, 0);
-  PND_StartWait();
+  ZRK_UTI_StartWait();
   if (result == 1) {
     HandDisplaySettings();
     SET_Save();

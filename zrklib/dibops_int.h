@@ -1,0 +1,103 @@
+/* zrklib internals of the DIB operations: resampling, depth, grey, blend, alpha, frame,
+   cut to palette, RLE, 16-to-24 and alignment repair. The workers work on whole rows of
+   plain buffers; the HDIB handling is a thin layer around them. */
+#ifndef DIBOPS_INT_H
+#define DIBOPS_INT_H
+
+#include "zrkint.h"
+
+/* Depths an operation serves, as a set */
+#define ZRK_D1   0x01
+#define ZRK_D4   0x02
+#define ZRK_D8   0x04
+#define ZRK_D16  0x08
+#define ZRK_D24  0x10
+#define ZRK_D32  0x20
+#define ZRK_DPAL (ZRK_D1 | ZRK_D4 | ZRK_D8)
+#define ZRK_DALL (ZRK_DPAL | ZRK_D16 | ZRK_D24 | ZRK_D32)
+
+/* Largest block an operation makes: every size fits biSizeImage and a 32-bit SIZE_T. */
+#define ZRK_DIB_MAXBYTES 0x7FFFFFF0ull
+
+/* A locked packed DIB, checked: 40-byte header, BI_RGB, positive size, a served depth, and a
+   block that holds header, colour table and every row. Rows are `stride` bytes apart, the
+   padded row size; `bits` is the bottom row. */
+struct ZRKDIBVIEW {
+  LPBITMAPINFOHEADER bi;
+  RGBQUAD *colors;      /* the colour table as stored */
+  int ncolors;          /* its entries (ZRK_DIB_NumColors) */
+  BYTE *bits;
+  int width, height, bpp;
+  DWORD stride;
+};
+
+/* Depth flag of a bit count, 0 for an unknown one */
+DWORD ZRKI_DepthFlag(int bpp);
+/* Padded row bytes of `width` pixels of `bpp` bits, in 64 bits */
+unsigned long long ZRKI_RowBytes(long long width, int bpp);
+/* Locks `h` and checks it. FALSE (the block left unlocked) when it is not one of `depths`
+   or not a sound block. */
+BOOL ZRKI_DibOpen(HDIB h, DWORD depths, ZRKDIBVIEW *v);
+/* A zero-filled moveable block with the header `hdr` (its width, height and bit count decide
+   the size, its colour count the table), biSizeImage set; locked into `v`. NULL when the size
+   is out of range or memory runs out. */
+HDIB ZRKI_DibCreate(const BITMAPINFOHEADER *hdr, ZRKDIBVIEW *v);
+/* The colour table widened to 256 entries; indices beyond the table read black. */
+void ZRKI_DibFullTable(const ZRKDIBVIEW *v, RGBQUAD out[256]);
+/* Pointer to row y (0 = bottom) */
+inline BYTE *ZRKI_DibRow(const ZRKDIBVIEW *v, int y) { return v->bits + (SIZE_T)v->stride * (SIZE_T)y; }
+
+/* One row of pixels as blue, green, red, fourth byte (four bytes a pixel): palette images
+   through `table` (256 entries), 24-bit pixels with 0 as the fourth byte. */
+void ZRKI_RowToBGRA(const BYTE *row, int width, int bpp, const RGBQUAD *table, BYTE *out);
+/* One row spread to one byte per pixel (1-, 4- and 8-bit indices) */
+void ZRKI_RowToIndices(const BYTE *row, int width, int bpp, BYTE *out);
+
+/* Grey level by the library's integer shifts (white 253, black 0) */
+BYTE ZRKI_Gray(int red, int green, int blue);
+
+/* ---- RLE rows ---- */
+/* Decoding results */
+#define ZRK_RLE_ROW   1     /* row done at an end of line */
+#define ZRK_RLE_END   2     /* row done at an end of bitmap: the rows after it are 0 */
+#define ZRK_RLE_BAD   0     /* corrupt: a run past the row or data past the end */
+/* Decodes one row from the cursor *pp (never read at or past `end`) into `row` of rowBytes
+   bytes, which it first clears; on success *pp is past the row's codes. */
+int ZRKI_RLE8_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBytes);
+int ZRKI_RLE4_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBytes);
+/* Encodes one row into `out` (at most `cap` bytes), end of line included; the number of bytes
+   written, or 0 when `cap` is too small. RLE8 codes all rowBytes bytes; RLE4 codes `width`
+   pixels. */
+DWORD ZRKI_RLE8_EncodeRow(const BYTE *row, DWORD rowBytes, BYTE *out, DWORD cap);
+DWORD ZRKI_RLE4_EncodeRow(const BYTE *row, int width, BYTE *out, DWORD cap);
+/* A 5-5-5 row widened to blue, green, red bytes */
+void ZRKI_Row16To24(const BYTE *src, int width, BYTE *dst);
+
+/* ---- workers behind the exports ---- */
+HDIB  ZRKI_DIB_StretchDIB(HDIB h, int width, int height);
+HDIB  ZRKI_DIB_DoubleDIB(HDIB h, int extraColumn, int extraRow);
+HDIB  ZRKI_DIB_HalfDIB(HDIB h);
+HDIB  ZRKI_DIB_HQHalfDIB(HDIB h);
+HDIB  ZRKI_DIB_HalfSDIB8(HDIB h);
+HDIB  ZRKI_DIB_QuarterSDIB8(HDIB h);
+BOOL  ZRKI_DIB_InitHSMatch(HDIB h, LPCSTR cachePath);
+void  ZRKI_DIB_ExitHSMatch(void);
+HDIB  ZRKI_DIB_HSHQHalfDIB8(HDIB h);
+HDIB  ZRKI_DIB_HSHQQuarterDIB8(HDIB h);
+/* The HS match table while one is built (65,536 bytes), else NULL */
+const BYTE *ZRKI_DIB_HSMatchTable(void);
+
+HDIB  ZRKI_DIB_IncreaseBpp(HDIB h, int bits);
+HDIB  ZRKI_DIB_DIBToGray(HDIB h);
+HDIB  ZRKI_DIB_Fade(HDIB first, HDIB second, int weight);
+HDIB  ZRKI_DIB_AddAlpha(HDIB image, HDIB alpha);
+HDIB  ZRKI_DIB_Frame(HDIB h, int left, int right, int top, int bottom, int index, const BYTE *bgr);
+HDIB  ZRKI_DIB_CutToPalette(HDIB h, HPALETTE hpal);
+
+HDIB  ZRKI_DIB_Compress(HANDLE h, BOOL fromResource, DWORD compression);
+DWORD ZRKI_DIB_BitsToColors(int bits);
+HDIB  ZRKI_DIB_FixDIBAlignment(HDIB h);
+void  ZRKI_DIB_FixPalette(HDIB h);
+HDIB  ZRKI_DIBConvert16To24(HDIB h, BOOL freeInput);
+
+#endif

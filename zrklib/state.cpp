@@ -3,6 +3,7 @@
 #include "zrkos.h"
 #include "zrkcommon.h"
 #include "ctl_int.h"
+#include "ed_int.h"
 #include <string.h>
 
 ZRKSTATE g_zrk;
@@ -48,6 +49,8 @@ void ZRKI_RegisterControlClasses(void)
   wc.hCursor = LoadCursor(NULL, IDC_ARROW);
   wc.lpszClassName = ZRK_GROUPBOX_CLASS;
   ZRKI_RegisterClassRetry(&wc);
+
+  ZRKI_ED_RegisterClass();
 
   memset(&wc, 0, sizeof(wc));
   wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;

@@ -116,13 +116,8 @@ void FIL_InitDialogStyle(void)
   bWin95Family = GetVersionExA(&vi) && vi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
-/* Colors menu */
+/* Colors > Gray (declared in colors.h; replaced by the Colors-menu module) */
 void CLR_Gray(HWND) {}
-void CLR_FlatCut(HWND, int) {}
-void CLR_FlatCutDither(HWND, int) {}
-void CLR_OptimizedCut(HWND, int) {}
-void CLR_OptimizedCutDither(HWND, int) {}
-void CLR_IncreaseDepth(HWND, int, BYTE) {}
 
 /* printing, image information, batch, system information */
 void PRI_PrintImage(HWND) {}

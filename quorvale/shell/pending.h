@@ -10,6 +10,7 @@
 #include "imagerec.h"
 #include "imagewnd.h"
 #include "controls.h"
+#include "colors.h"
 
 /* clipboard and the Edit menu (replaced by the Edit-menu module) */
 void EDT_ReleaseHandles(HWND hwnd, HDIB dib, HBITMAP bitmap, HPALETTE palette);
@@ -40,14 +41,6 @@ int  FIL_CreateRecentMenu(void);
 void FIL_DestroyRecentMenu(void);
 int  FIL_RecentCommand(HWND frame, WPARAM wParam, UINT id);
 void FIL_InitDialogStyle(void);
-
-/* the Colors menu (replaced by the Colors-menu module) */
-void CLR_Gray(HWND window);
-void CLR_FlatCut(HWND window, int bits);
-void CLR_FlatCutDither(HWND window, int bits);
-void CLR_OptimizedCut(HWND window, int colours);
-void CLR_OptimizedCutDither(HWND window, int colours);
-void CLR_IncreaseDepth(HWND window, int bits, BYTE alpha);
 
 /* printing, image information, batch, system information (replaced by their modules) */
 void PRI_PrintImage(HWND window);

@@ -2,6 +2,8 @@
 """Draws the project's own binary resources (cursors, bitmaps) at build time.
 
 usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point editor's cursors)
+       mkres.py buttons OUTDIR       -> CHECK.bmp, CHECKI.bmp, CANCEL.bmp ... (the program's
+                                        20 x 20 bitmap buttons, normal and pressed)
        mkres.py solidbmp OUTDIR NAME=RRGGBB ...
                                      -> NAME.bmp, a 16 x 16 24-bit bitmap of one colour each
 Other deliverables add their drawings here as functions that return pixel grids.
@@ -123,6 +125,109 @@ def write_cursor(path, grid, hotspot):
         f.write(head + entry + data)
 
 
+# ---- the program's bitmap buttons: 20 x 20, a raised face, pressed = sunken and shifted ----
+
+BTN_FACE = (192, 192, 192)
+BTN_LIGHT = (255, 255, 255)
+BTN_SHADOW = (128, 128, 128)
+BTN_DARK = (0, 0, 0)
+
+
+def button_face(pressed):
+    n = 20
+    g = [[BTN_FACE] * n for _ in range(n)]
+    for i in range(n):
+        g[0][i] = g[i][0] = BTN_DARK if pressed else BTN_LIGHT
+        g[n - 1][i] = g[i][n - 1] = BTN_LIGHT if pressed else BTN_DARK
+    for i in range(1, n - 1):
+        if pressed:
+            g[1][i] = g[i][1] = BTN_SHADOW
+        else:
+            g[n - 2][i] = g[i][n - 2] = BTN_SHADOW
+    return g
+
+
+def paint(g, pts, colour, shift):
+    for (x, y) in pts:
+        x += shift
+        y += shift
+        if 2 <= x < 18 and 2 <= y < 18:
+            g[y][x] = colour
+
+
+def thick_line(x0, y0, x1, y1, width=2):
+    pts = set()
+    steps = max(abs(x1 - x0), abs(y1 - y0))
+    for i in range(steps + 1):
+        x = x0 + (x1 - x0) * i / steps
+        y = y0 + (y1 - y0) * i / steps
+        for ox in range(width):
+            for oy in range(width):
+                pts.add((int(round(x)) + ox, int(round(y)) + oy))
+    return pts
+
+
+def glyph_check():
+    return thick_line(4, 10, 7, 13) | thick_line(7, 13, 14, 5), (0, 128, 0)
+
+
+def glyph_cancel():
+    return thick_line(5, 5, 13, 13) | thick_line(13, 5, 5, 13), (192, 0, 0)
+
+
+def glyph_select():
+    # three lines of a list, each with a filled box: everything will be selected
+    pts = set()
+    for row in (4, 8, 12):
+        for x in range(4, 8):
+            for y in range(row, row + 3):
+                pts.add((x, y))
+        for x in range(9, 16):
+            pts.add((x, row + 1))
+    return pts, (0, 0, 128)
+
+
+def glyph_deselt():
+    # the same list with hollow boxes: everything will be deselected
+    pts = set()
+    for row in (4, 8, 12):
+        for x in range(4, 8):
+            pts.add((x, row))
+            pts.add((x, row + 2))
+        pts.add((4, row + 1))
+        pts.add((7, row + 1))
+        for x in range(9, 16):
+            pts.add((x, row + 1))
+    return pts, (0, 0, 128)
+
+
+def write_bmp24(path, grid):
+    h = len(grid)
+    w = len(grid[0])
+    row_bytes = (w * 3 + 3) & ~3
+    pixels = bytearray()
+    for y in range(h - 1, -1, -1):
+        row = bytearray()
+        for (r, gg, b) in grid[y]:
+            row += bytes((b, gg, r))
+        row += bytes(row_bytes - len(row))
+        pixels += row
+    bih = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    bfh = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(pixels), 0, 0, 14 + 40)
+    with open(path, 'wb') as f:
+        f.write(bfh + bih + bytes(pixels))
+
+
+def buttons(out):
+    for name, glyph in (('CHECK', glyph_check), ('CANCEL', glyph_cancel),
+                        ('SELECT', glyph_select), ('DESELT', glyph_deselt)):
+        pts, colour = glyph()
+        for pressed in (False, True):
+            g = button_face(pressed)
+            paint(g, pts, colour, 1 if pressed else 0)
+            write_bmp24(os.path.join(out, name + ('I' if pressed else '') + '.bmp'), g)
+
+
 def write_solid_bmp(path, rgb, w=16, h=16):
     row = bytes((rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF)) * w
     row += bytes((4 - len(row) % 4) % 4)
@@ -143,10 +248,13 @@ def solid_bitmaps(out, specs):
 def main():
     if len(sys.argv) >= 3 and sys.argv[1] == 'solidbmp':
         return solid_bitmaps(sys.argv[2], sys.argv[3:])
-    if len(sys.argv) != 3 or sys.argv[1] != 'cursors':
+    if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons'):
         sys.exit(__doc__)
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
+    if sys.argv[1] == 'buttons':
+        buttons(out)
+        return
     drawings = [cursor_add(), cursor_delete(), magnifier(False), magnifier(True), cursor_pick()]
     for i, (grid, hs) in enumerate(drawings):
         write_cursor(os.path.join(out, 'zrk%d.cur' % (400 + i)), grid, hs)

@@ -83,20 +83,45 @@ void ZRKI_AlphaRow(const BYTE *src, BYTE *dst, int width, int mode, int row)
   }
 }
 
+/* The luminance is a sum of one term per channel; the terms are kept in tables so that
+   the dithered row costs three look-ups a pixel. */
+static short s_lumR[256], s_lumG[256], s_lumB[256];
+static bool s_lumReady;
+
+static void BuildLumTables(void)
+{
+  for (int c = 0; c < 256; c++) {
+    s_lumR[c] = (short)((c >> 2) + (c >> 4) - (c >> 6) + (c >> 7));
+    s_lumG[c] = (short)((c >> 1) + (c >> 4) + (c >> 5));
+    s_lumB[c] = (short)((c >> 3) - (c >> 6));
+  }
+  s_lumReady = true;
+}
+
 void ZRKI_MapRow332(const BYTE *src, int bits, BYTE *dst, int width, int row, BOOL dither,
                     BOOL sixteen, int alphaMode, const BYTE *clamp)
 {
   int step = bits == 32 ? 4 : 3;
+  BOOL alpha = bits == 32 && alphaMode >= 1 && alphaMode <= 3;
+  if (!dither && !alpha) {
+    for (int x = 0; x < width; x++, src += step)
+      dst[x] = ZRKI_Index332(src[2], src[1], src[0]);
+    return;
+  }
+  if (!s_lumReady)
+    BuildLumTables();
+  const signed char *m = s_matrix[row & 3];
   const BYTE *c = clamp + 256;
   for (int x = 0; x < width; x++, src += step) {
     BYTE p[3] = {src[0], src[1], src[2]};
     if (dither) {
-      int d = ZRKI_DitherOffset(row, x, ZRKI_DitherLum(p[2], p[1], p[0]), sixteen);
+      int lum = s_lumR[p[2]] + s_lumG[p[1]] + s_lumB[p[0]];
+      int d = sixteen ? m[x & 3] * 2 * (lum >> 4) : m[x & 3] * (lum >> 5);
       p[0] = c[p[0] + d];
       p[1] = c[p[1] + d];
       p[2] = c[p[2] + d];
     }
-    if (bits == 32)
+    if (alpha)
       ZRKI_AlphaPixel(p, src[3], alphaMode, x, row);
     dst[x] = ZRKI_Index332(p[2], p[1], p[0]);
   }

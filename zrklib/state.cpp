@@ -1,7 +1,9 @@
 /* The library's process-wide state, its start-up and its stop. */
 #include "zrkint.h"
 #include "zrkos.h"
+#include "zrkcommon.h"
 #include "ctl_int.h"
+#include "ed_int.h"
 #include <string.h>
 
 ZRKSTATE g_zrk;
@@ -47,6 +49,8 @@ void ZRKI_RegisterControlClasses(void)
   wc.hCursor = LoadCursor(NULL, IDC_ARROW);
   wc.lpszClassName = ZRK_GROUPBOX_CLASS;
   ZRKI_RegisterClassRetry(&wc);
+
+  ZRKI_ED_RegisterClass();
 
   memset(&wc, 0, sizeof(wc));
   wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
@@ -99,7 +103,7 @@ void ZRKI_Startup(HINSTANCE hModule)
   /* 1. OS type */
   g_zrk.osType = ZRKI_MD_GetOS();
   /* 2. wait cursor and the three system brushes */
-  g_zrk.hWaitCursor = LoadCursor(NULL, IDC_WAIT);
+  ZRK_UTI_InitWait();
   MakeSystemBrushes();
   /* 3. font face and character set from the string table */
   char buf[32];

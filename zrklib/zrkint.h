@@ -40,8 +40,6 @@
 struct ZRKSTATE {
   HINSTANCE hModule;            /* the library's own module */
   int osType;                   /* ZRK_OS_* */
-  HCURSOR hWaitCursor;
-  HCURSOR hPrevCursor;          /* the cursor ZRK_UTI_StartWait replaced */
   HBRUSH hbrHighlight, hbrFace, hbrShadow;
   char szFontFace[32];          /* preset "Arial" */
   BYTE bCharSet;                /* preset 0 */

@@ -1,5 +1,6 @@
 /* Progress display, working-block allocator and clamp table of the colour engines. */
 #include "clrcore.h"
+#include "fmt.h"
 #include <string.h>
 
 static const CLRPROGRESS *s_progress;
@@ -104,16 +105,7 @@ void CLR_CopyColors(RGBQUAD out[256], const RGBQUAD *colors, int count)
 
 void CLR_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes, int colours)
 {
-  memset(bi, 0, sizeof(*bi));
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = (WORD)bits;
-  bi->biCompression = BI_RGB;
-  bi->biSizeImage = rowBytes * (DWORD)height;
-  bi->biClrUsed = (DWORD)colours;
-  bi->biClrImportant = (DWORD)colours;
+  FMT_InitDibHeader(bi, width, height, bits, (int)rowBytes, colours);
 }
 
 SIZE_T CLR_DibBytes(int width, int height, int bits, int colours)

@@ -11,4 +11,11 @@ BOOL HST_PluginLoad(LPCSTR dll, LPCSTR file, HDIB *out);
 BOOL HST_PluginSave(LPCSTR dll, LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits);
 BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file);
 
+/* Image windows and IMGHOST: every message of an image window is offered first (2 = handled,
+   *result holds the answer; 0 otherwise, and always without IMGHOST), and IMGHOST hears of a
+   window's image being attached or its records freed. */
+int HST_ImageMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+LRESULT HST_NotifyChange(HWND hwnd);
+LRESULT HST_NotifyDelete(HWND hwnd, HDIB hdib);
+
 #endif

@@ -1,6 +1,9 @@
 /* Temporary definitions of functions whose owning modules have not landed yet. Each owner
    deletes its block here when the real one lands. */
 #include "host.h"
+#include "qvglobals.h"
+#include "pending.h"
+#include "imagewnd.h"
 
 /* ---- host library bridge (replaced by the host bridge module) ----
    Without IMGHOST the host module handle passed to a plug-in is NULL. The entries use the
@@ -47,3 +50,57 @@ BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file)
   FreeLibrary(m);
   return r;
 }
+
+/* Without IMGHOST no message of an image window is taken and no one is told of changes. */
+int HST_ImageMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
+LRESULT HST_NotifyChange(HWND) { return 0; }
+LRESULT HST_NotifyDelete(HWND, HDIB) { return 0; }
+
+/* ---- operations of modules still to come; each does what the program does when that
+   module has nothing to contribute ---- */
+
+/* status bars: refreshing is the status-bar module's business */
+void STA_Refresh(int) {}
+void STA_Suspend(void) {}
+void STA_Resume(void) {}
+int  STA_GetHeight(void) { return 0; }
+
+/* clipboard: nothing is owed, so the window's objects are simply freed */
+void EDT_ReleaseHandles(HWND, HDIB dib, HBITMAP bitmap, HPALETTE palette)
+{
+  if (dib)
+    GlobalFree(dib);
+  if (bitmap)
+    DeleteObject(bitmap);
+  if (palette)
+    DeleteObject(palette);
+}
+void EDT_RenderFormat(HWND, UINT) {}
+void EDT_ClipboardDestroyed(void) {}
+
+/* movie and sound windows */
+void AVI_InitWindow(HWND, HDIB) {}
+void AVI_OnCommand(HWND, WPARAM, LPARAM) {}
+void AVI_OnNotify(HWND, WORD) {}
+void SND_InitWindow(HWND, HDIB) {}
+void SND_OnCommand(HWND, WPARAM, LPARAM) {}
+void SND_OnNotify(HWND, WORD) {}
+
+/* frame */
+int MAI_QuerySave(HWND) { return 1; }
+void MAI_InitMenuPopup(HMENU) {}
+int MAI_ConvertUnits(int value, WORD unit)
+{
+  if (unit == 1)
+    return value * (int)HIWORD(GetDialogBaseUnits()) / 8;
+  return value;
+}
+
+/* opening files: only File > New exists so far */
+HWND FIL_OpenImage(HWND frame, const char *, int newWindow)
+{
+  return newWindow ? IMW_NewWindow(frame) : NULL;
+}
+
+/* colour mapping of the format plug-in: not available, the image itself is shown */
+HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }

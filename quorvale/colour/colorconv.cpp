@@ -1,0 +1,123 @@
+/* The conversions behind the Colors menu that need no window: widening an image to a
+   higher depth, and the host's cut to a given palette. */
+#include "colors.h"
+#include "clrcore.h"
+#include "dither.h"
+#include "msg.h"
+#include <string.h>
+
+HDIB CLR_WidenImage(HDIB source, int bits, BYTE alpha)
+{
+  CLRDIB src;
+  if (!CLR_InspectDib(source, &src))
+    return NULL;
+  const int from = src.bitCount;
+  const bool palette = from == 1 || from == 4 || from == 8;
+  if (bits == 4 || bits == 8) {
+    if (!palette || from >= bits)
+      return NULL;
+  } else if (bits == 16 || bits == 24 || bits == 32) {
+    if (!palette && from != 24)
+      return NULL;
+  } else {
+    return NULL;
+  }
+
+  const int storage = bits == 16 ? 24 : bits;
+  const int colours = storage < 24 ? 1 << storage : 0;
+  SIZE_T bytes = CLR_DibBytes(src.width, src.height, storage, colours);
+  HDIB hnew = bytes ? CLR_Alloc(GHND, bytes) : NULL;
+  if (!hnew) {
+    MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
+    return NULL;
+  }
+  /* one unpacked source row: an index per pixel, or the pixel bytes of a 24-bit row */
+  HGLOBAL hwork = CLR_Alloc(GHND, (SIZE_T)src.width * (palette ? 1 : 3));
+  if (!hwork) {
+    GlobalFree(hnew);
+    MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
+    return NULL;
+  }
+  BYTE *work = (BYTE *)GlobalLock(hwork);
+
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hnew);
+  const SIZE_T dstride = (SIZE_T)CLR_RowBytes(src.width, storage);
+  CLR_InitDibHeader(bi, src.width, src.height, storage, (DWORD)dstride, colours);
+  RGBQUAD *table = (RGBQUAD *)(bi + 1);
+  BYTE *drow = (BYTE *)(table + colours);
+
+  LPBITMAPINFOHEADER sbi;
+  RGBQUAD *scol;
+  BYTE *srow;
+  ZRK_DIB_LockPtrs(source, &sbi, &scol, &srow);
+  RGBQUAD entries[256];
+  CLR_CopyColors(entries, scol, palette ? src.colorCount : 0);
+  if (colours) {
+    /* the old entries first, black after them */
+    int n = src.colorCount < colours ? src.colorCount : colours;
+    memcpy(table, entries, (SIZE_T)n * sizeof(RGBQUAD));
+  }
+
+  const int width = src.width;
+  for (int y = 0; y < src.height; y++, srow += src.stride, drow += dstride) {
+    switch (from) {
+    case 1:
+      for (int x = 0; x < width; x++)
+        work[x] = (BYTE)((srow[x >> 3] >> (7 - (x & 7))) & 1);
+      break;
+    case 4:
+      for (int x = 0; x < width; x++)
+        work[x] = (BYTE)((x & 1) ? (srow[x >> 1] & 15) : (srow[x >> 1] >> 4));
+      break;
+    case 8:
+      memcpy(work, srow, (SIZE_T)width);
+      break;
+    default:
+      memcpy(work, srow, (SIZE_T)width * 3);
+      break;
+    }
+    BYTE *d = drow;
+    for (int x = 0; x < width; x++) {
+      BYTE b, g, r;
+      if (palette) {
+        b = entries[work[x]].rgbBlue;
+        g = entries[work[x]].rgbGreen;
+        r = entries[work[x]].rgbRed;
+      } else {
+        b = work[3 * x];
+        g = work[3 * x + 1];
+        r = work[3 * x + 2];
+      }
+      switch (bits) {
+      case 4:
+        d[x >> 1] |= (BYTE)(work[x] << ((x & 1) ? 0 : 4));
+        break;
+      case 8:
+        d[x] = work[x];
+        break;
+      case 16:
+        *d++ = (BYTE)(b & 0xF8);
+        *d++ = (BYTE)(g & 0xF8);
+        *d++ = (BYTE)(r & 0xF8);
+        break;
+      case 24:
+        *d++ = b;
+        *d++ = g;
+        *d++ = r;
+        break;
+      default:
+        *d++ = b;
+        *d++ = g;
+        *d++ = r;
+        *d++ = alpha;
+        break;
+      }
+    }
+  }
+
+  GlobalUnlock(source);
+  GlobalUnlock(hnew);
+  GlobalUnlock(hwork);
+  GlobalFree(hwork);
+  return hnew;
+}

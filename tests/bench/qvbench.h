@@ -1,0 +1,43 @@
+/* qvbench: a tiny registry of benchmarks and the helpers they share. Each bench_<area>.cpp
+   defines its benchmarks with QVB_BENCH(name) { ... } and reports rates with QvbReport. */
+#ifndef QVBENCH_H
+#define QVBENCH_H
+
+#include <windows.h>
+
+#define QVB_WIDTH  4000
+#define QVB_HEIGHT 3000
+
+typedef void (*QvbFn)(void);
+/* Adds a benchmark to the table; returns its slot (the macro keeps it in a static). */
+int QvbRegister(const char *name, QvbFn fn);
+
+#define QVB_BENCH(name) \
+  static void name(void); \
+  static int name##_slot = QvbRegister(#name, name); \
+  static void name(void)
+
+/* Seconds from a fixed start, by QueryPerformanceCounter */
+double QvbNow(void);
+/* Prints one line: "<label>: <amount / seconds> <unit>/s (<seconds> s)" */
+void QvbReport(const char *label, double seconds, double amount, const char *unit);
+
+/* Best time of `runs` calls of op() after one warm-up call */
+template <class Op> double QvbBest(int runs, Op op)
+{
+  op();
+  double best = 1e30;
+  for (int i = 0; i < runs; i++) {
+    double t = QvbNow();
+    op();
+    t = QvbNow() - t;
+    if (t < best)
+      best = t;
+  }
+  return best;
+}
+
+/* A packed DIB of 24 or 32 bits filled with a busy pattern (every channel value occurs) */
+HGLOBAL QvbMakeDib(int width, int height, int bits);
+
+#endif

@@ -67,7 +67,7 @@ static const Row kRows[] = {
   {29, "RGB", FTK_IMAGE, "RGB- Silicon Graphics image format", UNAV, UNAV, {0, 0, 2, 0, 1, 0}, 98, &FMT_TypeIndexRGB},
   {30, "RLE", FTK_IMAGE, "RLE- Compressed BMP", REAL, REAL, {11, 11, 11, 0, 0, 0}, 101, &FMT_TypeIndexRLE},
   {31, "SVW", FTK_IMAGE, "SVW- Super Video Windows format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 111, &FMT_TypeIndexSVW},
-  {32, "TGA", FTK_IMAGE, "TGA- Targa format", UNAV, UNAV, {0, 0, 7, 5, 5, 5}, 112, &FMT_TypeIndexTGA},
+  {32, "TGA", FTK_IMAGE, "TGA- Targa format", REAL, REAL, {0, 0, 7, 5, 5, 5}, 112, &FMT_TypeIndexTGA},
   {33, "TIF", FTK_IMAGE, "TIF- TIFF Format", UNAV, UNAV, {5, 7, 7, 7, 7, 7}, 113, &FMT_TypeIndexTIF},
   {34, "WAV", FTK_SOUND, "WAV- Windows WAV Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 126, &FMT_TypeIndexWAV},
   {35, "WPG", FTK_IMAGE, "WPG- WordPerfect", UNAV, UNAV, {11, 11, 11, 0, 0, 0}, 119, &FMT_TypeIndexWPG},

@@ -5,6 +5,7 @@
 #include "fmt.h"
 #include "tga.h"
 #include "pcx.h"
+#include "tif.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -74,7 +75,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexRLE,       "RLE", I, IDS_FMT_RLE,      UNLOAD,       UNSAVE,   false, {11, 11, 11, 0, 0, 0}, 101},
   {&FMT_TypeIndexSVW,       "SVW", I, IDS_FMT_SVW,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    111},
   {&FMT_TypeIndexTGA,       "TGA", I, IDS_FMT_TGA,      TGA_Load,     TGA_Save, false, {0, 0, 7, 5, 5, 5},    112},
-  {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      UNLOAD,       UNSAVE, false, {5, 7, 7, 7, 7, 7},    113},
+  {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      TIF_Load,     TIF_Save, false, {5, 7, 7, 7, 7, 7},    113},
   {&FMT_TypeIndexWAV,       "WAV", S, IDS_FMT_WAV,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    126},
   {&FMT_TypeIndexWPG,       "WPG", I, IDS_FMT_WPG,      UNLOAD,       UNSAVE, false, {11, 11, 11, 0, 0, 0}, 119},
 };

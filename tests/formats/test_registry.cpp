@@ -68,7 +68,7 @@ static const Row kRows[] = {
   {30, "RLE", FTK_IMAGE, "RLE- Compressed BMP", UNAV, UNAV, {11, 11, 11, 0, 0, 0}, 101, &FMT_TypeIndexRLE},
   {31, "SVW", FTK_IMAGE, "SVW- Super Video Windows format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 111, &FMT_TypeIndexSVW},
   {32, "TGA", FTK_IMAGE, "TGA- Targa format", REAL, REAL, {0, 0, 7, 5, 5, 5}, 112, &FMT_TypeIndexTGA},
-  {33, "TIF", FTK_IMAGE, "TIF- TIFF Format", UNAV, UNAV, {5, 7, 7, 7, 7, 7}, 113, &FMT_TypeIndexTIF},
+  {33, "TIF", FTK_IMAGE, "TIF- TIFF Format", REAL, REAL, {5, 7, 7, 7, 7, 7}, 113, &FMT_TypeIndexTIF},
   {34, "WAV", FTK_SOUND, "WAV- Windows WAV Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 126, &FMT_TypeIndexWAV},
   {35, "WPG", FTK_IMAGE, "WPG- WordPerfect", UNAV, UNAV, {11, 11, 11, 0, 0, 0}, 119, &FMT_TypeIndexWPG},
 };

@@ -88,6 +88,19 @@ HDIB ZRKI_DibCreate(const BITMAPINFOHEADER *hdr, ZRKDIBVIEW *v)
   return h;
 }
 
+void *ZRKI_TempAlloc(unsigned long long bytes)
+{
+  if (bytes == 0 || bytes > ZRK_DIB_MAXBYTES)
+    return NULL;
+  return LocalAlloc(LMEM_FIXED, (SIZE_T)bytes);
+}
+
+void ZRKI_TempFree(void *p)
+{
+  if (p)
+    LocalFree(p);
+}
+
 void ZRKI_DibFullTable(const ZRKDIBVIEW *v, RGBQUAD out[256])
 {
   int n = v->ncolors < 256 ? v->ncolors : 256;

@@ -5,6 +5,7 @@
 #define DIBOPS_INT_H
 
 #include "zrkint.h"
+#include "zrkcommon.h"
 
 /* Depths an operation serves, as a set */
 #define ZRK_D1   0x01
@@ -44,6 +45,9 @@ BOOL ZRKI_DibOpen(HDIB h, DWORD depths, ZRKDIBVIEW *v);
 HDIB ZRKI_DibCreate(const BITMAPINFOHEADER *hdr, ZRKDIBVIEW *v);
 /* The colour table widened to 256 entries; indices beyond the table read black. */
 void ZRKI_DibFullTable(const ZRKDIBVIEW *v, RGBQUAD out[256]);
+/* Work memory of a computed size; NULL beyond the size cap or without memory */
+void *ZRKI_TempAlloc(unsigned long long bytes);
+void ZRKI_TempFree(void *p);
 /* Pointer to row y (0 = bottom) */
 inline BYTE *ZRKI_DibRow(const ZRKDIBVIEW *v, int y) { return v->bits + (SIZE_T)v->stride * (SIZE_T)y; }
 

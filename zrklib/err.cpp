@@ -120,3 +120,10 @@ void ZRKI_UTI_Message(UINT id, ...)
   s_directBox(NULL, text, NULL, MB_OK | MB_TASKMODAL);
   RestoreCapture(cap);
 }
+
+void ZRKI_UTI_MessageText(LPCSTR text)
+{
+  HWND cap = ReleaseCaptureForBox();
+  s_directBox(NULL, text, NULL, MB_OK);
+  RestoreCapture(cap);
+}

@@ -72,6 +72,8 @@ int  ZRKI_ERR_Error(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 int  ZRKI_ERR_ErrorID(HINSTANCE module, int kind, UINT id);
 /* The library's direct message box (not through the error method). */
 void ZRKI_UTI_Message(UINT id, ...);
+/* The same box with a text of its own: no owner, default caption, OK. */
+void ZRKI_UTI_MessageText(LPCSTR text);
 /* Replaceable for tests: the system message box the direct box calls. */
 typedef int (WINAPI *ZRKMSGBOXPROC)(HWND, LPCSTR, LPCSTR, UINT);
 void ZRKI_SetDirectMessageBox(ZRKMSGBOXPROC proc);

@@ -69,6 +69,7 @@
 #define IDS_FMT_E_CANTWRITEPAL    9492
 #define IDS_FMT_E_DECOMPRESS      9493
 #define IDS_FMT_E_NOTRASTER       9494
+#define IDS_FMT_CONTINUE_LOAD     1296
 #define IDS_FMT_UNSUPPORTED_TYPE  17664
 #define IDS_FMT_CANNOT_LOAD       17665
 #define IDS_FMT_CREATOR_IBMPC     19200
@@ -178,6 +179,11 @@ char *FMT_GetPluginPath(int index);
 DWORD FMT_FilterBufferSize(void);
 WORD  FMT_BuildOpenFilter(char *buffer, DWORD *ids);
 WORD  FMT_BuildSaveFilter(char *buffer, DWORD *ids);
+
+/* A reader's question whether to go on loading a damaged file (string 1296 or the codec's
+   own): TRUE to go on. A No during the program's batch run also asks whether to cancel the
+   batch. */
+BOOL  FMT_AskContinue(WORD questionId);
 
 /* Fills a 40-byte BI_RGB header for a reader and publishes its fields as load information. */
 void  FMT_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, int rowBytes,

@@ -1,0 +1,127 @@
+#include "codecs_support.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace cta {
+
+std::string Fixture(const std::string &name)
+{
+  std::string s = std::string("Z:") + QV_CODECS_A_FIXTURES + "/" + name;
+  for (auto &c : s)
+    if (c == '/')
+      c = '\\';
+  return s;
+}
+
+BITMAPINFOHEADER Header(HDIB dib)
+{
+  BITMAPINFOHEADER bi = {};
+  if (!dib)
+    return bi;
+  const void *p = GlobalLock(dib);
+  memcpy(&bi, p, sizeof(bi));
+  GlobalUnlock(dib);
+  return bi;
+}
+
+uint32_t DibColour(HDIB dib, int x, int y)
+{
+  const BYTE *block = (const BYTE *)GlobalLock(dib);
+  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)block;
+  int bits = bi->biBitCount;
+  int colours = bi->biClrUsed ? (int)bi->biClrUsed : (bits <= 8 ? 1 << bits : 0);
+  const RGBQUAD *table = (const RGBQUAD *)(block + bi->biSize);
+  size_t stride = (((size_t)bi->biWidth * bits + 31) / 32) * 4;
+  const BYTE *row = block + bi->biSize + colours * 4 + stride * (size_t)(bi->biHeight - 1 - y);
+  uint32_t c = 0;
+  if (bits <= 8) {
+    int per = 8 / bits;
+    int v = (row[x / per] >> (8 - bits - (x % per) * bits)) & ((1 << bits) - 1);
+    RGBQUAD q = v < colours ? table[v] : RGBQUAD{0, 0, 0, 0};
+    c = 0xFF000000u | ((uint32_t)q.rgbRed << 16) | ((uint32_t)q.rgbGreen << 8) | q.rgbBlue;
+  } else if (bits == 24) {
+    const BYTE *p = row + x * 3;
+    c = 0xFF000000u | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+  } else if (bits == 32) {
+    const BYTE *p = row + x * 4;
+    c = ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+  }
+  GlobalUnlock(dib);
+  return c;
+}
+
+static int FiveBits(int v8) { return (v8 * 31 + 127) / 255; }
+
+std::string CompareWithRgba(HDIB dib, const std::string &rgba, int width, int height, Match m)
+{
+  char msg[200];
+  if (!dib)
+    return "no image";
+  BITMAPINFOHEADER bi = Header(dib);
+  if (bi.biWidth != width || bi.biHeight != height) {
+    snprintf(msg, sizeof(msg), "size %ldx%ld, expected %dx%d", (long)bi.biWidth, (long)bi.biHeight,
+             width, height);
+    return msg;
+  }
+  if (rgba.size() != (size_t)width * height * 4) {
+    snprintf(msg, sizeof(msg), "reference holds %u bytes, expected %d", (unsigned)rgba.size(),
+             width * height * 4);
+    return msg;
+  }
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const BYTE *e = (const BYTE *)rgba.data() + ((size_t)y * width + x) * 4;
+      uint32_t c = DibColour(dib, x, y);
+      int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF, a = c >> 24;
+      bool same;
+      if (m == FIVE_BITS)
+        same = (r >> 3) == FiveBits(e[0]) && (g >> 3) == FiveBits(e[1]) && (b >> 3) == FiveBits(e[2]);
+      else
+        same = r == e[0] && g == e[1] && b == e[2] && (m != EXACT_RGBA || a == e[3]);
+      if (!same) {
+        snprintf(msg, sizeof(msg), "pixel (%d, %d) is %02X%02X%02X/%02X, expected %02X%02X%02X/%02X",
+                 x, y, r, g, b, a, e[0], e[1], e[2], e[3]);
+        return msg;
+      }
+    }
+  return "";
+}
+
+BOOL LoadBytes(CURSORLOADER load, const std::string &bytes, HDIB *out)
+{
+  /* a block of exactly the file's size, so that any read past the end is caught */
+  BYTE *copy = (BYTE *)malloc(bytes.size() + 1);
+  memcpy(copy, bytes.data(), bytes.size());
+  FMTCURSOR c;
+  FMT_CurInit(&c, copy, bytes.size());
+  BOOL ok = load(&c, out);
+  free(copy);
+  return ok;
+}
+
+void Put16(std::string &s, unsigned v)
+{
+  s += (char)(v & 0xFF);
+  s += (char)((v >> 8) & 0xFF);
+}
+
+void Put32(std::string &s, unsigned v)
+{
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+void Put16BE(std::string &s, unsigned v)
+{
+  s += (char)((v >> 8) & 0xFF);
+  s += (char)(v & 0xFF);
+}
+
+void Put32BE(std::string &s, unsigned v)
+{
+  Put16BE(s, v >> 16);
+  Put16BE(s, v & 0xFFFF);
+}
+
+}  // namespace cta

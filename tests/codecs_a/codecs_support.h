@@ -1,0 +1,53 @@
+/* Helpers of the codec tests: fixture paths, pixels read back as colours, comparison with
+   the RGBA bytes ImageMagick decoded from the same file. */
+#ifndef CODECS_SUPPORT_H
+#define CODECS_SUPPORT_H
+
+#include <windows.h>
+#include <string>
+#include <stdint.h>
+#include "zrklib.h"
+#include "fmtio.h"
+
+namespace cta {
+
+/* A file of the build's fixture folder, as a Windows path */
+std::string Fixture(const std::string &name);
+
+/* The colour of pixel (x, y), y = 0 the top row, as 0xAARRGGBB: palette images through their
+   colour table (alpha 0xFF), 24-bit alpha 0xFF, 32-bit with the fourth byte as alpha. */
+uint32_t DibColour(HDIB dib, int x, int y);
+
+/* How pixels are compared with ImageMagick's RGBA bytes */
+enum Match {
+  EXACT_RGB,      /* red, green and blue equal */
+  EXACT_RGBA,     /* and the fourth byte equals ImageMagick's alpha */
+  FIVE_BITS       /* each channel's top 5 bits equal ImageMagick's 5-bit reading */
+};
+
+/* "" when the image has the size and pixels of the RGBA bytes, else what differs first */
+std::string CompareWithRgba(HDIB dib, const std::string &rgba, int width, int height, Match m);
+
+/* Runs a reader over bytes in memory */
+typedef BOOL (*CURSORLOADER)(FMTCURSOR *in, HDIB *out);
+BOOL LoadBytes(CURSORLOADER load, const std::string &bytes, HDIB *out);
+
+/* Little helpers for building files */
+void Put16(std::string &s, unsigned v);   /* little-endian */
+void Put32(std::string &s, unsigned v);
+void Put16BE(std::string &s, unsigned v);
+void Put32BE(std::string &s, unsigned v);
+
+/* Header of the image (biSize 0 when dib is NULL) */
+BITMAPINFOHEADER Header(HDIB dib);
+
+/* Frees an image when it goes out of scope */
+struct DibHolder {
+  HDIB h = NULL;
+  ~DibHolder() { reset(); }
+  void reset() { if (h) GlobalFree(h); h = NULL; }
+};
+
+}  // namespace cta
+
+#endif

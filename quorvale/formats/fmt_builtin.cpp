@@ -5,6 +5,8 @@
 #include "fmt.h"
 #include "bmp.h"
 #include "tga.h"
+#include "pcx.h"
+#include "tif.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -65,8 +67,8 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexMCP,       "MCP", I, IDS_FMT_MCP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    65},
   {&FMT_TypeIndexMID,       "MID", U, IDS_FMT_MID,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    127},
   {&FMT_TypeIndexMSP,       "MSP", I, IDS_FMT_MSP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    70},
-  {&FMT_TypeIndexPCC,       "PCC", I, IDS_FMT_PCC,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    78},
-  {&FMT_TypeIndexPCX,       "PCX", I, IDS_FMT_PCX,      UNLOAD,       UNSAVE, false, {10, 11, 11, 0, 11, 0}, 81},
+  {&FMT_TypeIndexPCC,       "PCC", I, IDS_FMT_PCC,      PCX_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    78},
+  {&FMT_TypeIndexPCX,       "PCX", I, IDS_FMT_PCX,      PCX_Load,     PCX_Save, false, {10, 11, 11, 0, 11, 0}, 81},
   {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
   {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      UNLOAD,       UNSAVE, false, {0, 0, 1, 0, 1, 0},    88},
   {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      UNLOAD,       UNSAVE, false, {2, 0, 3, 0, 3, 0},    94},
@@ -74,7 +76,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexRLE,       "RLE", I, IDS_FMT_RLE,      DIB_Load,     DIB_Save, false, {11, 11, 11, 0, 0, 0}, 101},
   {&FMT_TypeIndexSVW,       "SVW", I, IDS_FMT_SVW,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    111},
   {&FMT_TypeIndexTGA,       "TGA", I, IDS_FMT_TGA,      TGA_Load,     TGA_Save, false, {0, 0, 7, 5, 5, 5},    112},
-  {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      UNLOAD,       UNSAVE, false, {5, 7, 7, 7, 7, 7},    113},
+  {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      TIF_Load,     TIF_Save, false, {5, 7, 7, 7, 7, 7},    113},
   {&FMT_TypeIndexWAV,       "WAV", S, IDS_FMT_WAV,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    126},
   {&FMT_TypeIndexWPG,       "WPG", I, IDS_FMT_WPG,      UNLOAD,       UNSAVE, false, {11, 11, 11, 0, 0, 0}, 119},
 };

@@ -1,5 +1,6 @@
 /* Read-only views of whole files for the codecs' cursors, and the writers' one write path. */
 #include "fmtio.h"
+#include <stdlib.h>
 
 static unsigned long long s_writeLimit = ~0ull;
 static unsigned long long s_written;
@@ -49,6 +50,27 @@ void FMT_CloseView(FMTFILEVIEW *view)
   view->file = view->mapping = NULL;
   view->data = NULL;
   view->size = 0;
+}
+
+int FMT_ReadWholeFile(LPCSTR path, unsigned long long cap, BYTE **data, size_t *size)
+{
+  *data = NULL;
+  *size = 0;
+  FMTFILEVIEW view;
+  int r = FMT_OpenView(path, cap, &view);
+  if (r != FMT_READ_OK)
+    return r;
+  /* one spare byte so that an empty file still gets a block */
+  BYTE *p = (BYTE *)malloc(view.size + 1);
+  if (!p) {
+    FMT_CloseView(&view);
+    return FMT_READ_NOMEM;
+  }
+  memcpy(p, view.data, view.size);
+  *data = p;
+  *size = view.size;
+  FMT_CloseView(&view);
+  return FMT_READ_OK;
 }
 
 DWORD FMT_WriteBytes(HANDLE h, const void *p, DWORD n)

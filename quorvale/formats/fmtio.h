@@ -56,7 +56,7 @@ inline DWORD FMT_LE32(const BYTE *p)
   return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
 }
 
-/* Results of FMT_OpenView */
+/* Results of FMT_OpenView and FMT_ReadWholeFile */
 #define FMT_READ_OK      0
 #define FMT_READ_NOFILE  1   /* cannot be opened */
 #define FMT_READ_TOOBIG  2   /* larger than the cap */
@@ -74,6 +74,8 @@ struct FMTFILEVIEW {
 /* Opens the file and maps all of it (no copy is made; an empty file gives no bytes). */
 int  FMT_OpenView(LPCSTR path, unsigned long long cap, FMTFILEVIEW *view);
 void FMT_CloseView(FMTFILEVIEW *view);
+/* Reads the whole file in one block read into a new heap block (free with free()). */
+int  FMT_ReadWholeFile(LPCSTR path, unsigned long long cap, BYTE **data, size_t *size);
 
 /* Writes through here; the number of bytes written. */
 DWORD FMT_WriteBytes(HANDLE h, const void *p, DWORD n);

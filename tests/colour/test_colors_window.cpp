@@ -10,7 +10,7 @@
 
 namespace {
 
-enum Op { FLAT, FLATDITHER, OPT, OPTDITHER, INCREASE };
+enum Op { GRAY, FLAT, FLATDITHER, OPT, OPTDITHER, INCREASE };
 
 struct Command {
   const char *name;
@@ -18,13 +18,14 @@ struct Command {
   int arg;
   BYTE alpha;
   int minDepth, maxDepth;   /* offered when minDepth <= depth <= maxDepth */
-  int storage;              /* bits per pixel of the new image */
-  int field;                /* depth field afterwards */
+  int storage;              /* bits per pixel of the new image; 0: 8 from 16 bits up, else kept */
+  int field;                /* depth field afterwards; 0: 8 from 16 up, else kept */
 };
 
 /* The menu's commands with the depths at which the menu offers them: reductions only to a
    lower depth, increases only to a higher one. */
 static const Command kCommands[] = {
+  {"Gray", GRAY, 0, 0, 1, 32, 0, 0},
   {"Monochrome > Flat Cut", FLAT, 1, 0, 2, 32, 1, 1},
   {"Monochrome > Flat Cut with Dither", FLATDITHER, 1, 0, 2, 32, 1, 1},
   {"16 Colors > Flat Cut", FLAT, 4, 0, 5, 32, 4, 4},
@@ -49,6 +50,7 @@ static const Command kCommands[] = {
 static void RunCommand(const Command &c, HWND w)
 {
   switch (c.op) {
+  case GRAY: CLR_Gray(w); break;
   case FLAT: CLR_FlatCut(w, c.arg); break;
   case FLATDITHER: CLR_FlatCutDither(w, c.arg); break;
   case OPT: CLR_OptimizedCut(w, c.arg); break;
@@ -84,6 +86,7 @@ TEST(ColorsWindow, EveryOfferedCommandWithUndo)
     HWND w = frame.Open(img, depth);
     ASSERT_TRUE(w != NULL) << "depth " << depth;
     DWORD flagsBefore = (DWORD)IMW_GetField(w, IMW_FLAGS);
+    ASSERT_TRUE(flagsBefore & IMF_COLOR) << "depth " << depth << ": a colour image to begin with";
     for (const auto &c : kCommands) {
       if (depth < c.minDepth || depth > c.maxDepth)
         continue;
@@ -98,11 +101,12 @@ TEST(ColorsWindow, EveryOfferedCommandWithUndo)
       HDIB now = IMW_GetHDib(w);
       ASSERT_TRUE(now != NULL) << what;
       EXPECT_TRUE(now != img) << what << ": a new image is installed";
-      EXPECT_EQ(c.storage, qvt::DibHeader(now).biBitCount) << what;
-      EXPECT_EQ((DWORD_PTR)c.field, IMW_GetField(w, IMW_BITCOUNT)) << what;
+      int kept = depth <= 8 ? depth : 8;
+      EXPECT_EQ(c.storage ? c.storage : kept, qvt::DibHeader(now).biBitCount) << what;
+      EXPECT_EQ((DWORD_PTR)(c.field ? c.field : kept), IMW_GetField(w, IMW_BITCOUNT)) << what;
       EXPECT_EQ(1, IMW_TestFlag(w, IMF_MODIFIED)) << what;
-      if (c.arg == 1 && c.op != INCREASE) {
-        EXPECT_EQ(0, IMW_TestFlag(w, IMF_COLOR)) << what << ": black and white is not colour";
+      if ((c.arg == 1 && c.op != INCREASE) || c.op == GRAY) {
+        EXPECT_EQ(0, IMW_TestFlag(w, IMF_COLOR)) << what << ": black and white or grey is not colour";
       }
 
       ASSERT_EQ(1, IMW_CanUndo(w)) << what;

@@ -5,9 +5,13 @@
 #include "fmt.h"
 #include "bmp.h"
 #include "gif.h"
+#include "ppm.h"
+#include "ras.h"
+#include "sgi.h"
 #include "tga.h"
 #include "pcx.h"
 #include "tif.h"
+#include "wpg.h"
 #include "genhex.h"
 #include "eps.h"
 
@@ -73,15 +77,15 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexPCC,       "PCC", I, IDS_FMT_PCC,      PCX_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    78},
   {&FMT_TypeIndexPCX,       "PCX", I, IDS_FMT_PCX,      PCX_Load,     PCX_Save, false, {10, 11, 11, 0, 11, 0}, 81},
   {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
-  {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      UNLOAD,       UNSAVE, false, {0, 0, 1, 0, 1, 0},    88},
-  {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      UNLOAD,       UNSAVE, false, {2, 0, 3, 0, 3, 0},    94},
-  {&FMT_TypeIndexRGB,       "RGB", I, IDS_FMT_RGB,      UNLOAD,       UNSAVE, false, {0, 0, 2, 0, 1, 0},    98},
+  {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      PPM_Load,     PPM_Save, false, {0, 0, 1, 0, 1, 0},    88},
+  {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      RAS_Load,     RAS_Save, false, {2, 0, 3, 0, 3, 0},    94},
+  {&FMT_TypeIndexRGB,       "RGB", I, IDS_FMT_RGB,      SGI_Load,     SGI_Save, false, {0, 0, 2, 0, 1, 0},    98},
   {&FMT_TypeIndexRLE,       "RLE", I, IDS_FMT_RLE,      DIB_Load,     DIB_Save, false, {11, 11, 11, 0, 0, 0}, 101},
   {&FMT_TypeIndexSVW,       "SVW", I, IDS_FMT_SVW,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    111},
   {&FMT_TypeIndexTGA,       "TGA", I, IDS_FMT_TGA,      TGA_Load,     TGA_Save, false, {0, 0, 7, 5, 5, 5},    112},
   {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      TIF_Load,     TIF_Save, false, {5, 7, 7, 7, 7, 7},    113},
   {&FMT_TypeIndexWAV,       "WAV", S, IDS_FMT_WAV,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    126},
-  {&FMT_TypeIndexWPG,       "WPG", I, IDS_FMT_WPG,      UNLOAD,       UNSAVE, false, {11, 11, 11, 0, 0, 0}, 119},
+  {&FMT_TypeIndexWPG,       "WPG", I, IDS_FMT_WPG,      WPG_Load,     WPG_Save, false, {11, 11, 11, 0, 0, 0}, 119},
 };
 
 int FMT_RegisterBuiltinTypes(void)

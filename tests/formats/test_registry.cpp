@@ -62,15 +62,15 @@ static const Row kRows[] = {
   {24, "PCC", FTK_IMAGE, "PCC- PC Paintbrush", REAL, NONE, {0, 0, 0, 0, 0, 0}, 78, &FMT_TypeIndexPCC},
   {25, "PCX", FTK_IMAGE, "PCX- PC Paintbrush", REAL, REAL, {10, 11, 11, 0, 11, 0}, 81, &FMT_TypeIndexPCX},
   {26, "PCT", FTK_IMAGE, "PCT- Macintosh Raster PICT", UNAV, UNAV, {0, 0, 0, 0, 0, 0}, 75, &FMT_TypeIndexPCT},
-  {27, "PPM", FTK_IMAGE, "PPM- Portable PixMap", UNAV, UNAV, {0, 0, 1, 0, 1, 0}, 88, &FMT_TypeIndexPPM},
-  {28, "RAS", FTK_IMAGE, "RAS- Sun Raster Format", UNAV, UNAV, {2, 0, 3, 0, 3, 0}, 94, &FMT_TypeIndexRAS},
-  {29, "RGB", FTK_IMAGE, "RGB- Silicon Graphics image format", UNAV, UNAV, {0, 0, 2, 0, 1, 0}, 98, &FMT_TypeIndexRGB},
+  {27, "PPM", FTK_IMAGE, "PPM- Portable PixMap", REAL, REAL, {0, 0, 1, 0, 1, 0}, 88, &FMT_TypeIndexPPM},
+  {28, "RAS", FTK_IMAGE, "RAS- Sun Raster Format", REAL, REAL, {2, 0, 3, 0, 3, 0}, 94, &FMT_TypeIndexRAS},
+  {29, "RGB", FTK_IMAGE, "RGB- Silicon Graphics image format", REAL, REAL, {0, 0, 2, 0, 1, 0}, 98, &FMT_TypeIndexRGB},
   {30, "RLE", FTK_IMAGE, "RLE- Compressed BMP", REAL, REAL, {11, 11, 11, 0, 0, 0}, 101, &FMT_TypeIndexRLE},
   {31, "SVW", FTK_IMAGE, "SVW- Super Video Windows format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 111, &FMT_TypeIndexSVW},
   {32, "TGA", FTK_IMAGE, "TGA- Targa format", REAL, REAL, {0, 0, 7, 5, 5, 5}, 112, &FMT_TypeIndexTGA},
   {33, "TIF", FTK_IMAGE, "TIF- TIFF Format", REAL, REAL, {5, 7, 7, 7, 7, 7}, 113, &FMT_TypeIndexTIF},
   {34, "WAV", FTK_SOUND, "WAV- Windows WAV Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 126, &FMT_TypeIndexWAV},
-  {35, "WPG", FTK_IMAGE, "WPG- WordPerfect", UNAV, UNAV, {11, 11, 11, 0, 0, 0}, 119, &FMT_TypeIndexWPG},
+  {35, "WPG", FTK_IMAGE, "WPG- WordPerfect", REAL, REAL, {11, 11, 11, 0, 0, 0}, 119, &FMT_TypeIndexWPG},
 };
 
 static char LoadClass(int i)

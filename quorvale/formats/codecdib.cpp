@@ -112,11 +112,53 @@ void CDB_EndView(CDBVIEW *v)
   memset(v, 0, sizeof(*v));
 }
 
-BOOL CDB_ReadInput(LPCSTR file, int typeIndex, BYTE **data, size_t *size)
+BOOL CDB_OpenInput(LPCSTR file, int typeIndex, CDBINPUT *in)
 {
-  int r = FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, data, size);
+  memset(in, 0, sizeof(*in));
+  in->file = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+  if (in->file == INVALID_HANDLE_VALUE) {
+    in->file = NULL;
+    return FALSE;
+  }
+  LARGE_INTEGER len;
+  if (!GetFileSizeEx(in->file, &len) || len.QuadPart < 0) {
+    CDB_CloseInput(in);
+    FMT_ReportError(IDS_FMT_E_UNKNOWNERROR, typeIndex);
+    return FALSE;
+  }
+  if ((unsigned long long)len.QuadPart > FMT_MAX_FILE_BYTES ||
+      (unsigned long long)len.QuadPart > (size_t)-1 / 2) {
+    CDB_CloseInput(in);
+    FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, typeIndex);
+    return FALSE;
+  }
+  in->size = (size_t)len.QuadPart;
+  if (in->size == 0) {
+    static const BYTE none = 0;
+    in->data = &none;
+    return TRUE;
+  }
+  /* the file is shared for reading only, so its bytes stay as mapped */
+  in->map = CreateFileMappingA(in->file, NULL, PAGE_READONLY, 0, 0, NULL);
+  if (in->map)
+    in->data = (const BYTE *)MapViewOfFile(in->map, FILE_MAP_READ, 0, 0, 0);
+  if (in->data)
+    return TRUE;
+  if (in->map)
+    CloseHandle(in->map);
+  in->map = NULL;
+  CloseHandle(in->file);
+  in->file = NULL;
+  /* no room for a view: read the file instead */
+  BYTE *copy;
+  size_t size;
+  int r = FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, &copy, &size);
   switch (r) {
   case FMT_READ_OK:
+    in->copy = copy;
+    in->data = copy;
+    in->size = size;
     return TRUE;
   case FMT_READ_NOFILE:
     return FALSE;
@@ -128,6 +170,19 @@ BOOL CDB_ReadInput(LPCSTR file, int typeIndex, BYTE **data, size_t *size)
     FMT_ReportError(IDS_FMT_E_UNKNOWNERROR, typeIndex);
     return FALSE;
   }
+}
+
+void CDB_CloseInput(CDBINPUT *in)
+{
+  if (in->map) {
+    if (in->data)
+      UnmapViewOfFile(in->data);
+    CloseHandle(in->map);
+  }
+  if (in->file)
+    CloseHandle(in->file);
+  free(in->copy);
+  memset(in, 0, sizeof(*in));
 }
 
 HANDLE CDB_CreateOutput(LPCSTR file)

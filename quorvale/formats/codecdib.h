@@ -60,9 +60,18 @@ inline RGBQUAD CDB_Colour(const CDBVIEW *v, unsigned i)
   return i < (unsigned)v->colours ? v->table[i] : black;
 }
 
-/* Reads the whole file for a reader. FALSE when it cannot be opened (no message, as every
-   reader does) or cannot be read or held (the type's message is shown). */
-BOOL CDB_ReadInput(LPCSTR file, int typeIndex, BYTE **data, size_t *size);
+/* A reader's input: the whole file, mapped read-only (or read into memory where it cannot
+   be mapped), kept unchanged by others while it is open. */
+struct CDBINPUT {
+  const BYTE *data;
+  size_t size;
+  HANDLE file, map;
+  BYTE *copy;
+};
+/* FALSE when the file cannot be opened (no message, as every reader does) or cannot be
+   read or held (the type's message is shown). */
+BOOL CDB_OpenInput(LPCSTR file, int typeIndex, CDBINPUT *in);
+void CDB_CloseInput(CDBINPUT *in);
 
 /* Creates a writer's output file; INVALID_HANDLE_VALUE after message 8215. */
 HANDLE CDB_CreateOutput(LPCSTR file);

@@ -191,14 +191,13 @@ BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 BOOL PPM_Load(LPCSTR file, HDIB *out)
 {
   *out = NULL;
-  BYTE *data;
-  size_t size;
-  if (!CDB_ReadInput(file, FMT_TypeIndexPPM, &data, &size))
+  CDBINPUT input;
+  if (!CDB_OpenInput(file, FMT_TypeIndexPPM, &input))
     return FALSE;
   FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
+  FMT_CurInit(&in, input.data, input.size);
   BOOL ok = PPM_LoadFromCursor(&in, out);
-  free(data);
+  CDB_CloseInput(&input);
   return ok;
 }
 

@@ -217,14 +217,13 @@ BOOL RAS_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 BOOL RAS_Load(LPCSTR file, HDIB *out)
 {
   *out = NULL;
-  BYTE *data;
-  size_t size;
-  if (!CDB_ReadInput(file, FMT_TypeIndexRAS, &data, &size))
+  CDBINPUT input;
+  if (!CDB_OpenInput(file, FMT_TypeIndexRAS, &input))
     return FALSE;
   FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
+  FMT_CurInit(&in, input.data, input.size);
   BOOL ok = RAS_LoadFromCursor(&in, out);
-  free(data);
+  CDB_CloseInput(&input);
   return ok;
 }
 

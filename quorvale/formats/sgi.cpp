@@ -268,14 +268,13 @@ BOOL SGI_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 BOOL SGI_Load(LPCSTR file, HDIB *out)
 {
   *out = NULL;
-  BYTE *data;
-  size_t size;
-  if (!CDB_ReadInput(file, FMT_TypeIndexRGB, &data, &size))
+  CDBINPUT input;
+  if (!CDB_OpenInput(file, FMT_TypeIndexRGB, &input))
     return FALSE;
   FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
+  FMT_CurInit(&in, input.data, input.size);
   BOOL ok = SGI_LoadFromCursor(&in, out);
-  free(data);
+  CDB_CloseInput(&input);
   return ok;
 }
 

@@ -251,14 +251,13 @@ BOOL WPG_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 BOOL WPG_Load(LPCSTR file, HDIB *out)
 {
   *out = NULL;
-  BYTE *data;
-  size_t size;
-  if (!CDB_ReadInput(file, FMT_TypeIndexWPG, &data, &size))
+  CDBINPUT input;
+  if (!CDB_OpenInput(file, FMT_TypeIndexWPG, &input))
     return FALSE;
   FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
+  FMT_CurInit(&in, input.data, input.size);
   BOOL ok = WPG_LoadFromCursor(&in, out);
-  free(data);
+  CDB_CloseInput(&input);
   return ok;
 }
 

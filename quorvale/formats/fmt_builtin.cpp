@@ -12,6 +12,8 @@
 #include "pcx.h"
 #include "tif.h"
 #include "wpg.h"
+#include "genhex.h"
+#include "eps.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -56,10 +58,10 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexCUT,       "CUT", I, IDS_FMT_CUT,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    26},
   {&FMT_TypeIndexCVP,       "CVP", I, IDS_FMT_CVP,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    27},
   {&FMT_TypeIndexDIB,       "DIB", I, IDS_FMT_DIB,      DIB_Load,     DIB_Save, false, {7, 5, 5, 0, 1, 1},  31},
-  {&FMT_TypeIndexEPS,       "EPS", I, IDS_FMT_EPS,      NOLOAD,       UNSAVE, false, {3, 3, 3, 0, 3, 0},    38},
-  {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 3, 0},    46},
+  {&FMT_TypeIndexEPS,       "EPS", I, IDS_FMT_EPS,      NOLOAD,       EPS_Save, false, {3, 3, 3, 0, 3, 0},    38},
+  {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      GEN_Load,     GEN_Save, false, {0, 0, 0, 0, 3, 0},    46},
   {&FMT_TypeIndexGIF,       "GIF", I, IDS_FMT_GIF,      GIF_Load,     GIF_Save, false, {9, 9, 9, 0, 0, 0},  47},
-  {&FMT_TypeIndexHEX,       "HEX", I, IDS_FMT_HEX,      UNLOAD,       UNSAVE, false, {2, 3, 3, 0, 3, 0},    52},
+  {&FMT_TypeIndexHEX,       "HEX", I, IDS_FMT_HEX,      HEX_Load,     HEX_Save, false, {2, 3, 3, 0, 3, 0},    52},
   {&FMT_TypeIndexICO,       "ICO", I, IDS_FMT_ICO,      UNLOAD,       UNSAVE, false, {1, 1, 1, 0, 0, 0},    54},
   {&FMT_TypeIndexIFF,       "IFF", I, IDS_FMT_IFF,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    55},
   {&FMT_TypeIndexIMGAurora, "IMG", I, IDS_FMT_IMG_AUR,  UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    7},

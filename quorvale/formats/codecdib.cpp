@@ -105,6 +105,17 @@ BOOL CDB_View(HDIB h, CDBVIEW *v)
   return ok;
 }
 
+BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long depthMask, long maxSide, CDBVIEW *v)
+{
+  if (CDB_View(h, v)) {
+    if ((depthMask & CDB_DEPTH(v->bitCount)) && (maxSide == 0 || (v->width <= maxSide && v->height <= maxSide)))
+      return TRUE;
+    CDB_EndView(v);
+  }
+  FMT_ReportError(IDS_FMT_E_UNSUPPORTED, typeIndex);
+  return FALSE;
+}
+
 void CDB_EndView(CDBVIEW *v)
 {
   if (v->h)
@@ -112,7 +123,19 @@ void CDB_EndView(CDBVIEW *v)
   memset(v, 0, sizeof(*v));
 }
 
-BOOL CDB_OpenInput(LPCSTR file, int typeIndex, CDBINPUT *in)
+namespace {
+/* A reader's input, kept unchanged by others while it is open */
+struct CDBINPUT {
+  const BYTE *data;
+  size_t size;
+  HANDLE file, map;
+  BYTE *copy;
+};
+}
+
+static void CDB_CloseInput(CDBINPUT *in);
+
+static BOOL CDB_OpenInput(LPCSTR file, int typeIndex, CDBINPUT *in)
 {
   memset(in, 0, sizeof(*in));
   in->file = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
@@ -172,7 +195,7 @@ BOOL CDB_OpenInput(LPCSTR file, int typeIndex, CDBINPUT *in)
   }
 }
 
-void CDB_CloseInput(CDBINPUT *in)
+static void CDB_CloseInput(CDBINPUT *in)
 {
   if (in->map) {
     if (in->data)
@@ -183,6 +206,19 @@ void CDB_CloseInput(CDBINPUT *in)
     CloseHandle(in->file);
   free(in->copy);
   memset(in, 0, sizeof(*in));
+}
+
+BOOL CDB_LoadFile(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out)
+{
+  *out = NULL;
+  CDBINPUT input;
+  if (!CDB_OpenInput(file, typeIndex, &input))
+    return FALSE;
+  FMTCURSOR in;
+  FMT_CurInit(&in, input.data, input.size);
+  BOOL ok = core(&in, out);
+  CDB_CloseInput(&input);
+  return ok;
 }
 
 HANDLE CDB_CreateOutput(LPCSTR file)

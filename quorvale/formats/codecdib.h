@@ -48,6 +48,11 @@ struct CDBVIEW {
 };
 /* FALSE (nothing left locked) when the block is not a whole bottom-up BI_RGB image. */
 BOOL CDB_View(HDIB h, CDBVIEW *v);
+/* CDB_View for a writer that takes the depths of `depthMask` (bit n for n bits) and sides of
+   at most `maxSide` pixels (0: any); the others are refused with the type's "Unsupported"
+   message. */
+BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long depthMask, long maxSide, CDBVIEW *v);
+#define CDB_DEPTH(n) (1ul << (n))
 void CDB_EndView(CDBVIEW *v);
 inline const BYTE *CDB_ViewRow(const CDBVIEW *v, int top)
 {
@@ -60,18 +65,11 @@ inline RGBQUAD CDB_Colour(const CDBVIEW *v, unsigned i)
   return i < (unsigned)v->colours ? v->table[i] : black;
 }
 
-/* A reader's input: the whole file, mapped read-only (or read into memory where it cannot
-   be mapped), kept unchanged by others while it is open. */
-struct CDBINPUT {
-  const BYTE *data;
-  size_t size;
-  HANDLE file, map;
-  BYTE *copy;
-};
-/* FALSE when the file cannot be opened (no message, as every reader does) or cannot be
-   read or held (the type's message is shown). */
-BOOL CDB_OpenInput(LPCSTR file, int typeIndex, CDBINPUT *in);
-void CDB_CloseInput(CDBINPUT *in);
+/* The file glue of a reader: maps the whole file read-only (or reads it where it cannot be
+   mapped) and runs the reader's core over it. A file that cannot be opened fails without a
+   message, as every reader does; one that cannot be read or held shows the type's message. */
+typedef BOOL (*CDBCOREPROC)(FMTCURSOR *in, HDIB *out);
+BOOL CDB_LoadFile(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out);
 
 /* Creates a writer's output file; INVALID_HANDLE_VALUE after message 8215. */
 HANDLE CDB_CreateOutput(LPCSTR file);

@@ -190,15 +190,7 @@ BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
 BOOL PPM_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  CDBINPUT input;
-  if (!CDB_OpenInput(file, FMT_TypeIndexPPM, &input))
-    return FALSE;
-  FMTCURSOR in;
-  FMT_CurInit(&in, input.data, input.size);
-  BOOL ok = PPM_LoadFromCursor(&in, out);
-  CDB_CloseInput(&input);
-  return ok;
+  return CDB_LoadFile(file, FMT_TypeIndexPPM, PPM_LoadFromCursor, out);
 }
 
 int PPM_FormatHeader(char *out, size_t size, BOOL colour, long width, long height)
@@ -242,16 +234,9 @@ BOOL PPM_Save(LPCSTR file, HDIB hdib, WORD colour, WORD, WORD)
 {
   int type = FMT_TypeIndexPPM;
   CDBVIEW v;
-  if (!CDB_View(hdib, &v)) {
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
-    return FALSE;
-  }
   /* the type offers 8 and 24 bits; other depths have no rows this writer can make */
-  if (v.bitCount != 8 && v.bitCount != 24) {
-    CDB_EndView(&v);
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
+  if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(8) | CDB_DEPTH(24), 0, &v))
     return FALSE;
-  }
   RGBQUAD table[256];
   for (unsigned i = 0; i < 256; i++)
     table[i] = CDB_Colour(&v, i);

@@ -216,29 +216,20 @@ BOOL RAS_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
 BOOL RAS_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  CDBINPUT input;
-  if (!CDB_OpenInput(file, FMT_TypeIndexRAS, &input))
-    return FALSE;
-  FMTCURSOR in;
-  FMT_CurInit(&in, input.data, input.size);
-  BOOL ok = RAS_LoadFromCursor(&in, out);
-  CDB_CloseInput(&input);
-  return ok;
+  return CDB_LoadFile(file, FMT_TypeIndexRAS, RAS_LoadFromCursor, out);
 }
 
 BOOL RAS_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
 {
   int type = FMT_TypeIndexRAS;
   CDBVIEW v;
-  if (!CDB_View(hdib, &v)) {
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
+  /* the type offers 1, 8 and 24 bits */
+  if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(1) | CDB_DEPTH(8) | CDB_DEPTH(24), 0, &v))
     return FALSE;
-  }
   DWORD rowLen = RAS_RowBytes(v.bitCount, v.width);
   unsigned long long dataLen = (unsigned long long)rowLen * v.height;
-  /* the type offers 1, 8 and 24 bits; the header holds 32-bit sizes */
-  if ((v.bitCount != 1 && v.bitCount != 8 && v.bitCount != 24) || dataLen > 0xFFFFFFFFull) {
+  /* the header holds 32-bit sizes */
+  if (dataLen > 0xFFFFFFFFull) {
     CDB_EndView(&v);
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
     return FALSE;

@@ -267,15 +267,7 @@ BOOL SGI_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
 BOOL SGI_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  CDBINPUT input;
-  if (!CDB_OpenInput(file, FMT_TypeIndexRGB, &input))
-    return FALSE;
-  FMTCURSOR in;
-  FMT_CurInit(&in, input.data, input.size);
-  BOOL ok = SGI_LoadFromCursor(&in, out);
-  CDB_CloseInput(&input);
-  return ok;
+  return CDB_LoadFile(file, FMT_TypeIndexRGB, SGI_LoadFromCursor, out);
 }
 
 /* One channel of a top-down DIB row as samples: byte 2 - c of each pixel for 24 bits, the
@@ -295,16 +287,9 @@ BOOL SGI_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD)
 {
   int type = FMT_TypeIndexRGB;
   CDBVIEW v;
-  if (!CDB_View(hdib, &v)) {
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
-    return FALSE;
-  }
   /* the type offers 8 and 24 bits, and the header holds 16-bit sizes */
-  if ((v.bitCount != 8 && v.bitCount != 24) || v.width > 0xFFFF || v.height > 0xFFFF) {
-    CDB_EndView(&v);
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
+  if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(8) | CDB_DEPTH(24), 0xFFFF, &v))
     return FALSE;
-  }
   int zsize = v.bitCount / 8;
   size_t n = (size_t)v.height * zsize;
   size_t bufSize = ((size_t)v.width + v.width / 64) * 4;

@@ -250,15 +250,7 @@ BOOL WPG_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
 BOOL WPG_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  CDBINPUT input;
-  if (!CDB_OpenInput(file, FMT_TypeIndexWPG, &input))
-    return FALSE;
-  FMTCURSOR in;
-  FMT_CurInit(&in, input.data, input.size);
-  BOOL ok = WPG_LoadFromCursor(&in, out);
-  CDB_CloseInput(&input);
-  return ok;
+  return CDB_LoadFile(file, FMT_TypeIndexWPG, WPG_LoadFromCursor, out);
 }
 
 /* An extent in 1/1200 inch, kept within its 16 bits */
@@ -272,16 +264,9 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
 {
   int type = FMT_TypeIndexWPG;
   CDBVIEW v;
-  if (!CDB_View(hdib, &v)) {
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
-    return FALSE;
-  }
   /* the type offers 1, 4 and 8 bits, and the bitmap record holds 16-bit sizes */
-  if ((v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8) || v.width > 0xFFFF || v.height > 0xFFFF) {
-    CDB_EndView(&v);
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
+  if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8), 0xFFFF, &v))
     return FALSE;
-  }
   int ppiX = 96, ppiY = 96;
   HDC dc = GetDC(NULL);
   if (dc) {

@@ -1,5 +1,7 @@
 #include "cb_support.h"
 #include "fmt.h"
+#include "fmtio.h"
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -84,6 +86,43 @@ Outcome Save(int typeIndex, const std::string &path, HDIB dib, WORD colour, WORD
   for (const auto &b : rec.boxes)
     o.boxes.push_back(b.text);
   return o;
+}
+
+HDIB CheckLoadCase(int typeIndex, const qvt::TempDir &dir, const LoadCase &c)
+{
+  Outcome o = LoadBytes(typeIndex, dir, c.bytes);
+  if (c.message) {
+    EXPECT_FALSE(o.ok) << c.what;
+    EXPECT_EQ(NULL, o.dib) << c.what;
+    EXPECT_EQ(c.message, o.boxText()) << c.what;
+    Free(o);
+    return NULL;
+  }
+  EXPECT_TRUE(o.ok && o.dib) << c.what << ": " << o.boxText();
+  EXPECT_TRUE(o.boxes.empty()) << c.what << ": " << o.boxText();
+  if (!o.dib)
+    return NULL;
+  BITMAPINFOHEADER bi = qvt::DibHeader(o.dib);
+  EXPECT_EQ(c.width, bi.biWidth) << c.what;
+  EXPECT_EQ(c.height, bi.biHeight) << c.what;
+  EXPECT_EQ(c.bits, bi.biBitCount) << c.what;
+  if (bi.biWidth == c.width && bi.biHeight == c.height) {
+    EXPECT_EQ(c.topLeft, Rgb(o.dib, 0, 0)) << c.what;
+    EXPECT_EQ(c.bottomRight, Rgb(o.dib, c.width - 1, c.height - 1)) << c.what;
+  }
+  return o.dib;
+}
+
+void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, HDIB image,
+                     WORD compressed, unsigned long long limit, const char *message)
+{
+  std::string path = dir.file("fail.out");
+  FMT_SetWriteLimit(limit);
+  Outcome s = Save(typeIndex, path, image, 1, compressed);
+  FMT_SetWriteLimit(~0ull);
+  EXPECT_FALSE(s.ok) << what;
+  EXPECT_EQ(message, s.boxText()) << what;
+  EXPECT_FALSE(qvt::FileExists(path)) << what << ": the partly written file stays";
 }
 
 void Free(Outcome &o)

@@ -38,6 +38,25 @@ Outcome LoadBytes(int typeIndex, const qvt::TempDir &dir, const std::string &byt
 Outcome Save(int typeIndex, const std::string &path, HDIB dib, WORD colour, WORD compressed);
 void Free(Outcome &o);
 
+/* One case of a reader's table: the file's bytes and the message it fails with ("" for a
+   failure without one), or, when message is NULL, the image it gives: size, depth and the
+   colours of its top-left and bottom-right pixels. */
+struct LoadCase {
+  const char *what;
+  std::string bytes;
+  const char *message;
+  int width, height, bits;
+  uint32_t topLeft, bottomRight;
+};
+/* Loads the case's bytes and checks the outcome; the image when one was read (the caller
+   frees it), else NULL. */
+HDIB CheckLoadCase(int typeIndex, const qvt::TempDir &dir, const LoadCase &c);
+
+/* One failed save: the image, the compressed word, how many bytes the disk takes, and the
+   one message expected. The partly written file must be gone. */
+void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, HDIB image,
+                     WORD compressed, unsigned long long limit, const char *message);
+
 /* The colour of pixel (x, y), y = 0 the top row, as 0xRRGGBB for any depth */
 uint32_t Rgb(HDIB dib, int x, int y);
 /* Compares the image with raw 8-bit RGB bytes, top row first: "" or the first difference */

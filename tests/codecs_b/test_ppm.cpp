@@ -56,13 +56,7 @@ static const char kIncomplete[] = "Incomplete PPM file, cannot load";
 
 TEST(Ppm, HeadersSamplesAndDamagedFiles)
 {
-  static const struct {
-    const char *what;
-    std::string bytes;
-    const char *message;     /* NULL: loads; "": fails without a message */
-    int width, height, bits;
-    uint32_t first, last;    /* colour of the top-left and bottom-right pixels */
-  } cases[] = {
+  static const cb::LoadCase cases[] = {
     {"comment between magic and width", std::string("P6\n# made here\n2 1\n255\n") + cb::Bytes({1, 2, 3, 250, 251, 252}),
      NULL, 2, 1, 24, 0x010203, 0xFAFBFC},
     {"maximum 15 maps 15 to 255 and 7 to 119", std::string("P5 2 1 15\n") + cb::Bytes({15, 7}),
@@ -97,23 +91,9 @@ TEST(Ppm, HeadersSamplesAndDamagedFiles)
   };
   qvt::TempDir dir;
   for (const auto &c : cases) {
-    cb::Outcome o = cb::LoadBytes(FMT_TypeIndexPPM, dir, c.bytes);
-    if (!c.message) {
-      ASSERT_TRUE(o.ok) << c.what << ": " << o.boxText();
-      EXPECT_TRUE(o.boxes.empty()) << c.what << ": " << o.boxText();
-      BITMAPINFOHEADER bi = qvt::DibHeader(o.dib);
-      EXPECT_EQ(c.width, bi.biWidth) << c.what;
-      EXPECT_EQ(c.height, bi.biHeight) << c.what;
-      EXPECT_EQ(c.bits, bi.biBitCount) << c.what;
-      EXPECT_EQ(c.first, cb::Rgb(o.dib, 0, 0)) << c.what;
-      EXPECT_EQ(c.last, cb::Rgb(o.dib, c.width - 1, c.height - 1)) << c.what;
-      cb::Free(o);
-      continue;
-    }
-    EXPECT_FALSE(o.ok) << c.what;
-    EXPECT_EQ(NULL, o.dib) << c.what;
-    EXPECT_EQ(c.message, o.boxText()) << c.what;
-    cb::Free(o);
+    HDIB dib = cb::CheckLoadCase(FMT_TypeIndexPPM, dir, c);
+    if (dib)
+      GlobalFree(dib);
   }
 }
 
@@ -234,15 +214,8 @@ TEST(Ppm, WriterRefusalsAndFailedWrites)
     {"last row cut short", 0, 13 + 60 * 10 - 1, "Cannot write file, check disk space"},
   };
   HDIB images[] = {img, deep, four};
-  for (const auto &c : cases) {
-    std::string path = dir.file("fail.ppm");
-    FMT_SetWriteLimit(c.limit);
-    cb::Outcome s = cb::Save(FMT_TypeIndexPPM, path, images[c.image], 1, 0);
-    FMT_SetWriteLimit(~0ull);
-    EXPECT_FALSE(s.ok) << c.what;
-    EXPECT_EQ(c.message, s.boxText()) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": the partly written file stays";
-  }
+  for (const auto &c : cases)
+    cb::CheckFailedSave(FMT_TypeIndexPPM, dir, c.what, images[c.image], 0, c.limit, c.message);
   /* the full size is written when the disk takes it all */
   FMT_SetWriteLimit(13 + 60 * 10);
   cb::Outcome s = cb::Save(FMT_TypeIndexPPM, dir.file("fits.ppm"), img, 1, 0);

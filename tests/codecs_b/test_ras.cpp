@@ -300,15 +300,8 @@ TEST(Ras, WriterRefusalsAndFailedWrites)
     {"rows cut short", 0, 32 + 48 + 25, "Cannot write file, check disk space"},
   };
   HDIB images[] = {pal, four};
-  for (const auto &c : cases) {
-    std::string path = dir.file("fail.ras");
-    FMT_SetWriteLimit(c.limit);
-    cb::Outcome s = cb::Save(FMT_TypeIndexRAS, path, images[c.image], 1, 0);
-    FMT_SetWriteLimit(~0ull);
-    EXPECT_FALSE(s.ok) << c.what;
-    EXPECT_EQ(c.message, s.boxText()) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": the partly written file stays";
-  }
+  for (const auto &c : cases)
+    cb::CheckFailedSave(FMT_TypeIndexRAS, dir, c.what, images[c.image], 0, c.limit, c.message);
   GlobalFree(pal);
   GlobalFree(four);
 }

@@ -97,13 +97,7 @@ TEST(Sgi, HeaderAndPacketRulesAndDamagedFiles)
   }
   /* a file as the program once wrote them: dimension 0, 0 bytes per channel, rows in order */
   std::string legacy = Header(0, 0, 0, 2, 2, 1) + cb::Bytes({1, 2, 3, 4});
-  static const struct {
-    const char *what;
-    std::string bytes;
-    const char *message;      /* NULL: loads */
-    int width, height, bits;
-    uint32_t topLeft, bottomRight;
-  } cases[] = {
+  static const cb::LoadCase cases[] = {
     {"three channels, dimension 3", rgb3, NULL, 2, 2, 24, 0x122232, 0x112131},
     {"dimension 0 and no bytes per channel read in order", legacy, NULL, 2, 2, 8, 0x030303, 0x020202},
     {"run packets", RleFile(2, 5, 1, 1, {cb::Bytes({0x83, a, b, c, 0x02, d, 0x00})}), NULL, 5, 1, 8, 0x111111, 0x444444},
@@ -135,27 +129,14 @@ TEST(Sgi, HeaderAndPacketRulesAndDamagedFiles)
   EXPECT_EQ(kIncomplete, o.boxText()) << "row placed past the end";
   cb::Free(o);
   for (const auto &k : cases) {
-    o = cb::LoadBytes(FMT_TypeIndexRGB, dir, k.bytes);
-    if (!k.message) {
-      ASSERT_TRUE(o.ok) << k.what << ": " << o.boxText();
-      BITMAPINFOHEADER bi = qvt::DibHeader(o.dib);
-      EXPECT_EQ(k.width, bi.biWidth) << k.what;
-      EXPECT_EQ(k.height, bi.biHeight) << k.what;
-      EXPECT_EQ(k.bits, bi.biBitCount) << k.what;
-      EXPECT_EQ(k.topLeft, cb::Rgb(o.dib, 0, 0)) << k.what;
-      EXPECT_EQ(k.bottomRight, cb::Rgb(o.dib, k.width - 1, k.height - 1)) << k.what;
-      if (!strcmp(k.what, "run packets")) {
-        EXPECT_EQ(0x222222u, cb::Rgb(o.dib, 1, 0));
-        EXPECT_EQ(0x333333u, cb::Rgb(o.dib, 2, 0));
-        EXPECT_EQ(0x444444u, cb::Rgb(o.dib, 3, 0));
-      }
-      cb::Free(o);
-      continue;
+    HDIB dib = cb::CheckLoadCase(FMT_TypeIndexRGB, dir, k);
+    if (dib && !strcmp(k.what, "run packets")) {
+      EXPECT_EQ(0x222222u, cb::Rgb(dib, 1, 0));
+      EXPECT_EQ(0x333333u, cb::Rgb(dib, 2, 0));
+      EXPECT_EQ(0x444444u, cb::Rgb(dib, 3, 0));
     }
-    EXPECT_FALSE(o.ok) << k.what;
-    EXPECT_EQ(NULL, o.dib) << k.what;
-    EXPECT_EQ(k.message, o.boxText()) << k.what;
-    cb::Free(o);
+    if (dib)
+      GlobalFree(dib);
   }
 }
 
@@ -300,15 +281,8 @@ TEST(Sgi, WriterRefusalsAndFailedWrites)
     {"run-length rows cut short", 0, 1, 512 + 120 + 30, "Cannot write file, check disk space"},
   };
   HDIB images[] = {rgb, one};
-  for (const auto &c : cases) {
-    std::string path = dir.file("fail.rgb");
-    FMT_SetWriteLimit(c.limit);
-    cb::Outcome s = cb::Save(FMT_TypeIndexRGB, path, images[c.image], 1, c.compressed);
-    FMT_SetWriteLimit(~0ull);
-    EXPECT_FALSE(s.ok) << c.what;
-    EXPECT_EQ(c.message, s.boxText()) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": the partly written file stays";
-  }
+  for (const auto &c : cases)
+    cb::CheckFailedSave(FMT_TypeIndexRGB, dir, c.what, images[c.image], c.compressed, c.limit, c.message);
   GlobalFree(rgb);
   GlobalFree(one);
 }

@@ -83,13 +83,7 @@ static const char kIncomplete[] = "Incomplete WPG file, cannot load";
 TEST(Wpg, RecordsMapsPacketsAndDamagedFiles)
 {
   const int a = 0x21, b = 0x42, c = 0x63, d = 0x84;
-  static const struct {
-    const char *what;
-    std::string bytes;
-    const char *message;     /* NULL: loads; "": fails without a message */
-    int width, height, bits;
-    uint32_t topLeft, bottomRight;
-  } cases[] = {
+  static const cb::LoadCase cases[] = {
     {"the second of two bitmaps", Wpg(Bitmap1(2, 1, 8, cb::Bytes({2, 5, 6})) + Bitmap2(1, 1, 8, cb::Bytes({1, 9})) + kEnd),
      NULL, 1, 1, 8, 0x090909, 0x090909},
     {"4 bits, 3 wide: rows of 4 bytes, grey levels without a map",
@@ -130,26 +124,13 @@ TEST(Wpg, RecordsMapsPacketsAndDamagedFiles)
   };
   qvt::TempDir dir;
   for (const auto &k : cases) {
-    cb::Outcome o = cb::LoadBytes(FMT_TypeIndexWPG, dir, k.bytes);
-    if (!k.message) {
-      ASSERT_TRUE(o.ok) << k.what << ": " << o.boxText();
-      EXPECT_TRUE(o.boxes.empty()) << k.what << ": " << o.boxText();
-      BITMAPINFOHEADER bi = qvt::DibHeader(o.dib);
-      EXPECT_EQ(k.width, bi.biWidth) << k.what;
-      EXPECT_EQ(k.height, bi.biHeight) << k.what;
-      EXPECT_EQ(k.bits, bi.biBitCount) << k.what;
-      EXPECT_EQ(1u << k.bits, bi.biClrUsed) << k.what;
-      EXPECT_EQ(k.topLeft, cb::Rgb(o.dib, 0, 0)) << k.what;
-      EXPECT_EQ(k.bottomRight, cb::Rgb(o.dib, k.width - 1, k.height - 1)) << k.what;
-      EXPECT_EQ(1, DIS_Info.compressed) << k.what;
-      EXPECT_EQ(1, DIS_Info.version) << k.what;
-      cb::Free(o);
+    HDIB dib = cb::CheckLoadCase(FMT_TypeIndexWPG, dir, k);
+    if (!dib)
       continue;
-    }
-    EXPECT_FALSE(o.ok) << k.what;
-    EXPECT_EQ(NULL, o.dib) << k.what;
-    EXPECT_EQ(k.message, o.boxText()) << k.what;
-    cb::Free(o);
+    EXPECT_EQ(1u << k.bits, qvt::DibHeader(dib).biClrUsed) << k.what;
+    EXPECT_EQ(1, DIS_Info.compressed) << k.what;
+    EXPECT_EQ(1, DIS_Info.version) << k.what;
+    GlobalFree(dib);
   }
 }
 
@@ -298,15 +279,8 @@ TEST(Wpg, WriterRefusalsAndFailedWrites)
     {"length not patched in", 0, 24 + 56 + 26 + 13 * 6 + 2, "Cannot write file, check disk space"},
   };
   HDIB images[] = {four, rgb};
-  for (const auto &c : cases) {
-    std::string path = dir.file("fail.wpg");
-    FMT_SetWriteLimit(c.limit);
-    cb::Outcome s = cb::Save(FMT_TypeIndexWPG, path, images[c.image], 1, 1);
-    FMT_SetWriteLimit(~0ull);
-    EXPECT_FALSE(s.ok) << c.what;
-    EXPECT_EQ(c.message, s.boxText()) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": the partly written file stays";
-  }
+  for (const auto &c : cases)
+    cb::CheckFailedSave(FMT_TypeIndexWPG, dir, c.what, images[c.image], 1, c.limit, c.message);
   FMT_SetWriteLimit(24 + 56 + 26 + 13 * 6 + 2 + 4);
   cb::Outcome s = cb::Save(FMT_TypeIndexWPG, dir.file("fits.wpg"), four, 1, 1);
   FMT_SetWriteLimit(~0ull);

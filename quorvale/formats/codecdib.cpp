@@ -239,6 +239,14 @@ BOOL CDB_FailOutput(HANDLE h, LPCSTR file, WORD id)
   return FALSE;
 }
 
+BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok)
+{
+  if (!ok)
+    return CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
+  CloseHandle(h);
+  return TRUE;
+}
+
 BOOL CDB_SeekOutput(HANDLE h, unsigned long long pos)
 {
   LARGE_INTEGER to;

@@ -76,6 +76,9 @@ HANDLE CDB_CreateOutput(LPCSTR file);
 /* A failed write: closes and removes the partly written file, shows `id` (none when 0) as a
    batch-aware error, and gives FALSE. */
 BOOL CDB_FailOutput(HANDLE h, LPCSTR file, WORD id);
+/* Ends a writer's output: closes the file when every write went through (TRUE), else
+   closes and removes it after message 8197 (FALSE). */
+BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok);
 /* Writes all n bytes through the writers' one write path */
 inline BOOL CDB_Write(HANDLE h, const void *p, DWORD n)
 {

@@ -259,10 +259,7 @@ BOOL PPM_Save(LPCSTR file, HDIB hdib, WORD colour, WORD, WORD)
         DWORD len = PPM_EncodeRow(CDB_ViewRow(&v, y), v.width, v.bitCount, table, colour != 0, row);
         ok = CDB_Write(h, row, len);
       }
-      if (ok)
-        CloseHandle(h);
-      else
-        CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
+      ok = CDB_EndOutput(h, file, ok);
     }
   }
   free(row);

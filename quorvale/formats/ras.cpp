@@ -272,10 +272,7 @@ BOOL RAS_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
           memcpy(row, src, rowLen);
         ok = CDB_Write(h, row, rowLen);
       }
-      if (ok)
-        CloseHandle(h);
-      else
-        CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
+      ok = CDB_EndOutput(h, file, ok);
     }
   }
   free(row);

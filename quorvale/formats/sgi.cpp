@@ -354,10 +354,7 @@ BOOL SGI_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD)
           PutBE32(tableBytes + i * 4, tables[i]);
         ok = CDB_SeekOutput(h, SGI_HEADER) && CDB_Write(h, tableBytes, (DWORD)(n * 8));
       }
-      if (ok)
-        CloseHandle(h);
-      else
-        CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
+      ok = CDB_EndOutput(h, file, ok);
     }
   }
   free(samples);

@@ -343,10 +343,7 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
       PutLE16(len + 2, (unsigned)(recLen & 0xFFFF));
       ok = ok && CDB_Write(h, end, sizeof(end)) && CDB_SeekOutput(h, lengthPos) &&
            CDB_Write(h, len, sizeof(len));
-      if (ok)
-        CloseHandle(h);
-      else
-        CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
+      ok = CDB_EndOutput(h, file, ok);
     }
   }
   free(packets);

@@ -189,4 +189,24 @@ std::string CompareRgb(HDIB dib, const std::string &rgb, int width, int height)
   return "";
 }
 
+std::string CompareImages(HDIB got, HDIB want)
+{
+  BITMAPINFOHEADER a = qvt::DibHeader(got), b = qvt::DibHeader(want);
+  char msg[160];
+  if (a.biWidth != b.biWidth || a.biHeight != b.biHeight) {
+    snprintf(msg, sizeof(msg), "size %ldx%ld, expected %ldx%ld", a.biWidth, a.biHeight, b.biWidth, b.biHeight);
+    return msg;
+  }
+  for (int y = 0; y < b.biHeight; y++) {
+    for (int x = 0; x < b.biWidth; x++) {
+      uint32_t g = Rgb(got, x, y), w = Rgb(want, x, y);
+      if (g != w) {
+        snprintf(msg, sizeof(msg), "pixel (%d,%d) is %06X, expected %06X", x, y, g, w);
+        return msg;
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace cb

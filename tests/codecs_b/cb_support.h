@@ -61,6 +61,8 @@ void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, H
 uint32_t Rgb(HDIB dib, int x, int y);
 /* Compares the image with raw 8-bit RGB bytes, top row first: "" or the first difference */
 std::string CompareRgb(HDIB dib, const std::string &rgb, int width, int height);
+/* Compares two images pixel by pixel as colours: "" or the first difference */
+std::string CompareImages(HDIB got, HDIB want);
 /* The image's colour table */
 std::vector<RGBQUAD> Table(HDIB dib);
 

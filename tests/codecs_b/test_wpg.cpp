@@ -242,16 +242,7 @@ TEST(Wpg, WriterFilesAndRoundTrips)
     cb::Outcome o = cb::Load(FMT_TypeIndexWPG, path);
     ASSERT_TRUE(o.ok) << c.what << ": " << o.boxText();
     EXPECT_EQ(c.bits, qvt::DibHeader(o.dib).biBitCount) << c.what;
-    for (int y = 0; y < sbi.biHeight; y++) {
-      for (int x = 0; x < sbi.biWidth; x++) {
-        uint32_t got = cb::Rgb(o.dib, x, y), exp = cb::Rgb(src, x, y);
-        if (got != exp) {
-          ADD_FAILURE() << c.what << ": pixel (" << x << "," << y << ") " << std::hex << got << " want " << exp;
-          y = sbi.biHeight;
-          break;
-        }
-      }
-    }
+    EXPECT_EQ("", cb::CompareImages(o.dib, src)) << c.what;
     cb::Free(o);
   }
   for (HDIB h : images)

@@ -29,6 +29,7 @@
 #define IDS_FIL_PATHTOOLONG     21020   /* a path that does not fit a MAX_PATH buffer */
 #define IDS_FIL_TYPEGONE        21021   /* a recent file whose type is no longer registered */
 #define IDS_FIL_MEDIA_SAME      21022   /* a media copy onto its own source */
+#define IDS_FIL_MEDIA_READ      21023
 #define IDS_IMI_PROGRESSIVE     1068
 
 /* Command ids of the recent-files popup */
@@ -73,6 +74,7 @@
 #include <windows.h>
 #include <stdio.h>
 #include <stddef.h>
+#include <commdlg.h>
 #include "zrklib.h"
 
 /* ---- opening ---- */
@@ -109,9 +111,11 @@ void  FIL_UpdateSaveOptions(HWND dialog, int mode);
 
 /* Test seam: replaces the system's Open and Save dialogs. The function gets the filled
    structure (lpstrFile, nFilterIndex, Flags as the program set them) and returns what the
-   system function would; NULL restores the system dialogs. */
+   system function would; for Save As, lCustData points to the dialog's working option word
+   (WORD), which the function may change. NULL restores the system dialogs. */
 typedef BOOL (*FILDIALOGPROC)(OPENFILENAMEA *ofn, int save);
 void  FIL_SetDialogSeam(FILDIALOGPROC proc);
+BOOL  FIL_RunDialog(OPENFILENAMEA *ofn, int save);
 
 /* ---- pure cores ---- */
 

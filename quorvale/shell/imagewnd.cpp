@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "msg.h"
 #include "pending.h"
+#include "files.h"
 #include <stdio.h>
 #include <string.h>
 

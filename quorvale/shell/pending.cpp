@@ -55,6 +55,9 @@ BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file)
 int HST_ImageMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
 LRESULT HST_NotifyChange(HWND) { return 0; }
 LRESULT HST_NotifyDelete(HWND, HDIB) { return 0; }
+LRESULT HST_NotifyLoad(HWND, LPCSTR) { return 0; }
+LRESULT HST_NotifySave(HWND, LPCSTR) { return 0; }
+LRESULT HST_NotifyRename(HWND, LPCSTR) { return 0; }
 
 /* ---- operations of modules still to come; each does what the program does when that
    module has nothing to contribute ---- */
@@ -94,12 +97,6 @@ int MAI_ConvertUnits(int value, WORD unit)
   if (unit == 1)
     return value * (int)HIWORD(GetDialogBaseUnits()) / 8;
   return value;
-}
-
-/* opening files: only File > New exists so far */
-HWND FIL_OpenImage(HWND frame, const char *, int newWindow)
-{
-  return newWindow ? IMW_NewWindow(frame) : NULL;
 }
 
 /* colour mapping of the format plug-in: not available, the image itself is shown */

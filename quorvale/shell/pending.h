@@ -31,9 +31,6 @@ int  MAI_QuerySave(HWND hwnd);
 void MAI_InitMenuPopup(HMENU popup);
 int  MAI_ConvertUnits(int value, WORD unit);
 
-/* opening files (replaced by the file-opening module) */
-HWND FIL_OpenImage(HWND frame, const char *name, int newWindow);
-
 /* colour mapping of the format plug-in (replaced when the plug-in exists) */
 HDIB KVX_ColorMapDib(HDIB source, int bits, int repack, void *palette);
 

@@ -6,6 +6,9 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
                                         20 x 20 bitmap buttons, normal and pressed)
        mkres.py solidbmp OUTDIR NAME=RRGGBB ...
                                      -> NAME.bmp, a 16 x 16 24-bit bitmap of one colour each
+       mkres.py program OUTDIR       -> qv400.ico, qv401.ico (the program's icons) and
+                                        quorvale.dib (the logo picture, a packed RLE4 DIB)
+       mkres.py sample FILE.bmp      -> a 24-bit picture to open when no file is named
 Other deliverables add their drawings here as functions that return pixel grids.
 """
 import struct
@@ -245,19 +248,239 @@ def solid_bitmaps(out, specs):
         write_solid_bmp(os.path.join(out, name + '.bmp'), int(rgb, 16))
 
 
+# ---- the program's icons and logo: 16-colour drawings on the standard palette ----
+
+VGA = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+       (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0),
+       (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+BLACK, MAROON, DKGREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER, GREY, RED, GREEN, YELLOW, BLUE, \
+    MAGENTA, CYAN, WHITE = range(16)
+
+BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+
+
+def blend(c0, c1, t, x, y):
+    # ordered dither between two palette entries, t from 0 (all c0) to 1 (all c1)
+    return c1 if (BAYER4[y & 3][x & 3] + 0.5) / 16.0 < t else c0
+
+
+def fill_rect(c, x0, y0, x1, y1, v):
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            put(c, x, y, v)
+
+
+def disc(c, cx, cy, r, v):
+    for y in range(int(cy - r) - 1, int(cy + r) + 2):
+        for x in range(int(cx - r) - 1, int(cx + r) + 2):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                put(c, x, y, v)
+
+
+def hills(c, x0, x1, base, peaks, v):
+    # a ridge line through the (x, height) points, filled down to `base`
+    for x in range(x0, x1):
+        for (xa, ha), (xb, hb) in zip(peaks, peaks[1:]):
+            if xa <= x <= xb:
+                h = ha + (hb - ha) * (x - xa) / float(max(1, xb - xa))
+                for y in range(int(base - h), base):
+                    put(c, x, y, v)
+                break
+
+
+def landscape(c, x0, y0, x1, y1, sun=0.75, ridge=1.0):
+    # sky graded from white to cyan to blue, a sun, far and near hills
+    h = y1 - y0
+    for y in range(y0, y1):
+        t = (y - y0) / float(max(1, h - 1))
+        for x in range(x0, x1):
+            if t < 0.6:
+                put(c, x, y, blend(WHITE, CYAN, t / 0.6, x, y))
+            else:
+                put(c, x, y, blend(CYAN, BLUE, (t - 0.6) / 0.4, x, y))
+    w = x1 - x0
+    disc(c, x0 + w * sun, y0 + h * 0.3, max(2, h * 0.14), YELLOW)
+    hills(c, x0, x1, y1, [(x0, h * 0.35 * ridge), (x0 + w * 0.3, h * 0.6 * ridge),
+                          (x0 + w * 0.6, h * 0.3 * ridge), (x1, h * 0.5 * ridge)], TEAL)
+    hills(c, x0, x1, y1, [(x0, h * 0.2 * ridge), (x0 + w * 0.45, h * 0.35 * ridge),
+                          (x0 + w * 0.8, h * 0.15 * ridge), (x1, h * 0.25 * ridge)], DKGREEN)
+
+
+def icon_program():
+    c = [[None] * 32 for _ in range(32)]
+    fill_rect(c, 1, 3, 31, 29, OLIVE)       # the picture frame
+    fill_rect(c, 2, 4, 30, 28, YELLOW)
+    fill_rect(c, 4, 6, 28, 26, MAROON)
+    landscape(c, 5, 7, 27, 25)
+    return c
+
+
+def icon_image():
+    c = [[None] * 32 for _ in range(32)]
+    # a page with a folded corner holding a small picture
+    fill_rect(c, 5, 1, 27, 31, BLACK)
+    fill_rect(c, 6, 2, 26, 30, WHITE)
+    for i in range(7):
+        for x in range(26 - 7 + i, 27):
+            put(c, x, 1 + i, None)
+        put(c, 26 - 7 + i, 1 + i, BLACK)
+    for x in range(19, 27):
+        put(c, x, 8, BLACK)
+    for y in range(1, 9):
+        put(c, 19, y, BLACK)
+    fill_rect(c, 9, 11, 24, 24, NAVY)
+    landscape(c, 10, 12, 23, 23)
+    return c
+
+
+def write_icon(path, grid):
+    h = len(grid)
+    w = len(grid[0])
+    xor_row = ((w * 4 + 31) // 32) * 4
+    and_row = ((w + 31) // 32) * 4
+    xor = bytearray()
+    andm = bytearray()
+    for y in range(h - 1, -1, -1):
+        xb = bytearray(xor_row)
+        ab = bytearray(and_row)
+        for x in range(w):
+            v = grid[y][x]
+            if v is None:
+                ab[x >> 3] |= 0x80 >> (x & 7)
+                v = 0
+            xb[x >> 1] |= (v << 4) if x % 2 == 0 else v
+        xor += xb
+        andm += ab
+    pal = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in VGA)
+    bih = struct.pack('<IiiHHIIiiII', 40, w, h * 2, 1, 4, 0, len(xor) + len(andm), 0, 0, 16, 0)
+    data = bih + pal + bytes(xor) + bytes(andm)
+    head = struct.pack('<HHH', 0, 1, 1)
+    entry = struct.pack('<BBBBHHII', w, h, 16, 0, 1, 4, len(data), 6 + 16)
+    with open(path, 'wb') as f:
+        f.write(head + entry + data)
+
+
+# A blocky 5 x 7 alphabet for the product name
+GLYPHS = {
+    'Q': ['01110', '10001', '10001', '10001', '10101', '10010', '01101'],
+    'U': ['10001', '10001', '10001', '10001', '10001', '10001', '01110'],
+    'O': ['01110', '10001', '10001', '10001', '10001', '10001', '01110'],
+    'R': ['11110', '10001', '10001', '11110', '10100', '10010', '10001'],
+    'V': ['10001', '10001', '10001', '10001', '10001', '01010', '00100'],
+    'A': ['01110', '10001', '10001', '11111', '10001', '10001', '10001'],
+    'L': ['10000', '10000', '10000', '10000', '10000', '10000', '11111'],
+    'E': ['11111', '10000', '10000', '11110', '10000', '10000', '11111'],
+}
+
+
+def big_text(c, text, x0, y0, scale, ink, edge, shadow):
+    mask = set()
+    for i, ch in enumerate(text):
+        g = GLYPHS[ch]
+        for gy, row in enumerate(g):
+            for gx, bit in enumerate(row):
+                if bit == '1':
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            mask.add((x0 + i * 6 * scale + gx * scale + dx, y0 + gy * scale + dy))
+    for (x, y) in mask:          # a soft shadow down and right
+        for d in (1, 2, 3):
+            if (x - d, y - d) not in mask:
+                put(c, x + d, y + d, shadow)
+    for (x, y) in mask:          # a light edge round every letter
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                if (x + dx, y + dy) not in mask:
+                    put(c, x + dx, y + dy, edge)
+    for (x, y) in mask:
+        put(c, x, y, ink)
+
+
+def logo():
+    w, h = 320, 200
+    c = [[WHITE] * w for _ in range(h)]
+    # a light band for the publisher's name, the scene, then a light ground for the texts
+    for y in range(0, 22):
+        for x in range(w):
+            c[y][x] = blend(WHITE, SILVER, y / 40.0, x, y)
+    landscape(c, 0, 22, w, 104, sun=0.92, ridge=0.7)
+    fill_rect(c, 0, 104, w, 106, NAVY)
+    for y in range(106, h):
+        for x in range(w):
+            c[y][x] = blend(WHITE, SILVER, max(0.0, (y - 170) / 60.0), x, y)
+    big_text(c, 'QUORVALE', (w - (8 * 6 - 1) * 5) // 2, 32, 5, NAVY, WHITE, GREY)
+    return c
+
+
+def rle4(grid):
+    # encoded runs only: each run repeats a pair of colours, which also covers a plain run
+    out = bytearray()
+    h = len(grid)
+    w = len(grid[0])
+    for y in range(h - 1, -1, -1):
+        row = grid[y]
+        x = 0
+        while x < w:
+            a = row[x]
+            b = row[x + 1] if x + 1 < w else a
+            n = 1
+            while x + n < w and n < 255 and row[x + n] == (a if n % 2 == 0 else b):
+                n += 1
+            out += bytes([n, (a << 4) | b])
+            x += n
+        out += b'\x00\x00'
+    out[-2:] = b'\x00\x01'
+    return bytes(out)
+
+
+def write_logo(path, grid):
+    h = len(grid)
+    w = len(grid[0])
+    bits = rle4(grid)
+    bih = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 4, 2, len(bits), 0, 0, 16, 16)
+    pal = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in VGA)
+    with open(path, 'wb') as f:
+        f.write(bih + pal + bits)
+
+
+def write_sample(path):
+    w, h = 400, 260
+    c = [[WHITE] * w for _ in range(h)]
+    landscape(c, 0, 0, w, h, sun=0.8, ridge=0.9)
+    row_bytes = (w * 3 + 3) // 4 * 4
+    pixels = bytearray()
+    for y in range(h - 1, -1, -1):
+        row = bytearray()
+        for x in range(w):
+            r, g, b = VGA[c[y][x]]
+            row += bytes((b, g, r))
+        row += bytes(row_bytes - len(row))
+        pixels += row
+    bih = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    head = struct.pack('<2sIHHI', b'BM', 14 + len(bih) + len(pixels), 0, 0, 14 + len(bih))
+    with open(path, 'wb') as f:
+        f.write(head + bih + bytes(pixels))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == 'sample':
+        return write_sample(sys.argv[2])
     if len(sys.argv) >= 3 and sys.argv[1] == 'solidbmp':
         return solid_bitmaps(sys.argv[2], sys.argv[3:])
-    if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons'):
+    if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons', 'program'):
         sys.exit(__doc__)
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
     if sys.argv[1] == 'buttons':
         buttons(out)
-        return
-    drawings = [cursor_add(), cursor_delete(), magnifier(False), magnifier(True), cursor_pick()]
-    for i, (grid, hs) in enumerate(drawings):
-        write_cursor(os.path.join(out, 'zrk%d.cur' % (400 + i)), grid, hs)
+    elif sys.argv[1] == 'program':
+        write_icon(os.path.join(out, 'qv400.ico'), icon_program())
+        write_icon(os.path.join(out, 'qv401.ico'), icon_image())
+        write_logo(os.path.join(out, 'quorvale.dib'), logo())
+    else:
+        drawings = [cursor_add(), cursor_delete(), magnifier(False), magnifier(True), cursor_pick()]
+        for i, (grid, hs) in enumerate(drawings):
+            write_cursor(os.path.join(out, 'zrk%d.cur' % (400 + i)), grid, hs)
 
 
 if __name__ == '__main__':

@@ -3,6 +3,7 @@
    whose codec is not in this build is listed with the "unavailable" marker. */
 #include "qvglobals.h"
 #include "fmt.h"
+#include "bmp.h"
 #include "tga.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
@@ -43,11 +44,11 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexAuto,       "*",   I, IDS_FMT_ALL,      FMT_AutoLoad, NOSAVE, true,  {0, 0, 0, 0, 0, 0},    3},
   {&FMT_TypeIndexAVI,       "AVI", M, IDS_FMT_AVI,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    123},
   {&FMT_TypeIndexBIT,       "BIT", I, IDS_FMT_BIT,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    10},
-  {&FMT_TypeIndexBMP,       "BMP", I, IDS_FMT_BMP,      UNLOAD,       UNSAVE,   false, {3, 1, 1, 0, 1, 1},  9},
-  {&FMT_TypeIndexCLP,       "CLP", I, IDS_FMT_CLP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    22},
+  {&FMT_TypeIndexBMP,       "BMP", I, IDS_FMT_BMP,      DIB_Load,     DIB_Save, false, {3, 1, 1, 0, 1, 1},  9},
+  {&FMT_TypeIndexCLP,       "CLP", I, IDS_FMT_CLP,      CLP_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    22},
   {&FMT_TypeIndexCUT,       "CUT", I, IDS_FMT_CUT,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    26},
   {&FMT_TypeIndexCVP,       "CVP", I, IDS_FMT_CVP,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    27},
-  {&FMT_TypeIndexDIB,       "DIB", I, IDS_FMT_DIB,      UNLOAD,       UNSAVE,   false, {7, 5, 5, 0, 1, 1},  31},
+  {&FMT_TypeIndexDIB,       "DIB", I, IDS_FMT_DIB,      DIB_Load,     DIB_Save, false, {7, 5, 5, 0, 1, 1},  31},
   {&FMT_TypeIndexEPS,       "EPS", I, IDS_FMT_EPS,      NOLOAD,       UNSAVE, false, {3, 3, 3, 0, 3, 0},    38},
   {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 3, 0},    46},
   {&FMT_TypeIndexGIF,       "GIF", I, IDS_FMT_GIF,      UNLOAD,       UNSAVE, false, {9, 9, 9, 0, 0, 0},    47},
@@ -70,7 +71,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      UNLOAD,       UNSAVE, false, {0, 0, 1, 0, 1, 0},    88},
   {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      UNLOAD,       UNSAVE, false, {2, 0, 3, 0, 3, 0},    94},
   {&FMT_TypeIndexRGB,       "RGB", I, IDS_FMT_RGB,      UNLOAD,       UNSAVE, false, {0, 0, 2, 0, 1, 0},    98},
-  {&FMT_TypeIndexRLE,       "RLE", I, IDS_FMT_RLE,      UNLOAD,       UNSAVE,   false, {11, 11, 11, 0, 0, 0}, 101},
+  {&FMT_TypeIndexRLE,       "RLE", I, IDS_FMT_RLE,      DIB_Load,     DIB_Save, false, {11, 11, 11, 0, 0, 0}, 101},
   {&FMT_TypeIndexSVW,       "SVW", I, IDS_FMT_SVW,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    111},
   {&FMT_TypeIndexTGA,       "TGA", I, IDS_FMT_TGA,      TGA_Load,     TGA_Save, false, {0, 0, 7, 5, 5, 5},    112},
   {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      UNLOAD,       UNSAVE, false, {5, 7, 7, 7, 7, 7},    113},

@@ -6,6 +6,8 @@
 #include "settings.h"
 #include "batch.h"
 #include "pending.h"
+#include "status.h"
+#include "frame.h"
 #include "host.h"
 #include "display.h"
 #include "fmt.h"

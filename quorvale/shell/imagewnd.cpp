@@ -5,6 +5,8 @@
 #include "settings.h"
 #include "msg.h"
 #include "pending.h"
+#include "status.h"
+#include "frame.h"
 #include "files.h"
 #include <stdio.h>
 #include <string.h>

@@ -51,10 +51,11 @@ static void ShowReport(int kind, const char *text)
     break;
   case MSG_KIND_ERROR:
     if (BAT_IsRunning() && !BAT_IsHostBatch()) {
-      /* append the batch question, cut to the buffer */
+      /* append the batch question; a long text is cut so that the question always fits */
       char question[256];
       LoadText(IDS_CANCEL_BATCH, question, sizeof(question));
-      snprintf(buf, sizeof(buf), "%s%s", text, question);
+      int room = (int)sizeof(buf) - 1 - (int)strlen(question);
+      snprintf(buf, sizeof(buf), "%.*s%s", room > 0 ? room : 0, text, question);
       if (ZRK_ERR_Error(NULL, buf, NULL, MSG_STYLE_QUERY) == IDYES)
         s_batchCancel = 1;
     } else {

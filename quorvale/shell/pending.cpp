@@ -3,6 +3,8 @@
 #include "host.h"
 #include "qvglobals.h"
 #include "pending.h"
+#include "files.h"
+#include "frame.h"
 #include "imagewnd.h"
 
 /* ---- host library bridge (replaced by the host bridge module) ----
@@ -62,12 +64,6 @@ LRESULT HST_NotifyRename(HWND, LPCSTR) { return 0; }
 /* ---- operations of modules still to come; each does what the program does when that
    module has nothing to contribute ---- */
 
-/* status bars: refreshing is the status-bar module's business */
-void STA_Refresh(int) {}
-void STA_Suspend(void) {}
-void STA_Resume(void) {}
-int  STA_GetHeight(void) { return 0; }
-
 /* clipboard: nothing is owed, so the window's objects are simply freed */
 void EDT_ReleaseHandles(HWND, HDIB dib, HBITMAP bitmap, HPALETTE palette)
 {
@@ -89,15 +85,46 @@ void SND_InitWindow(HWND, HDIB) {}
 void SND_OnCommand(HWND, WPARAM, LPARAM) {}
 void SND_OnNotify(HWND, WORD) {}
 
-/* frame */
-int MAI_QuerySave(HWND) { return 1; }
-void MAI_InitMenuPopup(HMENU) {}
-int MAI_ConvertUnits(int value, WORD unit)
-{
-  if (unit == 1)
-    return value * (int)HIWORD(GetDialogBaseUnits()) / 8;
-  return value;
-}
-
 /* colour mapping of the format plug-in: not available, the image itself is shown */
 HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
+
+/* Edit menu: its commands and enabling come with the Edit-menu module */
+void EDT_Undo(HWND) {}
+void EDT_Cut(HWND) {}
+void EDT_Copy(HWND) {}
+void EDT_Paste(HWND) {}
+void EDT_Delete(HWND) {}
+void EDT_PastePalette(HWND) {}
+void EDT_InitMenu(HMENU, int) {}
+
+/* Colors > Gray (declared in colors.h; replaced by the Colors-menu module) */
+void CLR_Gray(HWND) {}
+
+/* printing, batch, system information */
+void PRI_PrintImage(HWND) {}
+void PRI_PrinterSetup(void) {}
+void BAT_BatchCommand(HWND) {}
+void SYS_ShowInfo(HWND) {}
+
+/* screen capture: without it there is no hot key */
+void CAP_Init(void) {}
+void CAP_SetSource(HWND, UINT) {}
+void CAP_SetOptions(HWND) {}
+void CAP_Capture(void) {}
+void CAP_Exit(void) {}
+
+/* host library: without IMGHOST the program runs alone and no host-service message has a
+   handler yet */
+void HST_LoadHostLibrary(int) {}
+void HST_FinishHostLibrary(void) {}
+void HST_FreeHostLibrary(void) {}
+int HST_FrameMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
+/* Of the host-service messages only the second start's handoff is served so far */
+BOOL MAI_ServiceMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT *result)
+{
+  if (msg == QVM_OpenFile && lParam == 0) {
+    *result = (LRESULT)FIL_OpenHandoff();
+    return TRUE;
+  }
+  return FALSE;
+}

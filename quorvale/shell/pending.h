@@ -6,17 +6,23 @@
 #include <windows.h>
 #include "zrklib.h"
 #include "host.h"
+#include "fmt.h"
+#include "imagerec.h"
+#include "imagewnd.h"
+#include "controls.h"
+#include "colors.h"
 
-/* status bars (replaced by the status-bar module) */
-void STA_Refresh(int full);
-void STA_Suspend(void);
-void STA_Resume(void);
-int  STA_GetHeight(void);
-
-/* clipboard (replaced by the Edit-menu module) */
+/* clipboard and the Edit menu (replaced by the Edit-menu module) */
 void EDT_ReleaseHandles(HWND hwnd, HDIB dib, HBITMAP bitmap, HPALETTE palette);
 void EDT_RenderFormat(HWND hwnd, UINT format);
 void EDT_ClipboardDestroyed(void);
+void EDT_Undo(HWND window);
+void EDT_Cut(HWND window);
+void EDT_Copy(HWND window);
+void EDT_Paste(HWND window);
+void EDT_Delete(HWND window);
+void EDT_PastePalette(HWND window);
+void EDT_InitMenu(HMENU popup, int imageWindow);
 
 /* movie and sound windows (replaced by the media modules) */
 void AVI_InitWindow(HWND hwnd, HDIB hdib);
@@ -26,10 +32,28 @@ void SND_InitWindow(HWND hwnd, HDIB hdib);
 void SND_OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
 void SND_OnNotify(HWND hwnd, WORD flags);
 
-/* frame (replaced by the frame module) */
-int  MAI_QuerySave(HWND hwnd);
-void MAI_InitMenuPopup(HMENU popup);
-int  MAI_ConvertUnits(int value, WORD unit);
+/* printing, batch, system information (replaced by their modules) */
+void PRI_PrintImage(HWND window);
+void PRI_PrinterSetup(void);
+void BAT_BatchCommand(HWND frame);
+void SYS_ShowInfo(HWND owner);
+
+/* screen capture (replaced by the capture module) */
+void CAP_Init(void);
+void CAP_SetSource(HWND frame, UINT id);
+void CAP_SetOptions(HWND frame);
+void CAP_Capture(void);
+void CAP_Exit(void);
+
+/* the host library bridge (see also host.h) and the host-service messages (replaced by the
+   host modules) */
+void HST_LoadHostLibrary(int logo);
+void HST_FinishHostLibrary(void);
+void HST_FreeHostLibrary(void);
+int  HST_FrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+/* A host-service message (QVM_BASE to 0x1681): TRUE with *result set when it has a handler,
+   FALSE for the numbers that go to the default frame processing. */
+BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
 /* colour mapping of the format plug-in (replaced when the plug-in exists) */
 HDIB KVX_ColorMapDib(HDIB source, int bits, int repack, void *palette);

@@ -2,6 +2,8 @@
 #include "qvglobals.h"
 #include "thermo.h"
 #include "pending.h"
+#include "status.h"
+#include "frame.h"
 #include <string.h>
 
 #define TRM_CLASS  "ThermoClass"

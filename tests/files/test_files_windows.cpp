@@ -78,7 +78,12 @@ protected:
       FIL_WriteRecent("", s);
     FIL_DestroyRecentMenu();
   }
-  void TearDown() override { FIL_SetDialogSeam(NULL); }
+  void TearDown() override
+  {
+    FIL_SetDialogSeam(NULL);
+    for (int s = 1; s <= 5; s++)
+      FIL_WriteRecent("", s);
+  }
 
   /* A 24-bit TGA file of a small picture */
   std::string WriteTga(const std::string &name, int w = 8, int h = 6)
@@ -232,7 +237,6 @@ TEST_F(Files, SaveAsFailureAndExportKeepTheWindow)
     HWND w = FIL_OpenImage(frame.frame, src.c_str(), 0);
     ASSERT_TRUE(w != NULL) << c.name;
     int size = (int)IMW_GetField(w, IMW_FILESIZE);
-    HGLOBAL path = (HGLOBAL)IMW_GetField(w, IMW_PATH);
     std::string out = dir.path() + c.target;
     g_answers.push_back({out, FMT_TypeIndexTGA, FIL_OPT_8BIT | FIL_OPT_COLOR, TRUE});
     EXPECT_EQ(c.ok, FIL_SaveAs(w)) << c.name << ": " << rec.last();
@@ -242,8 +246,11 @@ TEST_F(Files, SaveAsFailureAndExportKeepTheWindow)
     EXPECT_TRUE(IMW_TestFlag(w, IMF_MODIFIED)) << c.name;
     EXPECT_TRUE(IMW_CanUndo(w)) << c.name;
     EXPECT_EQ(size, (int)IMW_GetField(w, IMW_FILESIZE)) << c.name;
-    EXPECT_EQ(path, (HGLOBAL)IMW_GetField(w, IMW_PATH)) << c.name;
-    EXPECT_EQ(c.ok ? FIL_GetFileSize(out.c_str()) > 0 : 1, 1) << c.name;
+    HGLOBAL hp = (HGLOBAL)IMW_GetField(w, IMW_PATH);
+    ASSERT_TRUE(hp) << c.name;
+    EXPECT_EQ(src, std::string((const char *)GlobalLock(hp))) << c.name;
+    GlobalUnlock(hp);
+    EXPECT_EQ(c.ok == 1, FIL_GetFileSize(out.c_str()) > 0) << c.name << ": the file written";
     SendMessageA(frame.client, WM_MDIDESTROY, (WPARAM)w, 0);
     imwt::Pump();
   }

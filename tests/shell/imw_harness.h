@@ -32,8 +32,17 @@ inline void Pump(int rounds = 20)
   }
 }
 
+/* The last popup the frame was asked to prepare (WM_INITMENUPOPUP) */
+inline HMENU &LastPopup()
+{
+  static HMENU s_popup;
+  return s_popup;
+}
+
 inline LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
+  if (msg == WM_INITMENUPOPUP)
+    LastPopup() = (HMENU)wp;
   return DefFrameProcA(hwnd, hwndMDIClient, msg, wp, lp);
 }
 

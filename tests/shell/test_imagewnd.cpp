@@ -336,3 +336,77 @@ TEST(ImageWindow, DeviceBitmapRule)
 }
 
 }  // namespace
+
+namespace {
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(NULL, id);
+  EndMenu();
+}
+
+TEST(ImageWindow, RightClickMenu)
+{
+  Frame f;
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu(), edit = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 256, "&New");
+  AppendMenuA(edit, MF_STRING, 512, "&Undo");
+  AppendMenuA(bar, MF_POPUP, (UINT_PTR)file, "&File");
+  AppendMenuA(bar, MF_POPUP, (UINT_PTR)edit, "&Edit");
+  SetMenu(f.frame, bar);
+  static const struct { const char *what; int image; int maximized; DWORD flags; int want; } cases[] = {
+    {"with an image: File", 1, 0, 0, 0},
+    {"without an image: Edit", 0, 0, 0, 1},
+    {"maximized with an image: File, not the system menu", 1, 1, 0, 0},
+    {"maximized without an image: Edit", 0, 1, 0, 1},
+    {"a movie window ignores the click", 1, 0, IMF_MOVIE, -1},
+  };
+  for (const auto &c : cases) {
+    HWND w = c.image ? f.Open(PatternImage(120, 90), 24) : IMW_NewWindow(f.frame);
+    ASSERT_NE(nullptr, w) << c.what;
+    if (c.flags)
+      IMW_SetFlag(w, c.flags, 1);
+    if (c.maximized)
+      SendMessageA(f.client, WM_MDIMAXIMIZE, (WPARAM)w, 0);
+    Pump();
+    imwt::LastPopup() = NULL;
+    SetTimer(NULL, 0, 100, CloseMenu);
+    SendMessageA(w, WM_RBUTTONDOWN, 0, MAKELPARAM(10, 10));
+    HMENU want = c.want == 0 ? file : c.want == 1 ? edit : NULL;
+    EXPECT_EQ(want, imwt::LastPopup()) << c.what;
+    if (c.flags)
+      IMW_SetFlag(w, c.flags, 0);
+    SendMessageA(f.client, WM_MDIDESTROY, (WPARAM)w, 0);
+    Pump();
+  }
+  SetMenu(f.frame, NULL);
+  DestroyMenu(bar);
+  MSG m;
+  while (PeekMessageA(&m, NULL, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+  }
+}
+
+TEST(ImageWindow, ThumbnailDoubleClick)
+{
+  Frame f;
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  SET_SetValue(SET_want_thumbnail, 1);
+  HWND w = f.Open(PatternImage(40, 30), 24, "C:\\no such folder\\thumb.bmp");
+  ASSERT_NE(nullptr, w);
+  SendMessageA(w, WM_LBUTTONDBLCLK, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(1, SET_Get(SET_want_thumbnail)) << "the setting is back on";
+  Pump();
+  EXPECT_FALSE(IsWindow(w)) << "the thumbnail window closes";
+  SET_SetValue(SET_want_thumbnail, 0);
+  HWND v = f.Open(PatternImage(40, 30), 24);
+  SetWindowPos(v, NULL, 0, 0, 300, 300, SWP_NOMOVE | SWP_NOZORDER);
+  SendMessageA(v, WM_LBUTTONDBLCLK, 0, MAKELPARAM(3, 3));
+  Pump();
+  EXPECT_TRUE(IsWindow(v)) << "without thumbnails a double click only fits the window";
+  RECT rc;
+  GetWindowRect(v, &rc);
+  EXPECT_LT(rc.right - rc.left, 300);
+}
+
+}  // namespace

@@ -74,6 +74,18 @@ TEST(MessageReporter, QueriesAndTexts)
   ASSERT_EQ(1u, rec.boxes.size());
   EXPECT_EQ(255u, rec.boxes[0].text.size());
   EXPECT_EQ(400u, longText.size()) << "the caller's text is not changed";
+
+  /* during the program's own batch the question is kept whole and the text cut instead */
+  rec.clear();
+  rec.answer = IDYES;
+  BAT_SetRunning(1);
+  MSG_ReportText(MSG_KIND_ERROR, longText.c_str());
+  BAT_SetRunning(0);
+  ASSERT_EQ(1u, rec.boxes.size());
+  const std::string question = "\n\nCancel Batch?";
+  EXPECT_EQ(255u, rec.boxes[0].text.size());
+  EXPECT_EQ(std::string(255 - question.size(), 'x') + question, rec.boxes[0].text);
+  EXPECT_EQ(1, MSG_GetBatchCancel());
 }
 
 TEST(MessageReporter, FormatsArgumentsBounded)

@@ -1,0 +1,323 @@
+/* Windows bitmaps: the reader of the BMP, DIB and RLE types and their writer. The reader
+   works on the file's bytes through a bounded cursor; every header field is checked before
+   it is used and every size is checked against the bytes present before anything is
+   allocated. */
+#include "qvglobals.h"
+#include "bmp.h"
+#include "fmt.h"
+#include "display.h"
+#include "msg.h"
+#include <stdlib.h>
+#include <string.h>
+
+#define BMP_FILEHEADER 14
+#define BMP_INFOHEADER 40
+#define BMP_COREHEADER 12
+
+/* Zero bytes put after a run-length stream that the file cuts short: enough to finish any
+   absolute run and end the row, then an end-of-bitmap mark, so that the rows the file does
+   not hold come out empty as if the missing bytes were zero. */
+#define BMP_RLE_TAIL 260
+
+static unsigned long long RowBytes(long long width, int bits)
+{
+  return (((unsigned long long)width * (unsigned)bits + 31) / 32) * 4;
+}
+
+static BOOL IsDepth(int bits)
+{
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+HDIB DIB_ReadHeader(FMTCURSOR *in, DWORD *headerSize)
+{
+  size_t p = in->pos;
+  BYTE fh[BMP_FILEHEADER];
+  if (FMT_CurRead(in, fh, sizeof(fh)) < sizeof(fh))
+    return NULL;
+  DWORD offset = FMT_LE32(fh + 10);
+  if (fh[0] != 'B' || fh[1] != 'M') {
+    offset = 0;
+    in->pos = p;
+  }
+  BYTE raw[BMP_INFOHEADER];
+  if (FMT_CurRead(in, raw, sizeof(raw)) < sizeof(raw))
+    return NULL;
+  BITMAPINFOHEADER bi;
+  memcpy(&bi, raw, sizeof(bi));
+  DWORD size = FMT_LE32(raw);
+  WORD n = ZRK_DIB_NumColors(raw);
+  BOOL core = size == BMP_COREHEADER;
+  if (core) {
+    memset(&bi, 0, sizeof(bi));
+    bi.biSize = BMP_INFOHEADER;
+    bi.biWidth = FMT_LE16(raw + 4);
+    bi.biHeight = FMT_LE16(raw + 6);
+    bi.biPlanes = FMT_LE16(raw + 8);
+    bi.biBitCount = FMT_LE16(raw + 10);
+    bi.biCompression = BI_RGB;
+    bi.biClrUsed = bi.biClrImportant = n;
+    in->pos -= BMP_INFOHEADER - BMP_COREHEADER;
+  } else if (size != BMP_INFOHEADER) {
+    return NULL;
+  }
+  *headerSize = size;
+  if (bi.biSizeImage == 0 || bi.biCompression == BI_RGB) {
+    /* a height below 0 is refused by the caller; the size is only kept in range here */
+    long long h = bi.biHeight < 0 ? -(long long)bi.biHeight : bi.biHeight;
+    unsigned long long image = RowBytes(bi.biWidth < 0 ? 0 : bi.biWidth, bi.biBitCount) * (unsigned long long)h;
+    bi.biSizeImage = image > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)image;
+  }
+  if (bi.biClrUsed == 0)
+    bi.biClrUsed = ZRK_DIB_NumColors(&bi);
+  /* the colour table must lie within the file */
+  size_t entry = core ? 3 : 4;
+  if ((unsigned long long)n * entry > FMT_CurLeft(in))
+    return NULL;
+  HDIB h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, BMP_INFOHEADER + 4 * (size_t)n);
+  BYTE *block = h ? (BYTE *)GlobalLock(h) : NULL;
+  if (!block) {
+    if (h)
+      GlobalFree(h);
+    return NULL;
+  }
+  memcpy(block, &bi, sizeof(bi));
+  RGBQUAD *table = (RGBQUAD *)(block + BMP_INFOHEADER);
+  for (WORD i = 0; i < n; i++) {
+    BYTE c[4] = {0, 0, 0, 0};
+    FMT_CurRead(in, c, entry);
+    table[i].rgbBlue = c[0];
+    table[i].rgbGreen = c[1];
+    table[i].rgbRed = c[2];
+    table[i].rgbReserved = core ? 0 : c[3];
+  }
+  GlobalUnlock(h);
+  if (offset != 0 && !FMT_CurSeek(in, (unsigned long long)p + offset)) {
+    /* the pixel data would start past the end of the file */
+    GlobalFree(h);
+    return NULL;
+  }
+  return h;
+}
+
+/* Header fields this reader can build an image from; the message id for the others, 0 when
+   the header is usable. */
+static WORD CheckHeader(const BITMAPINFOHEADER &bi)
+{
+  if (bi.biHeight < 0)
+    return IDS_BMP_ILLEGAL;           /* top-down rows */
+  if (bi.biCompression == BI_BITFIELDS)
+    return IDS_BMP_UNSUPPORTED;
+  if (bi.biCompression != BI_RGB && bi.biCompression != BI_RLE8 && bi.biCompression != BI_RLE4)
+    return IDS_BMP_UNSUPPORTED;
+  if ((bi.biCompression == BI_RLE8 && bi.biBitCount != 8) ||
+      (bi.biCompression == BI_RLE4 && bi.biBitCount != 4))
+    return IDS_BMP_UNSUPPORTED;
+  if (!IsDepth(bi.biBitCount) || bi.biPlanes != 1 || bi.biWidth <= 0 || bi.biHeight == 0)
+    return IDS_BMP_ILLEGAL;
+  /* a colour count cut to 16 bits can leave a palette image without a table */
+  BITMAPINFOHEADER copy = bi;
+  if (bi.biBitCount <= 8 && ZRK_DIB_NumColors(&copy) == 0)
+    return IDS_FMT_NOTLEGALDIB;
+  return 0;
+}
+
+/* Fails a load: frees what there is and reports `id` (0 = already reported). */
+static BOOL Fail(HDIB h, WORD id)
+{
+  if (h)
+    GlobalFree(h);
+  if (id)
+    MSG_Report(MSG_KIND_ERROR, id);
+  return FALSE;
+}
+
+BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
+{
+  *out = NULL;
+  DIS_SetProgressRange(0, 5);
+  DIS_SetInfoInt(DIS_PLANES, 1);
+  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
+  DIS_SetInfoInt(DIS_VERSION, 3);
+  char creator[32];
+  if (LoadStringA(hInst, IDS_FMT_CREATOR_IBMPC, creator, sizeof(creator)) <= 0)
+    creator[0] = 0;
+  DIS_SetInfoString(DIS_CREATOR, creator);
+
+  DWORD headerSize = 0;
+  HDIB h = DIB_ReadHeader(in, &headerSize);
+  if (!h)
+    return Fail(NULL, IDS_FMT_NOTLEGALDIB);
+  BITMAPINFOHEADER bi;
+  ZRK_DIB_Info(h, &bi);
+  WORD bad = CheckHeader(bi);
+  if (bad)
+    return Fail(h, bad);
+
+  DIS_SetInfoInt(DIS_BITSPERPIXEL, bi.biBitCount);
+  DIS_SetInfoInt(DIS_GRAY, 0);
+  DIS_SetInfoInt(DIS_WIDTH, bi.biWidth);
+  DIS_SetInfoInt(DIS_HEIGHT, bi.biHeight);
+  DIS_SetInfoInt(DIS_PALETTE, bi.biBitCount != 24);
+  DIS_SetInfoInt(DIS_COLORS, (int)bi.biClrUsed);
+  DIS_SetInfoInt(DIS_COMPRESSED, bi.biCompression != BI_RGB);
+  DIS_SetInfoLong(DIS_MEMORY, (int)bi.biSizeImage);
+  DIS_ShowInfo();
+  DIS_SetProgress(1);
+
+  /* what the pixel area holds, checked against the bytes present and the cap */
+  BOOL coded = bi.biCompression != BI_RGB;
+  unsigned long long raw = RowBytes(bi.biWidth, bi.biBitCount) * (unsigned long long)bi.biHeight;
+  if (raw > FMT_MAX_IMAGE_BYTES)
+    return Fail(h, IDS_FMT_NOTLEGALDIB);
+  unsigned long long want = coded ? bi.biSizeImage : raw;
+  unsigned long long have = FMT_CurLeft(in);
+  unsigned long long take = want < have ? want : have;
+  if (take < want && headerSize == BMP_INFOHEADER && !coded)
+    return Fail(h, IDS_FMT_NOTLEGALDIB);
+  /* a coded stream is kept to what the file holds, with an ending when it is cut short;
+     an uncoded core-header image keeps its full size with the missing rows zero */
+  unsigned long long area = coded ? take + (take < want ? BMP_RLE_TAIL : 0) : raw;
+  unsigned long long head = BMP_INFOHEADER + (unsigned long long)ZRK_DIB_PaletteSize(&bi);
+
+  HDIB grown = GlobalReAlloc(h, (SIZE_T)(head + area), GMEM_MOVEABLE | GMEM_ZEROINIT);
+  if (!grown)
+    return Fail(h, IDS_FMT_NOMEMLOAD);
+  h = grown;
+  DIS_SetProgress(2);
+  BYTE *block = (BYTE *)GlobalLock(h);
+  if (!block)
+    return Fail(h, IDS_FMT_NOMEMLOAD);
+  FMT_CurRead(in, block + head, (size_t)take);
+  memset(block + head + take, 0, (size_t)(area - take));
+  BITMAPINFOHEADER *hdr = (BITMAPINFOHEADER *)block;
+  hdr->biSizeImage = (DWORD)area;
+  if (coded && take < want) {
+    BYTE *end = block + head + take + BMP_RLE_TAIL;
+    end[-2] = 0;
+    end[-1] = 1;
+  }
+  GlobalUnlock(h);
+  DIS_SetProgress(3);
+
+  if (bi.biBitCount == 16) {
+    h = ZRK_DIBConvert16To24(h, TRUE);
+    if (!h)
+      return Fail(NULL, IDS_FMT_NOMEMLOAD);
+  }
+
+  DIS_SetProgress(4);
+  if (coded) {
+    HDIB plain = ZRK_DIB_Compress(h, FALSE, BI_RGB);
+    GlobalFree(h);
+    if (!plain)
+      return FALSE;   /* the library has reported */
+    h = plain;
+  }
+  HDIB fixed = ZRK_DIB_FixDIBAlignment(h);
+  if (!fixed)
+    return Fail(h, 0);
+  h = fixed;
+  DIS_SetProgress(5);
+  ZRK_DIB_FixPalette(h);
+  *out = h;
+  return TRUE;
+}
+
+BOOL DIB_Load(LPCSTR file, HDIB *out)
+{
+  *out = NULL;
+  BYTE *data;
+  size_t size;
+  int r = FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, &data, &size);
+  if (r == FMT_READ_NOFILE)
+    return FALSE;
+  if (r == FMT_READ_TOOBIG || r == FMT_READ_NOMEM) {
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_NOMEMLOAD);
+    return FALSE;
+  }
+  if (r != FMT_READ_OK) {
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_NOTLEGALDIB);
+    return FALSE;
+  }
+  FMTCURSOR in;
+  FMT_CurInit(&in, data, size);
+  BOOL ok = DIB_LoadFromCursor(&in, out);
+  free(data);
+  return ok;
+}
+
+/* The bytes of the packed DIB: header, colour table and pixel data; 0 when the block is
+   smaller than its header says. */
+static unsigned long long PackedSize(HDIB hdib)
+{
+  BITMAPINFOHEADER bi;
+  if (!ZRK_DIB_Info(hdib, &bi) || bi.biSize != BMP_INFOHEADER)
+    return 0;
+  unsigned long long image = bi.biCompression == BI_RGB
+      ? RowBytes(bi.biWidth < 0 ? 0 : bi.biWidth, bi.biBitCount) * (unsigned long long)(bi.biHeight < 0 ? 0 : bi.biHeight)
+      : bi.biSizeImage;
+  void *p = GlobalLock(hdib);
+  unsigned long long pal = p ? ZRK_DIB_PaletteSize(p) : 0;
+  if (p)
+    GlobalUnlock(hdib);
+  unsigned long long size = BMP_INFOHEADER + pal + image;
+  return size <= GlobalSize(hdib) && size < 0xFFFFFFFFull - BMP_FILEHEADER ? size : 0;
+}
+
+BOOL DIB_WriteFile(LPCSTR file, HDIB hdib)
+{
+  if (!hdib)
+    return FALSE;
+  unsigned long long size = PackedSize(hdib);
+  if (!size)
+    return FALSE;
+  HANDLE f = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (f == INVALID_HANDLE_VALUE)
+    return FALSE;
+  const BYTE *block = (const BYTE *)GlobalLock(hdib);
+  BYTE fh[BMP_FILEHEADER];
+  DWORD fileSize = (DWORD)(BMP_FILEHEADER + size);
+  DWORD offset = BMP_FILEHEADER + BMP_INFOHEADER + ZRK_DIB_PaletteSize((LPVOID)block);
+  fh[0] = 'B';
+  fh[1] = 'M';
+  for (int i = 0; i < 4; i++) {
+    fh[2 + i] = (BYTE)(fileSize >> (8 * i));
+    fh[10 + i] = (BYTE)(offset >> (8 * i));
+  }
+  fh[6] = fh[7] = fh[8] = fh[9] = 0;
+  BOOL ok = FMT_WriteBytes(f, fh, sizeof(fh)) == sizeof(fh) &&
+            FMT_WriteBytes(f, block, (DWORD)size) == (DWORD)size;
+  GlobalUnlock(hdib);
+  CloseHandle(f);
+  if (!ok)
+    FMT_DeleteFile(file);
+  return ok;
+}
+
+BOOL DIB_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD bits)
+{
+  if (bits >= 16)
+    compressed = 0;
+  BITMAPINFOHEADER bi;
+  if (!ZRK_DIB_Info(hdib, &bi))
+    bi.biBitCount = 0;
+  /* run-length coding exists for 4- and 8-bit rows only: other depths are written as they
+     are */
+  if (bi.biBitCount != 4 && bi.biBitCount != 8)
+    compressed = 0;
+  HDIB copy = NULL;
+  if (compressed) {
+    copy = ZRK_DIB_Compress(hdib, FALSE, bi.biBitCount == 4 ? BI_RLE4 : BI_RLE8);
+    if (!copy)
+      return FALSE;   /* the library has reported */
+  }
+  BOOL ok = DIB_WriteFile(file, copy ? copy : hdib);
+  if (copy)
+    GlobalFree(copy);
+  if (!ok) {
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
+    return FALSE;
+  }
+  return TRUE;
+}

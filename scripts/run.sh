@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts quorvale under Wine: scripts/run.sh [FILE]
+# Sets the machine up and builds when needed, then opens FILE (a sample picture of our own
+# when none is named). With a display the program runs until it is closed. Without one it
+# runs on a private Xvfb screen inside a Wine desktop: a screenshot of the frame is saved a
+# few seconds after the start, then the program is closed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD="${QV_BUILD_DIR:-$ROOT/build}"
+export QV_BUILD_DIR="$BUILD"
+
+bash scripts/setup.sh >/dev/null
+bash scripts/build.sh x86_64 >/dev/null
+BIN="$BUILD/x86_64/bin"
+[ -f "$BIN/quorvale.exe" ] || { echo "run.sh: quorvale.exe was not built" >&2; exit 1; }
+
+if [ $# -ge 1 ]; then
+  FILE=$(readlink -f "$1")
+  [ -f "$FILE" ] || { echo "run.sh: no file $1" >&2; exit 2; }
+else
+  FILE="$BUILD/sample.bmp"
+  [ -f "$FILE" ] || python3 tools/mkres.py sample "$FILE"
+fi
+
+. scripts/wineenv.sh
+headless=0
+[ -n "${DISPLAY:-}" ] || headless=1
+qv_wine_start
+trap qv_wine_stop EXIT
+WINFILE=$(winepath -w "$FILE" 2>/dev/null)
+cd "$BIN"
+
+if [ $headless = 0 ]; then
+  wine quorvale.exe "$WINFILE"
+  exit 0
+fi
+
+SHOT="${QV_SHOT:-$BUILD/run-shot.png}"
+wine explorer /desktop=quorvale,1024x768 quorvale.exe "$WINFILE" >/dev/null 2>&1 &
+runner=$!
+sleep "${QV_SHOT_DELAY:-6}"
+xwd -root -silent | convert xwd:- -crop 1024x768+0+0 +repage "$SHOT"
+echo "run.sh: screenshot in $SHOT"
+# close the program as a user would (its settings are written at exit), then the desktop
+wine explorer /desktop=quorvale,1024x768 taskkill /im quorvale.exe >/dev/null 2>&1 || true
+sleep 2
+kill "$runner" 2>/dev/null || true
+wait "$runner" 2>/dev/null || true

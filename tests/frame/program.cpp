@@ -1,0 +1,174 @@
+#include "program.h"
+#include "qvt_support.h"
+#include <stdio.h>
+#include <string.h>
+
+namespace qvf {
+
+#define CORE_PATH "Software\\MorvaneImaging\\Quorvale\\3.50\\Core"
+
+bool PumpUntil(DWORD ms, bool (*done)(void *), void *arg)
+{
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    if (done && done(arg))
+      return true;
+    DWORD gone = GetTickCount() - start;
+    if (gone >= ms)
+      return false;
+    MsgWaitForMultipleObjects(0, NULL, FALSE, ms - gone < 50 ? ms - gone : 50, QS_ALLINPUT);
+  }
+}
+
+Program::~Program()
+{
+  if (pi_.hProcess) {
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+      if (frame && IsWindow(frame))
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+      if (WaitExit(10000) == STILL_ACTIVE)
+        TerminateProcess(pi_.hProcess, 1);
+    }
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+  }
+}
+
+bool Program::Start(const std::string &args, const std::string &boxLog)
+{
+  std::string exe = qvt::ExeDir() + "\\quorvale.exe";
+  std::string cmd = "\"" + exe + "\" " + args;
+  std::vector<char> line(cmd.begin(), cmd.end());
+  line.push_back(0);
+  SetEnvironmentVariableA("QV_TEST_BOXLOG", boxLog.c_str());
+  STARTUPINFOA si;
+  memset(&si, 0, sizeof(si));
+  si.cb = sizeof(si);
+  BOOL ok = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
+                           qvt::ExeDir().c_str(), &si, &pi_);
+  SetEnvironmentVariableA("QV_TEST_BOXLOG", NULL);
+  return ok != 0;
+}
+
+struct FindArgs {
+  DWORD pid;
+  const char *cls;
+  const char *title;
+  HWND found;
+};
+
+static BOOL CALLBACK FindProc(HWND w, LPARAM l)
+{
+  FindArgs *a = (FindArgs *)l;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[64], title[128];
+  if (pid != a->pid || !IsWindowVisible(w))
+    return TRUE;
+  GetClassNameA(w, cls, sizeof(cls));
+  GetWindowTextA(w, title, sizeof(title));
+  if (strcmp(cls, a->cls) == 0 && (!a->title || strcmp(title, a->title) == 0)) {
+    a->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND Program::FindTopLevel(const char *cls, const char *title)
+{
+  FindArgs a = {pi_.dwProcessId, cls, title, NULL};
+  EnumWindows(FindProc, (LPARAM)&a);
+  return a.found;
+}
+
+struct WaitArgs {
+  Program *p;
+  const char *cls;
+  const char *title;
+  HANDLE process;
+  HWND found;
+};
+
+static bool TopLevelThere(void *v)
+{
+  WaitArgs *a = (WaitArgs *)v;
+  a->found = a->p->FindTopLevel(a->cls, a->title);
+  return a->found || WaitForSingleObject(a->process, 0) == WAIT_OBJECT_0;
+}
+
+HWND Program::WaitTopLevel(const char *cls, const char *title, DWORD ms)
+{
+  WaitArgs a = {this, cls, title, pi_.hProcess, NULL};
+  PumpUntil(ms, TopLevelThere, &a);
+  return a.found;
+}
+
+HWND Program::WaitFrame(DWORD ms)
+{
+  frame = WaitTopLevel("FrameClass", "Quorvale", ms);
+  return frame;
+}
+
+static bool Ended(void *h) { return WaitForSingleObject((HANDLE)h, 0) == WAIT_OBJECT_0; }
+
+DWORD Program::WaitExit(DWORD ms)
+{
+  PumpUntil(ms, Ended, pi_.hProcess);
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(pi_.hProcess, &code);
+  return code;
+}
+
+std::vector<std::string> BoxLines(const std::string &boxLog)
+{
+  std::vector<std::string> lines;
+  std::string all = qvt::ReadFileBytes(boxLog), cur;
+  for (char c : all) {
+    if (c == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+    } else if (c != '\r') {
+      cur += c;
+    }
+  }
+  if (!cur.empty())
+    lines.push_back(cur);
+  return lines;
+}
+
+std::string GetCoreSetting(const char *key)
+{
+  char buf[128];
+  LONG size = sizeof(buf);
+  std::string path = std::string(CORE_PATH "\\") + key;
+  if (RegQueryValueA(HKEY_CURRENT_USER, path.c_str(), buf, &size) != ERROR_SUCCESS)
+    return "<none>";
+  return buf;
+}
+
+void PutCoreSetting(const char *key, const char *text)
+{
+  HKEY k;
+  std::string path = std::string(CORE_PATH "\\") + key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &k,
+                      NULL) == ERROR_SUCCESS) {
+    RegSetValueExA(k, NULL, 0, REG_SZ, (const BYTE *)text, (DWORD)strlen(text) + 1);
+    RegCloseKey(k);
+  }
+}
+
+void DeleteCoreSetting(const char *key)
+{
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, CORE_PATH, 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+    RegDeleteKeyA(k, key);
+    RegCloseKey(k);
+  }
+}
+
+}  // namespace qvf

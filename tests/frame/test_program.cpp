@@ -1,0 +1,250 @@
+/* quorvale.exe as a separate process, driven by messages. */
+#include <gtest/gtest.h>
+#include "qvt_support.h"
+#include "program.h"
+#include "frame.h"
+#include "status.h"
+#include "settings.h"
+#include <stdio.h>
+#include <string.h>
+#include <string>
+
+using qvf::Program;
+
+namespace {
+
+TEST(Program, FrameClassAndTitle)
+{
+  qvt::TempDir tmp;
+  Program p;
+  ASSERT_TRUE(p.Start("/NOLOGO", tmp.file("boxes.txt")));
+  HWND frame = p.WaitFrame();
+  ASSERT_NE(nullptr, frame) << "no frame of class FrameClass titled Quorvale";
+  char cls[32];
+  GetClassNameA(frame, cls, sizeof(cls));
+  EXPECT_STREQ("FrameClass", cls);
+  EXPECT_EQ((LONG)(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN),
+            GetWindowLongA(frame, GWL_STYLE) & (LONG)(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN));
+  HWND mdi = GetDlgItem(frame, QV_MDICLIENT_ID);
+  ASSERT_NE(nullptr, mdi) << "the MDI client, child id 3244";
+  GetClassNameA(mdi, cls, sizeof(cls));
+  EXPECT_STREQ("MDIClient", cls);
+
+  EXPECT_NE(nullptr, GetMenu(frame)) << "the class menu";
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, p.WaitExit()) << "the program ends with exit code 0";
+  EXPECT_TRUE(qvf::BoxLines(tmp.file("boxes.txt")).empty()) << "a quiet start shows no box";
+}
+
+TEST(Program, SecondStart)
+{
+  qvt::TempDir tmp;
+  std::string file = tmp.file("some picture.bmp");
+  ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
+  Program first;
+  ASSERT_TRUE(first.Start("/NOLOGO", tmp.file("first.txt")));
+  ASSERT_NE(nullptr, first.WaitFrame());
+
+  static const struct {
+    const char *what;
+    std::string args;
+    const char *box;  /* the one box it shows, or "" */
+  } cases[] = {
+    {"switch only", "/NOLOGO", "4144|(null)|Only one copy of QuorVale may be run at a time"},
+    {"nothing", "", "4144|(null)|Only one copy of QuorVale may be run at a time"},
+    {"a file", "/NOLOGO \"" + file + "\"", ""},
+    {"a file that does not exist", tmp.file("missing.bmp"), ""},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    std::string log = tmp.file("second" + std::to_string(n++) + ".txt");
+    Program second;
+    ASSERT_TRUE(second.Start(c.args, log)) << c.what;
+    EXPECT_EQ(0u, second.WaitExit()) << c.what << ": the second start ends with exit code 0";
+    auto lines = qvf::BoxLines(log);
+    if (c.box[0]) {
+      ASSERT_EQ(1u, lines.size()) << c.what;
+      EXPECT_EQ(c.box, lines[0]) << c.what;
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.what << ": " << (lines.empty() ? "" : lines[0]);
+    }
+    EXPECT_TRUE(IsWindow(first.frame)) << c.what << ": the running copy is not disturbed";
+  }
+  /* the running copy opened the file it was handed and reported it as damaged ("BM" only);
+     the missing file opened nothing and showed nothing */
+  EXPECT_EQ(1u, qvf::BoxLines(tmp.file("first.txt")).size());
+}
+
+/* The test process plays the running copy and reads the handoff block while the second
+   start waits in its SendMessage. */
+static BYTE s_block[QV_HANDOFF_SIZE];
+static int s_received;
+static LRESULT CALLBACK Receiver(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+  if (msg == QVM_OpenFile) {
+    s_received++;
+    HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, QV_HANDOFF_NAME);
+    if (section) {
+      void *view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, QV_HANDOFF_SIZE);
+      if (view) {
+        memcpy(s_block, view, QV_HANDOFF_SIZE);
+        UnmapViewOfFile(view);
+      }
+      CloseHandle(section);
+    }
+    return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+TEST(Program, HandoffBlock)
+{
+  qvt::TempDir tmp;
+  std::string file = tmp.file("hand over.bmp");
+  ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof(wc));
+  wc.lpfnWndProc = Receiver;
+  wc.hInstance = GetModuleHandleA(NULL);
+  wc.lpszClassName = "FrameClass";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND fake = CreateWindowA("FrameClass", "Quorvale", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL,
+                            wc.hInstance, NULL);
+  ASSERT_NE(nullptr, fake);
+  static const struct {
+    const char *what;
+    std::string args;
+    std::string path;
+  } cases[] = {
+    {"quoted path with a blank", "\"" + file + "\"", file},
+    {"switch and path", "/NOLOGO " + file, file},
+  };
+  for (const auto &c : cases) {
+    memset(s_block, 0xCC, sizeof(s_block));
+    s_received = 0;
+    Program second;
+    ASSERT_TRUE(second.Start(c.args, tmp.file("boxes.txt")));
+    EXPECT_EQ(0u, second.WaitExit()) << c.what;
+    ASSERT_EQ(1, s_received) << c.what << ": QVM_OpenFile sent once";
+    LONG typeId;
+    memcpy(&typeId, s_block + QV_HANDOFF_TYPEID, sizeof(typeId));
+    EXPECT_EQ(-1, typeId) << c.what << ": type chosen by extension";
+    std::string path((const char *)s_block + QV_HANDOFF_PATH);
+    EXPECT_EQ(0, lstrcmpiA(c.path.c_str(), path.c_str())) << c.what << ": got " << path;
+    void *ptr;
+    memcpy(&ptr, s_block + QV_HANDOFF_PTR, sizeof(ptr));
+    EXPECT_NE(nullptr, ptr) << c.what << ": the sender's pointer to its path";
+    EXPECT_EQ(0, s_block[0]) << c.what << ": other bytes are zero";
+    EXPECT_EQ(0, s_block[QV_HANDOFF_SIZE - 1]) << c.what;
+  }
+  DestroyWindow(fake);
+  UnregisterClassA("FrameClass", wc.hInstance);
+}
+
+TEST(Program, ExitWritesCurrentTypes)
+{
+  qvt::TempDir tmp;
+  qvf::PutCoreSetting("Load Proc", "junk");
+  qvf::PutCoreSetting("Save Proc", "junk");
+  Program p;
+  ASSERT_TRUE(p.Start("/NOLOGO", tmp.file("boxes.txt")));
+  HWND frame = p.WaitFrame();
+  ASSERT_NE(nullptr, frame);
+  PostMessageA(frame, WM_COMMAND, QV_CMD_EXIT, 0);
+  EXPECT_EQ(0u, p.WaitExit());
+  static const char *const keys[] = {"Load Proc", "Save Proc"};
+  for (const char *k : keys) {
+    std::string v = qvf::GetCoreSetting(k);
+    char *end = nullptr;
+    strtol(v.c_str(), &end, 10);
+    EXPECT_TRUE(!v.empty() && end && *end == 0) << k << " written as a number at exit, got " << v;
+  }
+}
+
+struct Layout {
+  int frameClient, mdi;
+  bool sysVisible, imageVisible;
+  RECT sys, image;
+};
+
+static Layout Measure(HWND frame)
+{
+  Layout l;
+  RECT r;
+  GetClientRect(frame, &r);
+  l.frameClient = r.bottom;
+  HWND mdi = GetDlgItem(frame, QV_MDICLIENT_ID);
+  GetWindowRect(mdi, &r);
+  l.mdi = r.bottom - r.top;
+  HWND sys = GetDlgItem(frame, STA_SYSTEM_BAR), image = GetDlgItem(frame, STA_IMAGE_BAR);
+  l.sysVisible = sys && IsWindowVisible(sys);
+  l.imageVisible = image && IsWindowVisible(image);
+  GetWindowRect(sys, &l.sys);
+  GetWindowRect(image, &l.image);
+  POINT o = {0, 0};
+  ClientToScreen(frame, &o);
+  OffsetRect(&l.sys, -o.x, -o.y);
+  OffsetRect(&l.image, -o.x, -o.y);
+  return l;
+}
+
+/* Chooses a status mode in the Settings dialog of the running program and presses OK */
+static bool ChooseStatusMode(Program &p, int mode)
+{
+  PostMessageA(p.frame, WM_COMMAND, QV_CMD_SETTINGS, 0);
+  HWND dlg = p.WaitTopLevel("#32770", "Settings");
+  if (!dlg)
+    return false;
+  SendDlgItemMessageA(dlg, IDC_SET_STATUS, CB_SETCURSEL, mode, 0);
+  SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+  return qvf::PumpUntil(5000, [](void *d) { return !IsWindow((HWND)d); }, dlg);
+}
+
+TEST(Program, StatusBarsShortenTheClientInEveryMode)
+{
+  qvt::TempDir tmp;
+  qvf::DeleteCoreSetting("Status Wnd");
+  Program p;
+  ASSERT_TRUE(p.Start("/NOLOGO", tmp.file("boxes.txt")));
+  ASSERT_NE(nullptr, p.WaitFrame());
+  int H = GetSystemMetrics(SM_CYSCREEN) / 40;
+  static const struct {
+    int mode;
+    int bars;
+    bool sys, image;
+  } cases[] = {{3, 2, true, true}, {0, 0, false, false}, {1, 1, true, false},
+               {2, 1, false, true}, {3, 2, true, true}};
+  int size = 0;
+  for (const auto &c : cases) {
+    ASSERT_TRUE(ChooseStatusMode(p, c.mode)) << "mode " << c.mode;
+    for (int resized = 0; resized < 2; resized++) {
+      if (resized) {
+        /* the frame's own resizing keeps the room for the bars */
+        size++;
+        SetWindowPos(p.frame, NULL, 0, 0, 500 + 37 * size, 400 + 23 * size,
+                     SWP_NOMOVE | SWP_NOZORDER);
+      }
+      Layout l = Measure(p.frame);
+      const char *when = resized ? "after resizing" : "after choosing";
+      EXPECT_EQ(l.frameClient - c.bars * H, l.mdi) << "mode " << c.mode << " " << when;
+      EXPECT_EQ(c.sys, l.sysVisible) << "mode " << c.mode << " " << when;
+      EXPECT_EQ(c.image, l.imageVisible) << "mode " << c.mode << " " << when;
+      if (c.sys) {
+        EXPECT_EQ(l.frameClient, l.sys.bottom) << "mode " << c.mode << " " << when << ": system bar at the bottom";
+        EXPECT_EQ(H, l.sys.bottom - l.sys.top) << "mode " << c.mode << " " << when;
+      }
+      if (c.image) {
+        EXPECT_EQ(l.frameClient - (c.sys ? H : 0), l.image.bottom)
+            << "mode " << c.mode << " " << when << ": local bar directly above the system bar";
+        EXPECT_EQ(H, l.image.bottom - l.image.top) << "mode " << c.mode << " " << when;
+      }
+    }
+  }
+  ASSERT_TRUE(ChooseStatusMode(p, 1));
+  PostMessageA(p.frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, p.WaitExit());
+  EXPECT_EQ("1", qvf::GetCoreSetting("Status Wnd")) << "the Settings dialog's OK saved it";
+  qvf::DeleteCoreSetting("Status Wnd");
+}
+
+}  // namespace

@@ -97,9 +97,6 @@ void EDT_Delete(HWND) {}
 void EDT_PastePalette(HWND) {}
 void EDT_InitMenu(HMENU, int) {}
 
-/* Colors > Gray (declared in colors.h; replaced by the Colors-menu module) */
-void CLR_Gray(HWND) {}
-
 /* printing, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}

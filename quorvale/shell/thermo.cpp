@@ -194,6 +194,11 @@ void TRM_Open(HWND owner, const char *text)
     RegisterClassA(&wc);
     s_registered = 1;
   }
+  /* one thermometer at a time: a second open replaces the first, which would otherwise stay
+     on the screen with no one to close it */
+  if (s_hwnd)
+    DestroyWindow(s_hwnd);
+  s_hwnd = NULL;
   s_min = s_max = s_pos = 0;
   FreeText();
   s_text = CopyText(text);

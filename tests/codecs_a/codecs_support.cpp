@@ -77,6 +77,10 @@ std::string CompareWithRgba(HDIB dib, const std::string &rgba, int width, int he
       bool same;
       if (m == FIVE_BITS)
         same = (r >> 3) == FiveBits(e[0]) && (g >> 3) == FiveBits(e[1]) && (b >> 3) == FiveBits(e[2]);
+      else if (m == NEAR_RGB)
+        same = abs(r - e[0]) <= 1 && abs(g - e[1]) <= 1 && abs(b - e[2]) <= 1;
+      else if (m == INVERTED)
+        same = r == 255 - e[0] && g == 255 - e[1] && b == 255 - e[2];
       else
         same = r == e[0] && g == e[1] && b == e[2] && (m != EXACT_RGBA || a == e[3]);
       if (!same) {

@@ -22,7 +22,9 @@ uint32_t DibColour(HDIB dib, int x, int y);
 enum Match {
   EXACT_RGB,      /* red, green and blue equal */
   EXACT_RGBA,     /* and the fourth byte equals ImageMagick's alpha */
-  FIVE_BITS       /* each channel's top 5 bits equal ImageMagick's 5-bit reading */
+  FIVE_BITS,      /* each channel's top 5 bits equal ImageMagick's 5-bit reading */
+  INVERTED,       /* red, green and blue are 255 minus ImageMagick's */
+  NEAR_RGB        /* red, green and blue within 1 of ImageMagick's */
 };
 
 /* "" when the image has the size and pixels of the RGBA bytes, else what differs first */

@@ -38,21 +38,20 @@ for c in None RLE; do
   convert $src -colors 12 -type Palette -depth 4 -compress $c tif:tif_pal4_$k.tif
   convert $src -colors 200 -type Palette -compress $c -define tiff:rows-per-strip=5 tif:tif_pal8_$k.tif
   convert $src -colorspace gray -type Grayscale -depth 8 -compress $c tif:tif_grey8_$k.tif
-  convert $src -type TrueColor -compress $c tif:tif_rgb24_$k.tif
-  convert $src -type TrueColor -compress $c -define tiff:rows-per-strip=5 tif:tif_rgb24strips_$k.tif
-  convert $src -type TrueColor -compress $c -interlace Plane tif:tif_rgb24planar_$k.tif
-  convert $src -type TrueColor -compress $c -interlace Plane -define tiff:rows-per-strip=4 tif:tif_rgb24planarstrips_$k.tif
+  convert $src -type TrueColor -depth 8 -compress $c tif:tif_rgb24_$k.tif
+  convert $src -type TrueColor -depth 8 -compress $c -define tiff:rows-per-strip=5 tif:tif_rgb24strips_$k.tif
+  convert $src -type TrueColor -depth 8 -compress $c -interlace Plane tif:tif_rgb24planar_$k.tif
+  convert $src -type TrueColor -depth 8 -compress $c -interlace Plane -define tiff:rows-per-strip=4 tif:tif_rgb24planarstrips_$k.tif
 done
-convert $src $alpha -type TrueColorAlpha tif:tif_rgba32_none.tif
+convert $src $alpha -type TrueColorAlpha -depth 8 tif:tif_rgba32_none.tif
 convert $src -colorspace gray -type Grayscale -depth 16 tif:tif_grey16_none.tif
-convert $src -colorspace CMYK -compress RLE tif:tif_cmyk_packbits.tif
+convert $src -colorspace CMYK -depth 8 -compress RLE tif:tif_cmyk_packbits.tif
 convert tif_cmyk_packbits.tif -depth 8 cmyk:tif_cmyk_packbits.cmyk
 # refused ones
-convert $src -type TrueColor -compress LZW tif:tif_rgb24_lzw.tif
-convert $src -type TrueColor -compress Zip tif:tif_rgb24_zip.tif
+convert $src -type TrueColor -depth 8 -compress LZW tif:tif_rgb24_lzw.tif
+convert $src -type TrueColor -depth 8 -compress Zip tif:tif_rgb24_zip.tif
 convert $src -colorspace gray -type Grayscale -depth 2 tif:tif_grey2_none.tif
 convert $src -type TrueColor -depth 16 tif:tif_rgb48_none.tif
-convert $src -colorspace CMYK -interlace Plane tif:tif_cmykplanar_none.tif
 
 # PCX: 8 bits with the 256-colour trailer and 24 bits in three planes from ImageMagick; 1, 2
 # and 4 bits from our own generator
@@ -69,7 +68,7 @@ convert -seed 3 -size 300x20 plasma:fractal -colors 100 -type Palette pict:pct_p
 convert -seed 3 -size 300x20 plasma:fractal -type TrueColor pict:pct_rgbwide.pct
 
 for f in *.tga *.tif *.pcx *.pct; do
-  case $f in tif_*_lzw.tif|tif_*_zip.tif|tif_grey2_*|tif_rgb48_*|tif_cmykplanar_*) continue ;; esac
+  case $f in tif_*_lzw.tif|tif_*_zip.tif|tif_grey2_*|tif_rgb48_*) continue ;; esac
   # ImageMagick keeps a bottom-up file's rows as stored and marks the orientation
   convert "$f" -auto-orient -depth 8 "rgba:$f.rgba"
 done

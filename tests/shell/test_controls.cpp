@@ -122,6 +122,11 @@ TEST(Thermometer, BarFollowsPositions)
   TRM_SetPos(15);
   EXPECT_TRUE(redAt(48));
 
+  /* opening again replaces the window */
+  TRM_Open(f.frame, "second");
+  EXPECT_FALSE(IsWindow(t)) << "the first window is gone";
+  t = TRM_GetWindow();
+  ASSERT_NE(nullptr, t);
   TRM_Close();
   EXPECT_EQ(nullptr, TRM_GetWindow());
   EXPECT_FALSE(IsWindow(t));

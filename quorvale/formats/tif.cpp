@@ -1,0 +1,855 @@
+/* TIFF files through the TIFF library. The library reads and writes the file through our own
+   I/O procedures (a file handle or bytes in memory), so that reads come in 2 KB pieces with
+   the background pump between them and writes go through the writers' one write path. Every
+   failure the library reports is shown as one of the program's own messages, once per file;
+   its warnings are not shown. */
+#include "qvglobals.h"
+#include "tif.h"
+#include "fmt.h"
+#include "display.h"
+#include "settings.h"
+#include "msg.h"
+#include <tiffio.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define TIF_PIECE         2048     /* reads between two calls of the background pump */
+#define TIF_STRIP_BYTES   14336    /* what one written strip holds at most */
+#define TIF_MAX_IFD_ENTRIES 4096   /* the directory search for the grey response reads no more */
+
+/* The state of one load or save, handed to the library as its client data */
+struct TIFIO {
+  HANDLE h;                    /* the file, or INVALID_HANDLE_VALUE for bytes in memory */
+  const BYTE *data;
+  unsigned long long size;
+  unsigned long long pos;      /* position in memory */
+  int phase;                   /* TIF_PHASE_* */
+  DWORD compression;
+  BOOL shortWrite;             /* a write came up short */
+  BOOL stopped;                /* the background pump said stop */
+  BOOL reported;               /* a library failure has been shown */
+};
+
+/* The load or save in progress: library reports about any other handle are not ours */
+static TIFIO *s_active;
+
+/* ---- the library's I/O ---- */
+
+static tmsize_t ReadProc(thandle_t fd, void *buf, tmsize_t size)
+{
+  TIFIO *io = (TIFIO *)fd;
+  BYTE *p = (BYTE *)buf;
+  tmsize_t done = 0;
+  while (done < size) {
+    if (done > 0 && !ZRK_EVT_Background()) {
+      io->stopped = TRUE;
+      break;
+    }
+    DWORD piece = (DWORD)(size - done > TIF_PIECE ? TIF_PIECE : size - done);
+    DWORD got = 0;
+    if (io->h != INVALID_HANDLE_VALUE) {
+      if (!ReadFile(io->h, p + done, piece, &got, NULL))
+        got = 0;
+    } else if (io->pos < io->size) {
+      unsigned long long left = io->size - io->pos;
+      got = left < piece ? (DWORD)left : piece;
+      memcpy(p + done, io->data + io->pos, got);
+      io->pos += got;
+    }
+    done += got;
+    if (got < piece)
+      break;
+  }
+  return done;
+}
+
+static tmsize_t WriteProc(thandle_t fd, void *buf, tmsize_t size)
+{
+  TIFIO *io = (TIFIO *)fd;
+  if (io->h == INVALID_HANDLE_VALUE)
+    return 0;
+  const BYTE *p = (const BYTE *)buf;
+  tmsize_t done = 0;
+  while (done < size) {
+    DWORD piece = (DWORD)(size - done > 0x40000000 ? 0x40000000 : size - done);
+    DWORD n = FMT_WriteBytes(io->h, p + done, piece);
+    done += n;
+    if (n < piece) {
+      io->shortWrite = TRUE;
+      break;
+    }
+  }
+  return done;
+}
+
+static toff_t SeekProc(thandle_t fd, toff_t off, int whence)
+{
+  TIFIO *io = (TIFIO *)fd;
+  if (io->h != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER to, now;
+    to.QuadPart = (LONGLONG)off;
+    DWORD method = whence == SEEK_CUR ? FILE_CURRENT : (whence == SEEK_END ? FILE_END : FILE_BEGIN);
+    if (!SetFilePointerEx(io->h, to, &now, method))
+      return (toff_t)-1;
+    return (toff_t)now.QuadPart;
+  }
+  unsigned long long base = whence == SEEK_CUR ? io->pos : (whence == SEEK_END ? io->size : 0);
+  long long to = (long long)base + (long long)off;
+  if (to < 0)
+    return (toff_t)-1;
+  io->pos = (unsigned long long)to;
+  return (toff_t)io->pos;
+}
+
+static int CloseProc(thandle_t)
+{
+  return 0;   /* the handle belongs to the caller, who closes it */
+}
+
+static toff_t SizeProc(thandle_t fd)
+{
+  TIFIO *io = (TIFIO *)fd;
+  if (io->h != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER len;
+    return GetFileSizeEx(io->h, &len) ? (toff_t)len.QuadPart : 0;
+  }
+  return io->size;
+}
+
+static int MapProc(thandle_t, void **, toff_t *)
+{
+  return 0;
+}
+
+static void UnmapProc(thandle_t, void *, toff_t)
+{
+}
+
+/* ---- messages ---- */
+
+void TIF_ErrorHandler(int area, WORD id)
+{
+  (void)area;
+  MSG_Report(MSG_KIND_ERROR, id);
+}
+
+static BOOL Has(const char *s, const char *what)
+{
+  return strstr(s, what) != NULL;
+}
+
+WORD TIF_MessageFor(const char *module, const char *text, int phase, DWORD compression,
+                    BOOL shortWrite)
+{
+  char s[600];
+  snprintf(s, sizeof(s), "%s: %s", module ? module : "", text ? text : "");
+  for (char *p = s; *p; p++)
+    if (*p >= 'A' && *p <= 'Z')
+      *p = (char)(*p - 'A' + 'a');
+  BOOL memory = Has(s, "memory") || Has(s, "alloc");
+  if (phase == TIF_PHASE_WRITE) {
+    if (shortWrite)
+      return IDS_TIF_WRITESPACE;
+    if (Has(s, "bits/sample"))
+      return IDS_TIF_FAXBITS;
+    if (memory)
+      return IDS_TIF_WRITENOMEMORY;
+    if (Has(s, "header"))
+      return IDS_TIF_WRITEHEADER;
+    if (Has(s, "directory"))
+      return IDS_TIF_WRITEDIR;
+    if (Has(s, "not implemented") || Has(s, "not configured") || Has(s, "compression"))
+      return IDS_TIF_UNKNOWNCOMPR;
+    return IDS_TIF_WRITEUNKNOWN;
+  }
+  if (Has(s, "not implemented") || Has(s, "not configured"))
+    return IDS_TIF_UNKNOWNCOMPR;
+  if (phase == TIF_PHASE_OPEN) {
+    if (Has(s, "cannot read tiff header"))
+      return IDS_TIF_CANTREADHEADER;
+    if (Has(s, "bad magic"))
+      return IDS_TIF_BADMAGIC;
+    if (Has(s, "version"))
+      return IDS_TIF_BADVERSION;
+    if (Has(s, "directory count"))
+      return IDS_TIF_DIRCOUNT;
+    if (Has(s, "missing required"))
+      return IDS_TIF_MISSINGFIELD;
+    if (Has(s, "incorrect count"))
+      return IDS_TIF_BADCOUNT;
+    if (Has(s, "data type"))
+      return IDS_TIF_BADTAGTYPE;
+    if (Has(s, "directory") || Has(s, "tag") || Has(s, "field") || Has(s, "sanity"))
+      return memory ? IDS_TIF_DIRMEMORY : IDS_TIF_DIRREAD;
+    if (memory)
+      return IDS_TIF_OPENMEMORY;
+    return IDS_TIF_UNKNOWNINTERNAL;
+  }
+  BOOL fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+             compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW ||
+             Has(s, "fax") || Has(s, "ccitt");
+  BOOL ended = Has(s, "read error") || Has(s, "eof") || Has(s, "not enough data") ||
+               Has(s, "premature");
+  if (fax) {
+    if (Has(s, "bits/sample"))
+      return IDS_TIF_FAXBITS;
+    if (memory)
+      return IDS_TIF_FAXMEMORY;
+    return ended ? IDS_TIF_FAXINCOMPLETE : IDS_TIF_FAXERROR;
+  }
+  if (compression == COMPRESSION_PACKBITS || Has(s, "packbits"))
+    return IDS_TIF_PACKBITSINCOMPLETE;
+  if (Has(s, "lzw"))
+    return IDS_TIF_LZWERROR;
+  if (memory)
+    return IDS_TIF_READMEMORY;
+  if (compression == COMPRESSION_NONE && ended)
+    return IDS_TIF_INCOMPLETE;
+  if (Has(s, "read error") || Has(s, "seek error"))
+    return IDS_TIF_STRIPERROR;
+  return IDS_TIF_READERROR;
+}
+
+static void Report(TIFIO *io, const char *module, const char *fmt, va_list ap)
+{
+  if (!io || io != s_active || io->stopped || io->reported)
+    return;
+  char text[512];
+  vsnprintf(text, sizeof(text), fmt ? fmt : "", ap);
+  io->reported = TRUE;
+  TIF_ErrorHandler(0, TIF_MessageFor(module, text, io->phase, io->compression, io->shortWrite));
+}
+
+static int ErrorProc(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
+{
+  Report((TIFIO *)user, module, fmt, ap);
+  return 1;
+}
+
+static int WarningProc(TIFF *, void *, const char *, const char *, va_list)
+{
+  return 1;   /* warnings are not shown */
+}
+
+/* Reports that reach the library's process-wide handler name the client data */
+static void GlobalErrorProc(thandle_t fd, const char *module, const char *fmt, va_list ap)
+{
+  Report((TIFIO *)fd, module, fmt, ap);
+}
+
+static TIFF *OpenTiff(TIFIO *io, LPCSTR name, const char *mode)
+{
+  static BOOL installed;
+  if (!installed) {
+    TIFFSetErrorHandler(NULL);
+    TIFFSetWarningHandler(NULL);
+    TIFFSetWarningHandlerExt(NULL);
+    TIFFSetErrorHandlerExt(GlobalErrorProc);
+    installed = TRUE;
+  }
+  TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
+  if (!opts)
+    return NULL;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, (tmsize_t)FMT_MAX_IMAGE_BYTES);
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, ErrorProc, io);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, WarningProc, io);
+  lstrcpynA(szScratchPath, name ? name : "", sizeof(szScratchPath));
+  TIFF *tif = TIFFClientOpenExt(szScratchPath, mode, (thandle_t)io, ReadProc, WriteProc, SeekProc,
+                                CloseProc, SizeProc, MapProc, UnmapProc, opts);
+  TIFFOpenOptionsFree(opts);
+  return tif;
+}
+
+/* ---- reading ---- */
+
+/* Reads n bytes at offset through the I/O procedures */
+static BOOL ReadAt(TIFIO *io, unsigned long long offset, void *dst, DWORD n)
+{
+  if (SeekProc((thandle_t)io, (toff_t)offset, SEEK_SET) != (toff_t)offset)
+    return FALSE;
+  return ReadProc((thandle_t)io, dst, n) == (tmsize_t)n;
+}
+
+/* The grey response of the first directory. The library keeps neither the unit nor the
+   curve, so they are read from the directory here. *unit stays 2 and *count 0 when the file
+   has none; at most `room` curve values are kept, *count is the number the file holds. */
+static void ReadGrayResponse(TIFIO *io, WORD *unit, WORD *curve, DWORD room, DWORD *count)
+{
+  *unit = 2;
+  *count = 0;
+  BYTE hdr[16];
+  if (!ReadAt(io, 0, hdr, 8))
+    return;
+  BOOL big = hdr[0] == 'M';
+#define U16(p) (big ? (WORD)((p)[0] << 8 | (p)[1]) : FMT_LE16(p))
+#define U32(p) (big ? ((DWORD)(p)[0] << 24 | (DWORD)(p)[1] << 16 | (DWORD)(p)[2] << 8 | (p)[3]) : FMT_LE32(p))
+  BOOL bigTiff = U16(hdr + 2) == 43;
+  unsigned long long ifd;
+  if (bigTiff) {
+    if (!ReadAt(io, 0, hdr, 16))
+      return;
+    ifd = big ? ((unsigned long long)U32(hdr + 8) << 32 | U32(hdr + 12))
+              : ((unsigned long long)U32(hdr + 12) << 32 | U32(hdr + 8));
+  } else {
+    ifd = U32(hdr + 4);
+  }
+  DWORD entrySize = bigTiff ? 20 : 12;
+  unsigned long long entries;
+  BYTE n8[8];
+  if (!ReadAt(io, ifd, n8, bigTiff ? 8 : 2))
+    return;
+  entries = bigTiff ? (big ? ((unsigned long long)U32(n8) << 32 | U32(n8 + 4))
+                           : ((unsigned long long)U32(n8 + 4) << 32 | U32(n8)))
+                    : U16(n8);
+  if (entries > TIF_MAX_IFD_ENTRIES)
+    entries = TIF_MAX_IFD_ENTRIES;
+  BYTE *dir = (BYTE *)malloc((size_t)entries * entrySize + 1);
+  if (!dir || !ReadAt(io, ifd + (bigTiff ? 8 : 2), dir, (DWORD)(entries * entrySize))) {
+    free(dir);
+    return;
+  }
+  for (unsigned long long i = 0; i < entries; i++) {
+    const BYTE *e = dir + i * entrySize;
+    WORD tag = U16(e), type = U16(e + 2);
+    if (type != TIFF_SHORT || (tag != TIFFTAG_GRAYRESPONSEUNIT && tag != TIFFTAG_GRAYRESPONSECURVE))
+      continue;
+    unsigned long long n = bigTiff ? (big ? ((unsigned long long)U32(e + 4) << 32 | U32(e + 8))
+                                          : ((unsigned long long)U32(e + 8) << 32 | U32(e + 4)))
+                                   : U32(e + 4);
+    const BYTE *value = e + (bigTiff ? 12 : 8);
+    if (n == 0)
+      continue;
+    if (tag == TIFFTAG_GRAYRESPONSEUNIT) {
+      *unit = U16(value);
+      continue;
+    }
+    /* the curve: inline when it fits the value field, else at the offset given there */
+    DWORD keep = n < room ? (DWORD)n : room;
+    BYTE *raw = (BYTE *)malloc((size_t)keep * 2 + 1);
+    if (!raw)
+      continue;
+    BOOL inl = n * 2 <= (bigTiff ? 8u : 4u);
+    unsigned long long at = bigTiff ? (big ? ((unsigned long long)U32(value) << 32 | U32(value + 4))
+                                           : ((unsigned long long)U32(value + 4) << 32 | U32(value)))
+                                    : U32(value);
+    BOOL ok = inl ? (memcpy(raw, value, (size_t)keep * 2), TRUE) : ReadAt(io, at, raw, keep * 2);
+    if (ok) {
+      for (DWORD k = 0; k < keep; k++)
+        curve[k] = U16(raw + 2 * k);
+      *count = n > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)n;
+    }
+    free(raw);
+  }
+  free(dir);
+#undef U16
+#undef U32
+}
+
+/* Levels 0 to 65535 as 16-bit numbers, cut into range */
+static WORD Level16(double v)
+{
+  if (!(v > 0))
+    return 0;
+  if (v >= 65535)
+    return 65535;
+  return (WORD)v;
+}
+
+/* Fails a read: a message of the codec (0 = none) */
+static HDIB ReadFail(WORD id, BOOL viaType)
+{
+  if (id) {
+    if (viaType)
+      FMT_ReportError(id, FMT_TypeIndexTIF);
+    else
+      MSG_Report(MSG_KIND_ERROR, id);
+  }
+  return NULL;
+}
+
+HDIB TIF_ReadImage(TIFF *tif)
+{
+  TIFIO *io = (TIFIO *)TIFFClientdata(tif);
+  if (io != s_active)
+    return NULL;
+  uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, photometric = 0;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  /* 2 bits per sample would make a 2-bit image, which has no DIB form */
+  if (bps != 1 && bps != 4 && bps != 8 && bps != 16)
+    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
+  TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+  /* the sample layouts that have a DIB form */
+  BOOL layout = (spp == 1) || (spp == 3 && bps == 8) || (spp == 4 && bps == 8);
+  if (!layout)
+    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
+  int bpp = bps * spp;
+  BOOL hasMap = FALSE;
+  uint16_t *mapR = NULL, *mapG = NULL, *mapB = NULL;
+  if (TIFFGetField(tif, TIFFTAG_COLORMAP, &mapR, &mapG, &mapB))
+    hasMap = mapR && mapG && mapB;
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+    if (spp > 1)
+      photometric = PHOTOMETRIC_RGB;
+    else
+      photometric = bps == 1 ? PHOTOMETRIC_MINISBLACK : (hasMap ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK);
+  }
+  /* 16-bit samples are read as grey (black is zero) or as 5-5-5 colour words */
+  if (bpp == 16 && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_RGB &&
+      photometric != PHOTOMETRIC_SEPARATED)
+    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
+  /* four samples in separate planes: only the first plane would be read, as whole pixels */
+  if (spp == 4 && planar == PLANARCONFIG_SEPARATE && photometric != PHOTOMETRIC_SEPARATED)
+    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
+
+  WORD unit;
+  WORD curve[256];
+  DWORD curveCount;
+  ReadGrayResponse(io, &unit, curve, 256, &curveCount);
+  /* the grey-response scale has units 0 to 5 */
+  if (unit > 5)
+    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
+  double scale = -pow(10.0, unit);
+
+  if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK &&
+      photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_PALETTE &&
+      photometric != PHOTOMETRIC_SEPARATED)
+    return ReadFail(IDS_TIF_BADPHOTOMETRIC, FALSE);
+  if (photometric == PHOTOMETRIC_SEPARATED && !(bpp == 32 && planar == PLANARCONFIG_CONTIG))
+    return ReadFail(IDS_TIF_BADCMYK, FALSE);
+
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  if (width == 0 || height == 0)
+    return ReadFail(IDS_TIF_BADSIZE, FALSE);
+  tmsize_t scanSize = TIFFScanlineSize(tif);
+  if (scanSize <= 0)
+    return NULL;   /* the library has reported why */
+
+  int colours;
+  if (bpp == 16 && photometric == PHOTOMETRIC_MINISBLACK)
+    colours = 256;
+  else if (bpp == 16 || bpp == 24 || bpp == 32)
+    colours = 0;
+  else
+    colours = 1 << bps;
+  int depth = bpp;
+  if (bpp == 16)
+    depth = photometric == PHOTOMETRIC_MINISBLACK ? 8 : 24;
+  else if (bpp == 32 && photometric == PHOTOMETRIC_SEPARATED)
+    depth = 24;
+  int planes = bpp == 24 && planar == PLANARCONFIG_SEPARATE ? 3 : 1;
+
+  /* what the image needs, against the cap and, for uncompressed strips, the file's size */
+  unsigned long long stride = (((unsigned long long)width * depth + 31) / 32) * 4;
+  if (stride * height > FMT_MAX_IMAGE_BYTES)
+    return ReadFail(IDS_FMT_E_NOMEMIMAGE, TRUE);
+  if (io->compression == COMPRESSION_NONE &&
+      (unsigned long long)scanSize * height * planes > SizeProc((thandle_t)io))
+    return ReadFail(IDS_TIF_INCOMPLETE, FALSE);
+  /* a grey-response curve must give a level for every pixel value */
+  BOOL useCurve = curveCount > 0 &&
+                  (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
+  if (useCurve && curveCount < (DWORD)colours)
+    return ReadFail(IDS_TIF_BADCOUNT, FALSE);
+
+  DIS_SetInfoInt(DIS_BITSPERPIXEL, bpp == 16 && photometric == PHOTOMETRIC_MINISBLACK ? 8 : bps);
+  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
+  BITMAPINFOHEADER bi;
+  FMT_InitDibHeader(&bi, (int)width, (int)height, depth, (int)stride, colours);
+
+  /* levels of the colour table, 0 to 65535 */
+  WORD level[3][256];
+  int n = colours;
+  uint16_t *transfer[3] = {NULL, NULL, NULL};
+  switch (photometric) {
+  case PHOTOMETRIC_MINISWHITE:
+    DIS_SetInfoInt(DIS_GRAY, 1);
+    for (int i = 0; i < n; i++) {
+      double v = useCurve ? (i == n - 1 ? 0 : 65535 - 65535 * pow(10.0, curve[i] / scale))
+                          : (double)((long long)(n - 1 - i) * 65535 / (n - 1));
+      level[0][i] = level[1][i] = level[2][i] = Level16(v);
+    }
+    break;
+  case PHOTOMETRIC_MINISBLACK:
+    DIS_SetInfoInt(DIS_GRAY, 1);
+    for (int i = 0; i < n; i++) {
+      double v = useCurve ? (i == 0 ? 0 : 65535 * pow(10.0, curve[i] / scale))
+                          : (double)((long long)i * 65535 / (n - 1));
+      level[0][i] = level[1][i] = level[2][i] = Level16(v);
+    }
+    break;
+  case PHOTOMETRIC_PALETTE:
+    DIS_SetInfoInt(DIS_GRAY, 0);
+    for (int i = 0; i < n; i++) {
+      if (hasMap) {
+        level[0][i] = mapR[i];
+        level[1][i] = mapG[i];
+        level[2][i] = mapB[i];
+      } else {
+        level[0][i] = level[1][i] = level[2][i] = (WORD)((long long)i * 65535 / (n - 1));
+      }
+    }
+    break;
+  default:   /* RGB and separated */
+    DIS_SetInfoInt(DIS_GRAY, 0);
+    if (n && TIFFGetField(tif, TIFFTAG_TRANSFERFUNCTION, &transfer[0], &transfer[1], &transfer[2]) &&
+        transfer[0]) {
+      for (int i = 0; i < n; i++)
+        for (int c = 0; c < 3; c++)
+          level[c][i] = (transfer[c] ? transfer[c] : transfer[0])[i];
+    } else {
+      for (int i = 0; i < n; i++)
+        level[0][i] = level[1][i] = level[2][i] = (WORD)((long long)i * 65535 / (n - 1));
+    }
+    break;
+  }
+
+  size_t head = sizeof(bi) + (size_t)colours * sizeof(RGBQUAD);
+  HDIB dib = GlobalAlloc(GHND, head + (size_t)(stride * height));
+  BYTE *block = dib ? (BYTE *)GlobalLock(dib) : NULL;
+  BYTE *scan = block ? (BYTE *)calloc((size_t)scanSize + 16, 1) : NULL;
+  if (!scan) {
+    if (block)
+      GlobalUnlock(dib);
+    if (dib)
+      GlobalFree(dib);
+    return ReadFail(IDS_FMT_E_NOMEMIMAGE, TRUE);
+  }
+  memcpy(block, &bi, sizeof(bi));
+  RGBQUAD *table = (RGBQUAD *)(block + sizeof(bi));
+  BOOL small = TRUE;
+  for (int c = 0; c < 3; c++)
+    for (int i = 0; i < n; i++)
+      if (level[c][i] > 255)
+        small = FALSE;
+  for (int i = 0; i < n; i++) {
+    table[i].rgbRed = (BYTE)(small ? level[0][i] : level[0][i] >> 8);
+    table[i].rgbGreen = (BYTE)(small ? level[1][i] : level[1][i] >> 8);
+    table[i].rgbBlue = (BYTE)(small ? level[2][i] : level[2][i] >> 8);
+  }
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  DIS_SetInfoInt(DIS_PLANES, photometric == PHOTOMETRIC_SEPARATED ? 3 : spp);
+  DIS_SetInfoInt(DIS_COMPRESSED, compression != COMPRESSION_NONE);
+  DIS_SetInfoInt(DIS_VERSION, 5);
+
+  /* the gauge counts 16-bit steps */
+  unsigned long long total = (unsigned long long)height * planes;
+  DWORD step = (DWORD)(total / 0xFFFF + 1);
+  DIS_SetProgressRange(0, (WORD)(total / step));
+  BYTE *bits = block + head;
+  BOOL ok = TRUE;
+  for (int s = 0; s < planes && ok; s++) {
+    for (uint32_t r = 0; r < height; r++) {
+      if (!ZRK_EVT_Background()) {
+        ok = FALSE;
+        break;
+      }
+      if (r % 16 == 1 || r == height - 1)
+        DIS_SetProgress((WORD)(((unsigned long long)height * s + r + 1) / step));
+      /* a failure the library reports, even one it reads on after, ends the load */
+      if (TIFFReadScanline(tif, scan, r, (uint16_t)s) < 0 || io->stopped || io->reported) {
+        ok = FALSE;
+        break;
+      }
+      BYTE *row = bits + (size_t)stride * (height - 1 - r);
+      const BYTE *p = scan;
+      if (planes == 3) {
+        for (uint32_t k = 0; k < width; k++)
+          row[3 * k + 2 - s] = p[k];
+      } else if (bpp == 16 && photometric == PHOTOMETRIC_MINISBLACK) {
+        const uint16_t *w = (const uint16_t *)p;
+        for (uint32_t k = 0; k < width; k++)
+          row[k] = (BYTE)(w[k] >> 8);
+      } else if (bpp == 16) {
+        const uint16_t *w = (const uint16_t *)p;
+        for (uint32_t k = 0; k < width; k++) {
+          uint16_t v = w[k];
+          row[3 * k] = (BYTE)((v & 0x1F) << 3);
+          row[3 * k + 1] = (BYTE)(((v >> 5) & 0x1F) << 3);
+          row[3 * k + 2] = (BYTE)(((v >> 10) & 0x1F) << 3);
+        }
+      } else if (bpp == 32 && photometric == PHOTOMETRIC_SEPARATED) {
+        for (uint32_t k = 0; k < width; k++, p += 4) {
+          int cc = p[0], m = p[1], y = p[2], kk = p[3];
+          row[3 * k] = (BYTE)(255 - (y + kk) < 0 ? 0 : 255 - (y + kk));
+          row[3 * k + 1] = (BYTE)(255 - (m + kk) < 0 ? 0 : 255 - (m + kk));
+          row[3 * k + 2] = (BYTE)(255 - (cc + kk) < 0 ? 0 : 255 - (cc + kk));
+        }
+      } else if (bpp == 32) {
+        for (uint32_t k = 0; k < width; k++, p += 4) {
+          row[4 * k] = p[2];
+          row[4 * k + 1] = p[1];
+          row[4 * k + 2] = p[0];
+          row[4 * k + 3] = p[3];
+        }
+      } else if (bpp == 24) {
+        for (uint32_t k = 0; k < width; k++, p += 3) {
+          row[3 * k] = p[2];
+          row[3 * k + 1] = p[1];
+          row[3 * k + 2] = p[0];
+        }
+      } else {
+        memcpy(row, p, (size_t)((width * (unsigned)bpp + 7) / 8));
+      }
+    }
+  }
+  free(scan);
+  GlobalUnlock(dib);
+  if (!ok) {
+    GlobalFree(dib);
+    return NULL;
+  }
+  return dib;
+}
+
+/* Opens, checks the compression and reads the first image */
+static BOOL LoadWith(TIFIO *io, LPCSTR name, HDIB *out)
+{
+  *out = NULL;
+  s_active = io;
+  io->phase = TIF_PHASE_OPEN;
+  TIFF *tif = OpenTiff(io, name, "rm");
+  if (!tif) {
+    if (!io->reported && !io->stopped)
+      TIF_ErrorHandler(0, IDS_TIF_CANTREADHEADER);
+    s_active = NULL;
+    return FALSE;
+  }
+  BOOL ok = TIFFSetDirectory(tif, 0);
+  if (!ok && !io->reported)
+    TIF_ErrorHandler(0, IDS_TIF_DIRREAD);
+  if (ok) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    io->compression = compression;
+    WORD refused = 0;
+    if (compression == COMPRESSION_LZW)
+      refused = IDS_TIF_NOLZW;
+    else if (compression != COMPRESSION_NONE && compression != COMPRESSION_PACKBITS &&
+             compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTRLEW &&
+             compression != COMPRESSION_CCITTFAX3 && compression != COMPRESSION_CCITTFAX4)
+      refused = IDS_TIF_UNKNOWNCOMPR;
+    if (refused) {
+      /* the library may have said so already while it read the directory */
+      if (!io->reported)
+        TIF_ErrorHandler(0, refused);
+      io->reported = TRUE;
+      ok = FALSE;
+    }
+  }
+  if (ok) {
+    io->phase = TIF_PHASE_READ;
+    *out = TIF_ReadImage(tif);
+    ok = *out != NULL;
+  }
+  TIFFClose(tif);
+  s_active = NULL;
+  return ok;
+}
+
+BOOL TIF_LoadFromCursor(FMTCURSOR *in, HDIB *out)
+{
+  TIFIO io;
+  memset(&io, 0, sizeof(io));
+  io.h = INVALID_HANDLE_VALUE;
+  io.data = in->data + in->pos;
+  io.size = FMT_CurLeft(in);
+  return LoadWith(&io, "memory", out);
+}
+
+BOOL TIF_Load(LPCSTR file, HDIB *out)
+{
+  *out = NULL;
+  HANDLE h = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+  if (h == INVALID_HANDLE_VALUE) {
+    TIF_ErrorHandler(0, IDS_TIF_CANTOPEN);
+    return FALSE;
+  }
+  TIFIO io;
+  memset(&io, 0, sizeof(io));
+  io.h = h;
+  BOOL ok = LoadWith(&io, file, out);
+  CloseHandle(h);
+  return ok;
+}
+
+/* ---- writing ---- */
+
+DWORD TIF_CompressionForDepth(int bits)
+{
+  DWORD id = SET_tif_24_bit_compression;
+  switch (bits) {
+  case 1:
+    id = SET_tif_1_bit_compression;
+    break;
+  case 4:
+    id = SET_tif_4_bit_compression;
+    break;
+  case 8:
+    id = SET_tif_8_bit_compression;
+    break;
+  case 16:
+    id = SET_tif_16_bit_compression;
+    break;
+  }
+  DWORD index = 1;
+  SET_GetValue(id, &index);
+  static const DWORD schemes[] = {COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_CCITTRLE,
+                                  COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4};
+  /* an index outside the table stands for the default, PackBits */
+  return index < sizeof(schemes) / sizeof(schemes[0]) ? schemes[index] : COMPRESSION_PACKBITS;
+}
+
+BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
+{
+  (void)colour;
+  BYTE *block = hdib ? (BYTE *)GlobalLock(hdib) : NULL;
+  if (!block)
+    return FALSE;
+  BITMAPINFOHEADER bi;
+  memcpy(&bi, block, sizeof(bi));
+  int depth = bi.biBitCount;
+  /* the pixel layout follows the image's own depth; a 24-bit image asked for at 16 bits is
+     packed to 5-5-5 words */
+  int outBits = depth == 24 && bits == 16 ? 16 : depth;
+  if ((depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) ||
+      bi.biCompression != BI_RGB || bi.biWidth <= 0 || bi.biHeight < 0) {
+    GlobalUnlock(hdib);
+    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexTIF);
+    return FALSE;
+  }
+  DWORD width = (DWORD)bi.biWidth, height = (DWORD)bi.biHeight;
+  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
+  int tableCount = depth <= 8 ? ZRK_DIB_NumColors(block) : 0;
+  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
+  size_t stride = (((size_t)width * depth + 31) / 32) * 4;
+
+  HANDLE h = CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) {
+    GlobalUnlock(hdib);
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
+    return FALSE;
+  }
+  TIFIO io;
+  memset(&io, 0, sizeof(io));
+  io.h = h;
+  io.phase = TIF_PHASE_WRITE;
+  s_active = &io;
+  TIFF *tif = height ? OpenTiff(&io, file, "wm") : NULL;
+  if (!tif) {
+    s_active = NULL;
+    CloseHandle(h);
+    FMT_DeleteFile(file);
+    GlobalUnlock(hdib);
+    if (!io.reported)
+      MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
+    return FALSE;
+  }
+
+  DWORD compression = COMPRESSION_NONE;
+  if (compressed == 1) {
+    compression = TIF_CompressionForDepth(outBits);
+    if (compression == COMPRESSION_LZW) {
+      MSG_Report(MSG_KIND_ERROR, IDS_TIF_NOLZW);
+      compression = COMPRESSION_NONE;
+    }
+  }
+  int spp = outBits == 24 ? 3 : (outBits == 32 ? 4 : 1);
+  int bps = outBits == 16 ? 16 : (outBits >= 24 ? 8 : outBits);
+  int photometric = PHOTOMETRIC_RGB;
+  if (outBits == 1)
+    photometric = tableCount && table[0].rgbBlue != 0 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+  else if (outBits == 4 || outBits == 8)
+    photometric = PHOTOMETRIC_PALETTE;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)height);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t)spp);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, (uint16_t)bps);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, (uint16_t)photometric);
+  BOOL ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, (uint16_t)compression) != 0;
+  if (ok && photometric == PHOTOMETRIC_PALETTE) {
+    uint16_t map[3][256];
+    memset(map, 0, sizeof(map));
+    for (int i = 0; i < tableCount && i < (1 << outBits); i++) {
+      map[0][i] = (uint16_t)(table[i].rgbRed * 256);
+      map[1][i] = (uint16_t)(table[i].rgbGreen * 256);
+      map[2][i] = (uint16_t)(table[i].rgbBlue * 256);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, map[0], map[1], map[2]);
+  }
+  DWORD padded = (DWORD)((((unsigned long long)bps * spp * width + 31) / 32) * 4);
+  DWORD rows = TIF_STRIP_BYTES / padded;
+  if (rows < 1)
+    rows = 1;
+  if (compression == COMPRESSION_CCITTFAX4)
+    rows = 0xFFFFFFFFu;
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)rows);
+
+  BYTE *row = NULL;
+  if (ok && outBits >= 16) {
+    row = (BYTE *)malloc((size_t)width * (outBits / 8) + 16);
+    if (!row) {
+      TIFFClose(tif);
+      s_active = NULL;
+      CloseHandle(h);
+      FMT_DeleteFile(file);
+      GlobalUnlock(hdib);
+      FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexTIF);
+      return FALSE;
+    }
+  }
+  for (DWORD y = 0; ok && y < height; y++) {
+    const BYTE *src = pixels + stride * (height - 1 - y);
+    void *line = (void *)src;
+    if (outBits == 16) {
+      for (DWORD x = 0; x < width; x++) {
+        const BYTE *p = src + 3 * x;
+        uint16_t v = (uint16_t)(((p[2] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[0] >> 3));
+        row[2 * x] = (BYTE)v;
+        row[2 * x + 1] = (BYTE)(v >> 8);
+      }
+      line = row;
+    } else if (outBits == 24) {
+      for (DWORD x = 0; x < width; x++) {
+        row[3 * x] = src[3 * x + 2];
+        row[3 * x + 1] = src[3 * x + 1];
+        row[3 * x + 2] = src[3 * x];
+      }
+      line = row;
+    } else if (outBits == 32) {
+      for (DWORD x = 0; x < width; x++) {
+        row[4 * x] = src[4 * x + 2];
+        row[4 * x + 1] = src[4 * x + 1];
+        row[4 * x + 2] = src[4 * x];
+        row[4 * x + 3] = src[4 * x + 3];
+      }
+      line = row;
+    }
+    ok = TIFFWriteScanline(tif, line, y, 0) >= 0 && !io.shortWrite;
+  }
+  /* the last strip and the directory go out here; a failure there is a failed save too */
+  if (ok)
+    ok = TIFFFlush(tif) && !io.shortWrite;
+  TIFFClose(tif);
+  s_active = NULL;
+  free(row);
+  GlobalUnlock(hdib);
+  if (!CloseHandle(h))
+    ok = FALSE;
+  if (!ok) {
+    FMT_DeleteFile(file);
+    if (!io.reported)
+      MSG_Report(MSG_KIND_ERROR, io.shortWrite ? IDS_TIF_WRITESPACE : IDS_TIF_WRITEUNKNOWN);
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -7,6 +7,7 @@
 #include "tga.h"
 #include "pcx.h"
 #include "tif.h"
+#include "pct.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -69,7 +70,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexMSP,       "MSP", I, IDS_FMT_MSP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    70},
   {&FMT_TypeIndexPCC,       "PCC", I, IDS_FMT_PCC,      PCX_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    78},
   {&FMT_TypeIndexPCX,       "PCX", I, IDS_FMT_PCX,      PCX_Load,     PCX_Save, false, {10, 11, 11, 0, 11, 0}, 81},
-  {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
+  {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      PCT_Load,     UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
   {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      UNLOAD,       UNSAVE, false, {0, 0, 1, 0, 1, 0},    88},
   {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      UNLOAD,       UNSAVE, false, {2, 0, 3, 0, 3, 0},    94},
   {&FMT_TypeIndexRGB,       "RGB", I, IDS_FMT_RGB,      UNLOAD,       UNSAVE, false, {0, 0, 2, 0, 1, 0},    98},

@@ -121,3 +121,46 @@ HDIB CLR_WidenImage(HDIB source, int bits, BYTE alpha)
   GlobalFree(hwork);
   return hnew;
 }
+
+HDIB CLR_CutToPalette(HDIB source, HPALETTE palette, int dither)
+{
+  if (!dither)
+    return ZRK_DIB_CutToPalette(source, palette);
+
+  CLRDIB src;
+  WORD n = 0;
+  if (!palette || !GetObjectA(palette, sizeof(n), &n) || !CLR_InspectDib(source, &src))
+    return NULL;
+  const int depth = n > 16 ? 8 : n > 2 ? 4 : 1;
+  SIZE_T bytes = CLR_DibBytes(src.width, src.height, depth, n);
+  HDIB hnew = bytes ? CLR_Alloc(GHND, bytes) : NULL;
+  if (!hnew) {
+    MSG_DirectBox(NULL, "Not enough memory to complete operation", NULL, MB_OK);
+    return NULL;
+  }
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hnew);
+  const BITMAPINFOHEADER *sbi = (const BITMAPINFOHEADER *)GlobalLock(source);
+  memcpy(bi, sbi, sizeof(BITMAPINFOHEADER));
+  GlobalUnlock(source);
+  bi->biSize = sizeof(BITMAPINFOHEADER);
+  bi->biBitCount = (WORD)depth;
+  bi->biSizeImage = (DWORD)(CLR_RowBytes(src.width, depth) * src.height);
+  bi->biClrUsed = n;
+  bi->biClrImportant = n;
+  RGBQUAD *table = (RGBQUAD *)(bi + 1);
+  for (WORD i = 0; i < n; i++) {
+    PALETTEENTRY pe;
+    if (!GetPaletteEntries(palette, i, 1, &pe))
+      memset(&pe, 0, sizeof(pe));
+    table[i].rgbBlue = pe.peBlue;
+    table[i].rgbGreen = pe.peGreen;
+    table[i].rgbRed = pe.peRed;
+    table[i].rgbReserved = 0;
+  }
+  GlobalUnlock(hnew);
+  if (!DTH_MapDIBToPalette(source, hnew, 0)) {
+    GlobalFree(hnew);
+    return NULL;
+  }
+  return hnew;
+}

@@ -10,6 +10,23 @@
 #include "msg.h"
 #include <string.h>
 
+void CLR_Gray(HWND window)
+{
+  HDIB hdib = IMW_GetHDib(window);
+  if (!hdib)
+    return;
+  HDIB grey = ZRK_DIB_DIBToGray(hdib);
+  if (!grey) {
+    MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_GRAY);
+    return;
+  }
+  IMW_SetHDib(window, grey);
+  IMW_SetFlag(window, IMF_COLOR, 0);
+  DWORD_PTR depth = IMW_GetField(window, IMW_BITCOUNT);
+  if (depth == 16 || depth == 24 || depth == 32)
+    IMW_SetField(window, IMW_BITCOUNT, 8);
+}
+
 static void OptimizedCut(HWND window, int colours, int dither)
 {
   HDIB hdib = IMW_GetHDib(window);

@@ -4,6 +4,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "bmp.h"
+#include "gif.h"
 #include "tga.h"
 #include "pcx.h"
 #include "tif.h"
@@ -54,7 +55,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexDIB,       "DIB", I, IDS_FMT_DIB,      DIB_Load,     DIB_Save, false, {7, 5, 5, 0, 1, 1},  31},
   {&FMT_TypeIndexEPS,       "EPS", I, IDS_FMT_EPS,      NOLOAD,       UNSAVE, false, {3, 3, 3, 0, 3, 0},    38},
   {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 3, 0},    46},
-  {&FMT_TypeIndexGIF,       "GIF", I, IDS_FMT_GIF,      UNLOAD,       UNSAVE, false, {9, 9, 9, 0, 0, 0},    47},
+  {&FMT_TypeIndexGIF,       "GIF", I, IDS_FMT_GIF,      GIF_Load,     GIF_Save, false, {9, 9, 9, 0, 0, 0},  47},
   {&FMT_TypeIndexHEX,       "HEX", I, IDS_FMT_HEX,      UNLOAD,       UNSAVE, false, {2, 3, 3, 0, 3, 0},    52},
   {&FMT_TypeIndexICO,       "ICO", I, IDS_FMT_ICO,      UNLOAD,       UNSAVE, false, {1, 1, 1, 0, 0, 0},    54},
   {&FMT_TypeIndexIFF,       "IFF", I, IDS_FMT_IFF,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    55},

@@ -214,8 +214,15 @@ static void LogoWait(DWORD shown, DWORD wait)
 {
   SetCapture(hwndFrame);
   MSG msg;
-  while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+  while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      /* the frame was closed before the logo went: the message loop must still see the
+         quit message, or the program would run on without a window */
+      PostQuitMessage((int)msg.wParam);
+      break;
+    }
     DispatchMessageA(&msg);
+  }
   HCURSOR previous = SetCursor(LoadCursorA(NULL, (LPCSTR)IDC_ARROW));
   for (;;) {
     if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (GetAsyncKeyState(VK_RBUTTON) & 0x8000))
@@ -283,11 +290,15 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
   MAI_InitLuminance();
   if (logo)
     LogoWait(shown, wait);
+  /* a frame closed during the logo wait gets no start-up command and no file; the message
+     loop then ends at once and the stop after it still stores the current types */
+  bool frameAlive = IsWindow(hwndFrame) != 0;
   UINT command = MAI_StartupCommand(flags, SET_Get(SET_startup));
-  if (command)
+  if (command && frameAlive)
     PostMessageA(hwndFrame, WM_COMMAND, command, 0);
   SET_RestoreCurrentTypes();
-  MAI_OpenCommandLineFile(file);
+  if (frameAlive)
+    MAI_OpenCommandLineFile(file);
   return TRUE;
 }
 

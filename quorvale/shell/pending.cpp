@@ -116,9 +116,6 @@ void FIL_InitDialogStyle(void)
   bWin95Family = GetVersionExA(&vi) && vi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
-/* Colors > Gray (declared in colors.h; replaced by the Colors-menu module) */
-void CLR_Gray(HWND) {}
-
 /* printing, image information, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}

@@ -127,4 +127,104 @@ TEST(IncreaseDepth, RefusedAndFailed)
   }
 }
 
+/* ---- cut to a given palette ---- */
+
+static HPALETTE MakePalette(const std::vector<unsigned> &rgb)
+{
+  std::vector<BYTE> block(sizeof(LOGPALETTE) + rgb.size() * sizeof(PALETTEENTRY));
+  LOGPALETTE *lp = (LOGPALETTE *)block.data();
+  lp->palVersion = 0x300;
+  lp->palNumEntries = (WORD)rgb.size();
+  for (size_t i = 0; i < rgb.size(); i++) {
+    lp->palPalEntry[i].peRed = (BYTE)(rgb[i] >> 16);
+    lp->palPalEntry[i].peGreen = (BYTE)(rgb[i] >> 8);
+    lp->palPalEntry[i].peBlue = (BYTE)rgb[i];
+    lp->palPalEntry[i].peFlags = 0;
+  }
+  return CreatePalette(lp);
+}
+
+/* 1, 4 or 8 bits by the palette's size, its entries as the colour table, every pixel on its
+   nearest entry; with and without dither on colours that are in the palette. */
+TEST(CutToPalette, DepthByPaletteSize)
+{
+  static const struct {
+    int entries, depth;
+  } cases[] = {{2, 1}, {3, 4}, {16, 4}, {17, 8}, {256, 8}};
+  for (const auto &c : cases) {
+    std::vector<unsigned> rgb;
+    for (int i = 0; i < c.entries; i++)
+      rgb.push_back((unsigned)(i * 0x0F0B07 + (i & 1) * 0x800000) & 0xFFFFFF);
+    HPALETTE pal = MakePalette(rgb);
+    auto pixels = [&](int x, int y) { return rgb[(x + 3 * y) % c.entries]; };
+    HGLOBAL src = qvt::MakeDib(7, 3, 24, {}, pixels);
+    for (int dither = 0; dither < 2; dither++) {
+      HGLOBAL out = CLR_CutToPalette(src, pal, dither);
+      ASSERT_TRUE(out != NULL) << c.entries << " entries, dither " << dither;
+      BITMAPINFOHEADER bi = qvt::DibHeader(out);
+      EXPECT_EQ(c.depth, bi.biBitCount) << c.entries << " entries, dither " << dither;
+      if (dither) {
+        EXPECT_EQ((DWORD)c.entries, bi.biClrUsed) << c.entries << " entries";
+        EXPECT_EQ((DWORD)c.entries, bi.biClrImportant) << c.entries << " entries";
+        auto colors = clrt::DibColors(out);
+        for (int i = 0; i < c.entries; i++) {
+          EXPECT_EQ(rgb[i], RgbOf(colors[i])) << c.entries << " entries, entry " << i;
+          EXPECT_EQ(0, colors[i].rgbReserved);
+        }
+      }
+      for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 7; x++)
+          EXPECT_EQ((uint32_t)((x + 3 * y) % c.entries), qvt::DibPixel(out, x, y))
+              << c.entries << " entries, dither " << dither << ", at " << x << "," << y;
+      GlobalFree(out);
+    }
+    EXPECT_EQ(0, clrt::LockCount(src));
+    GlobalFree(src);
+    DeleteObject(pal);
+  }
+}
+
+static std::vector<std::string> s_direct;
+static int WINAPI RecordDirect(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+{
+  char b[64];
+  snprintf(b, sizeof(b), ", %s, caption %s, style %u", owner ? "owner" : "no owner", caption ? caption : "(default)", style);
+  s_direct.push_back(std::string(text) + b);
+  return IDOK;
+}
+
+TEST(CutToPalette, Failures)
+{
+  MSG_SetDirectBox(RecordDirect);
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  HGLOBAL src = qvt::MakeDib(4, 2, 24, {}, nullptr);
+  HPALETTE small = MakePalette({0, 0xFFFFFF, 0xFF0000});
+  std::vector<unsigned> many(300, 0x808080);
+  HPALETTE big = MakePalette(many);
+
+  s_direct.clear();
+  CLR_FailAllocation(1);
+  EXPECT_TRUE(CLR_CutToPalette(src, small, 1) == NULL) << "no memory for the image";
+  CLR_FailAllocation(0);
+  ASSERT_EQ(1u, s_direct.size());
+  EXPECT_EQ("Not enough memory to complete operation, no owner, caption (default), style 0", s_direct[0]);
+
+  s_direct.clear();
+  CLR_FailAllocation(2);
+  EXPECT_TRUE(CLR_CutToPalette(src, small, 1) == NULL) << "no memory for the error rows";
+  CLR_FailAllocation(0);
+  EXPECT_TRUE(s_direct.empty());
+  EXPECT_EQ("Not enough memory to perform operation", boxes.last()) << "reported by the mapping";
+
+  /* an 8-bit image cannot index more than 256 entries */
+  boxes.clear();
+  EXPECT_TRUE(CLR_CutToPalette(src, big, 1) == NULL) << "300 entries";
+  EXPECT_EQ(0, clrt::LockCount(src));
+
+  MSG_SetDirectBox(NULL);
+  DeleteObject(small);
+  DeleteObject(big);
+  GlobalFree(src);
+}
+
 }  // namespace

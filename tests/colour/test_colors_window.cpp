@@ -7,48 +7,52 @@
 #include "flatcut.h"
 #include "dither.h"
 #include "thermo.h"
+#include "frame.h"
 
 namespace {
 
-enum Op { FLAT, FLATDITHER, OPT, OPTDITHER, INCREASE };
+enum Op { GRAY, FLAT, FLATDITHER, OPT, OPTDITHER, INCREASE };
 
 struct Command {
+  UINT id;                  /* menu command */
   const char *name;
   Op op;
   int arg;
   BYTE alpha;
   int minDepth, maxDepth;   /* offered when minDepth <= depth <= maxDepth */
-  int storage;              /* bits per pixel of the new image */
-  int field;                /* depth field afterwards */
+  int storage;              /* bits per pixel of the new image; 0: 8 from 16 bits up, else kept */
+  int field;                /* depth field afterwards; 0: 8 from 16 up, else kept */
 };
 
 /* The menu's commands with the depths at which the menu offers them: reductions only to a
    lower depth, increases only to a higher one. */
 static const Command kCommands[] = {
-  {"Monochrome > Flat Cut", FLAT, 1, 0, 2, 32, 1, 1},
-  {"Monochrome > Flat Cut with Dither", FLATDITHER, 1, 0, 2, 32, 1, 1},
-  {"16 Colors > Flat Cut", FLAT, 4, 0, 5, 32, 4, 4},
-  {"16 Colors > Optimized Cut", OPT, 16, 0, 5, 32, 4, 4},
-  {"16 Colors > Flat Cut with Dither", FLATDITHER, 4, 0, 5, 32, 4, 4},
-  {"16 Colors > Optimized Cut with Dither", OPTDITHER, 16, 0, 5, 32, 4, 4},
-  {"16 Colors > Increase colors to 16", INCREASE, 4, 0, 1, 3, 4, 4},
-  {"256 Colors > Flat Cut", FLAT, 8, 0, 9, 32, 8, 8},
-  {"256 Colors > Optimized Cut", OPT, 256, 0, 9, 32, 8, 8},
-  {"256 Colors > Flat Cut with Dither", FLATDITHER, 8, 0, 9, 32, 8, 8},
-  {"256 Colors > Optimized Cut with Dither", OPTDITHER, 256, 0, 9, 32, 8, 8},
-  {"256 Colors > Increase colors to 256", INCREASE, 8, 0, 1, 7, 8, 8},
-  {"16-Bit Color > Flat Cut", FLAT, 16, 0, 17, 32, 24, 16},
-  {"16-Bit Color > Flat Cut with Dither", FLATDITHER, 16, 0, 17, 32, 24, 16},
-  {"16-Bit Color > Increase color to 16-bit", INCREASE, 16, 0, 1, 15, 24, 16},
-  {"24-Bit Color > Decrease color to 24-bit", FLAT, 24, 0, 25, 32, 24, 24},
-  {"24-Bit Color > Increase color to 24-bit", INCREASE, 24, 0, 1, 23, 24, 24},
-  {"32-Bit Color > Increase color to 32-bit (Opaque)", INCREASE, 32, 255, 1, 31, 32, 32},
-  {"32-Bit Color > Increase color to 32-bit (Transparent)", INCREASE, 32, 0, 1, 31, 32, 32},
+  {1281, "Gray", GRAY, 0, 0, 1, 32, 0, 0},
+  {1809, "Monochrome > Flat Cut", FLAT, 1, 0, 2, 32, 1, 1},
+  {1810, "Monochrome > Flat Cut with Dither", FLATDITHER, 1, 0, 2, 32, 1, 1},
+  {1825, "16 Colors > Flat Cut", FLAT, 4, 0, 5, 32, 4, 4},
+  {1826, "16 Colors > Optimized Cut", OPT, 16, 0, 5, 32, 4, 4},
+  {1827, "16 Colors > Flat Cut with Dither", FLATDITHER, 4, 0, 5, 32, 4, 4},
+  {1828, "16 Colors > Optimized Cut with Dither", OPTDITHER, 16, 0, 5, 32, 4, 4},
+  {1824, "16 Colors > Increase colors to 16", INCREASE, 4, 0, 1, 3, 4, 4},
+  {1841, "256 Colors > Flat Cut", FLAT, 8, 0, 9, 32, 8, 8},
+  {1842, "256 Colors > Optimized Cut", OPT, 256, 0, 9, 32, 8, 8},
+  {1843, "256 Colors > Flat Cut with Dither", FLATDITHER, 8, 0, 9, 32, 8, 8},
+  {1844, "256 Colors > Optimized Cut with Dither", OPTDITHER, 256, 0, 9, 32, 8, 8},
+  {1840, "256 Colors > Increase colors to 256", INCREASE, 8, 0, 1, 7, 8, 8},
+  {1857, "16-Bit Color > Flat Cut", FLAT, 16, 0, 17, 32, 24, 16},
+  {1858, "16-Bit Color > Flat Cut with Dither", FLATDITHER, 16, 0, 17, 32, 24, 16},
+  {1856, "16-Bit Color > Increase color to 16-bit", INCREASE, 16, 0, 1, 15, 24, 16},
+  {1872, "24-Bit Color > Decrease color to 24-bit", FLAT, 24, 0, 25, 32, 24, 24},
+  {1873, "24-Bit Color > Increase color to 24-bit", INCREASE, 24, 0, 1, 23, 24, 24},
+  {1878, "32-Bit Color > Increase color to 32-bit (Opaque)", INCREASE, 32, 255, 1, 31, 32, 32},
+  {1879, "32-Bit Color > Increase color to 32-bit (Transparent)", INCREASE, 32, 0, 1, 31, 32, 32},
 };
 
 static void RunCommand(const Command &c, HWND w)
 {
   switch (c.op) {
+  case GRAY: CLR_Gray(w); break;
   case FLAT: CLR_FlatCut(w, c.arg); break;
   case FLATDITHER: CLR_FlatCutDither(w, c.arg); break;
   case OPT: CLR_OptimizedCut(w, c.arg); break;
@@ -74,35 +78,83 @@ static HGLOBAL ImageOfDepth(int depth)
   return qvt::MakeDib(w, h, depth, {}, [&](int x, int y) { return rgb(x, y) | (depth == 32 ? 0x80000000u : 0); });
 }
 
+/* The frame's Colors popup as the program builds it */
+struct ColorsMenu {
+  HMENU bar, popup;
+  ColorsMenu()
+  {
+    bar = LoadMenuA(hInst, "FrameMenu");
+    popup = bar ? GetSubMenu(bar, 3) : NULL;
+    hMenuColors = popup;
+  }
+  ~ColorsMenu()
+  {
+    hMenuColors = NULL;
+    if (bar)
+      DestroyMenu(bar);
+  }
+  /* opens the popup for the active window as the frame does */
+  void Open(HWND active)
+  {
+    hwndActiveImage = active;
+    MAI_InitMenuPopup(popup);
+  }
+  bool Enabled(UINT id) { return !(GetMenuState(popup, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)); }
+  bool Checked(UINT pos) { return (GetMenuState(popup, pos, MF_BYPOSITION) & MF_CHECKED) != 0; }
+};
+
+/* Every command of the popup, on images of every depth: the menu offers exactly the
+   commands for that depth, each runs from the frame's command dispatch as an edit, and undo
+   brings back the image, its depth and its colour flag. */
 TEST(ColorsWindow, EveryOfferedCommandWithUndo)
 {
   imwt::Frame frame;
-  static const int depths[] = {1, 4, 8, 16, 24, 32};
-  for (int depth : depths) {
+  ColorsMenu menu;
+  ASSERT_TRUE(menu.popup != NULL);
+  static const struct {
+    int depth;
+    int checkedPos;   /* the submenu that shows the depth */
+  } depths[] = {{1, 3}, {4, 4}, {8, 5}, {16, 6}, {24, 7}, {32, 8}};
+  for (const auto &d : depths) {
+    const int depth = d.depth;
     /* one window per depth: after each command's undo it holds its first image again */
     HGLOBAL img = ImageOfDepth(depth);
     HWND w = frame.Open(img, depth);
     ASSERT_TRUE(w != NULL) << "depth " << depth;
     DWORD flagsBefore = (DWORD)IMW_GetField(w, IMW_FLAGS);
+    ASSERT_TRUE(flagsBefore & IMF_COLOR) << "depth " << depth << ": a colour image to begin with";
+    menu.Open(w);
+    for (UINT pos = 3; pos <= 8; pos++)
+      EXPECT_EQ(pos == (UINT)d.checkedPos, menu.Checked(pos)) << "depth " << depth << ", submenu " << pos;
+    EXPECT_TRUE(menu.Enabled(QV_CMD_COLOR)) << "depth " << depth;
+    EXPECT_TRUE(menu.Checked(0)) << "depth " << depth << ": Color checked";
+    EXPECT_FALSE(menu.Checked(1)) << "depth " << depth << ": Gray not checked";
+
     for (const auto &c : kCommands) {
-      if (depth < c.minDepth || depth > c.maxDepth)
+      std::string what = std::string(c.name) + " on depth " + std::to_string(depth);
+      bool offered = depth >= c.minDepth && depth <= c.maxDepth;
+      menu.Open(w);
+      ASSERT_EQ(offered, menu.Enabled(c.id)) << what << ": menu state";
+      if (!offered)
         continue;
       /* the one increase that only relabels the image is checked on its own below */
       if (depth == 16 && c.op == INCREASE && c.arg == 24)
         continue;
-      std::string what = std::string(c.name) + " on depth " + std::to_string(depth);
       IMW_SetFlag(w, IMF_MODIFIED, 0);
 
-      RunCommand(c, w);
+      MAI_Command(frame.frame, c.id, 0);
       imwt::Pump();
       HDIB now = IMW_GetHDib(w);
       ASSERT_TRUE(now != NULL) << what;
       EXPECT_TRUE(now != img) << what << ": a new image is installed";
-      EXPECT_EQ(c.storage, qvt::DibHeader(now).biBitCount) << what;
-      EXPECT_EQ((DWORD_PTR)c.field, IMW_GetField(w, IMW_BITCOUNT)) << what;
+      int kept = depth <= 8 ? depth : 8;
+      EXPECT_EQ(c.storage ? c.storage : kept, qvt::DibHeader(now).biBitCount) << what;
+      EXPECT_EQ((DWORD_PTR)(c.field ? c.field : kept), IMW_GetField(w, IMW_BITCOUNT)) << what;
       EXPECT_EQ(1, IMW_TestFlag(w, IMF_MODIFIED)) << what;
-      if (c.arg == 1 && c.op != INCREASE) {
-        EXPECT_EQ(0, IMW_TestFlag(w, IMF_COLOR)) << what << ": black and white is not colour";
+      if ((c.arg == 1 && c.op != INCREASE) || c.op == GRAY) {
+        EXPECT_EQ(0, IMW_TestFlag(w, IMF_COLOR)) << what << ": black and white or grey is not colour";
+        menu.Open(w);
+        EXPECT_TRUE(menu.Checked(1)) << what << ": Gray checked";
       }
 
       ASSERT_EQ(1, IMW_CanUndo(w)) << what;
@@ -114,6 +166,25 @@ TEST(ColorsWindow, EveryOfferedCommandWithUndo)
     SendMessageA(frame.client, WM_MDIDESTROY, (WPARAM)w, 0);
     imwt::Pump();
   }
+  hwndActiveImage = NULL;
+}
+
+/* Without an active window holding an image the nine entries are greyed. */
+TEST(ColorsWindow, NothingOfferedWithoutAnImage)
+{
+  imwt::Frame frame;
+  ColorsMenu menu;
+  HWND empty = frame.Open(NULL, 24);
+  for (HWND active : {(HWND)NULL, empty}) {
+    menu.Open(active);
+    for (UINT pos = 0; pos <= 8; pos++) {
+      if (pos == 2)
+        continue;   /* the separator */
+      EXPECT_TRUE(GetMenuState(menu.popup, pos, MF_BYPOSITION) & MF_GRAYED)
+          << (active ? "empty window" : "no window") << ", position " << pos;
+    }
+  }
+  hwndActiveImage = NULL;
 }
 
 /* By default the engines drive the program's thermometer, owned by the frame, and close it
@@ -187,7 +258,7 @@ TEST(ColorsWindow, FailureChangesNothing)
     HGLOBAL img = ImageOfDepth(c.depth);
     HWND w = frame.Open(img, c.depth);
     IMW_SetFlag(w, IMF_MODIFIED, 0);
-    Command cmd = {c.what, c.op, c.arg, 0, 0, 32, 0, 0};
+    Command cmd = {0, c.what, c.op, c.arg, 0, 0, 32, 0, 0};
     CLR_FailAllocation(1);
     RunCommand(cmd, w);
     CLR_FailAllocation(0);

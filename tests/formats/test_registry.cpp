@@ -45,7 +45,7 @@ static const Row kRows[] = {
   {7, "DIB", FTK_IMAGE, "DIB- Windows DIB", REAL, REAL, {7, 5, 5, 0, 1, 1}, 31, &FMT_TypeIndexDIB},
   {8, "EPS", FTK_IMAGE, "EPS- Encap. Postscript", NONE, UNAV, {3, 3, 3, 0, 3, 0}, 38, &FMT_TypeIndexEPS},
   {9, "GEN", FTK_IMAGE, "GEN- Generic Binary Format", UNAV, UNAV, {0, 0, 0, 0, 3, 0}, 46, &FMT_TypeIndexGEN},
-  {10, "GIF", FTK_IMAGE, "GIF- Compuserve", UNAV, UNAV, {9, 9, 9, 0, 0, 0}, 47, &FMT_TypeIndexGIF},
+  {10, "GIF", FTK_IMAGE, "GIF- Compuserve", REAL, REAL, {9, 9, 9, 0, 0, 0}, 47, &FMT_TypeIndexGIF},
   {11, "HEX", FTK_IMAGE, "HEX- Generic Ascii Format", UNAV, UNAV, {2, 3, 3, 0, 3, 0}, 52, &FMT_TypeIndexHEX},
   {12, "ICO", FTK_IMAGE, "ICO- Windows Icon", UNAV, UNAV, {1, 1, 1, 0, 0, 0}, 54, &FMT_TypeIndexICO},
   {13, "IFF", FTK_IMAGE, "IFF- Amiga IFF", UNAV, UNAV, {0, 0, 0, 0, 1, 0}, 55, &FMT_TypeIndexIFF},

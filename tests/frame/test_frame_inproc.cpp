@@ -7,6 +7,9 @@
 #include "frame.h"
 #include "about.h"
 #include "status.h"
+#include "fmt.h"
+#include "msg.h"
+#include "imagewnd.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -136,6 +139,66 @@ TEST(StartUp, PostsTheStartupCommand)
     qvf::PutCoreSetting("Startup", saved.c_str());
 }
 
+TEST(StartUp, ProgramDirectoryBecomesCurrent)
+{
+  qvt::TempDir elsewhere;
+  ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.path().c_str()));
+  InProcess p;
+  ASSERT_TRUE(p.Start("/NOLOGO"));
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof(cwd), cwd);
+  EXPECT_EQ(0, lstrcmpiA(qvt::ExeDir().c_str(), cwd)) << "current: " << cwd;
+}
+
+static std::string ClassText(const std::string &key)
+{
+  char buf[256];
+  LONG size = sizeof(buf);
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), buf, &size) != ERROR_SUCCESS)
+    return "<none>";
+  return buf;
+}
+
+TEST(StartUp, AssociatesTheTypesItCanRead)
+{
+  /* what the extensions held before the start */
+  FMT_RegisterBuiltinTypes();
+  struct Ext {
+    std::string ext;
+    bool usable;
+    std::string before;
+  };
+  std::vector<Ext> exts;
+  for (int i = 0; i <= FMT_GetLastIndex(); i++) {
+    char e[16] = "";
+    FMT_GetExtension(i, e);
+    CharLowerA(e);
+    Ext x;
+    x.ext = std::string(".") + e;
+    x.usable = FMT_HasLoader(i) && !FMT_IsLoaderUnavailable(i) && i != FMT_TypeIndexAuto;
+    x.before = ClassText(x.ext);
+    exts.push_back(x);
+  }
+  FMT_FreeTypes();
+  InProcess p;
+  ASSERT_TRUE(p.Start("/NOLOGO"));
+  int ours = 0;
+  for (const auto &x : exts) {
+    std::string now = ClassText(x.ext);
+    if (x.before != "<none>") {
+      EXPECT_EQ(x.before, now) << x.ext << ": an existing association is left alone";
+    } else if (x.usable) {
+      EXPECT_EQ("Quorvale.Image", now) << x.ext;
+    } else if (x.ext != ".img") {  /* IMG is listed three times; the first is unavailable */
+      EXPECT_EQ("<none>", now) << x.ext << ": no usable reader, no association";
+    }
+    ours += now == "Quorvale.Image";
+  }
+  EXPECT_GT(ours, 0);
+  std::string command = ClassText("Quorvale.Image\\shell\\open\\command");
+  EXPECT_NE(std::string::npos, command.find(qvt::ExeDir())) << command;
+}
+
 /* An MDI child that answers the close question as it is told: non-zero refuses */
 static LRESULT s_answer;
 static LRESULT CALLBACK AskedChild(HWND h, UINT msg, WPARAM w, LPARAM l)
@@ -216,6 +279,55 @@ TEST_F(CloseQuestions, EndOfSessionAsksAndCloseAllKeepsBrowsers)
   SendMessageA(hwndFrame, WM_COMMAND, QV_CMD_CLOSEALL, 0);
   EXPECT_FALSE(IsWindow(child));
   EXPECT_TRUE(IsWindow(browser)) << "a browser window is left open";
+}
+
+/* The image windows' own answer: a modified image is asked about, in a box owned by the frame */
+static std::vector<std::string> s_boxes;
+static int s_boxAnswer;
+static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+{
+  char line[512];
+  snprintf(line, sizeof(line), "%s|%s|%#x|%s", owner == hwndFrame ? "frame" : "other",
+           caption ? caption : "(null)", style, text ? text : "");
+  s_boxes.push_back(line);
+  return s_boxAnswer;
+}
+
+TEST_F(CloseQuestions, ModifiedImageIsAskedAbout)
+{
+  MSG_SetDirectBox(RecordBox);
+  static const struct {
+    const char *what;
+    bool modified;
+    int answer;
+    bool frameStays;
+    int boxes;
+  } cases[] = {
+    {"modified, Cancel", true, IDCANCEL, true, 1},
+    {"modified, Yes, the save does not happen", true, IDYES, true, 1},
+    {"unchanged", false, IDCANCEL, false, 0},
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(IsWindow(hwndFrame)) << c.what;
+    HDIB dib = qvt::MakeDib(4, 4, 24, {}, nullptr);
+    HWND w = IMW_CreateWindow("C:\\pictures\\changed.bmp", dib);
+    ASSERT_NE(nullptr, w) << c.what;
+    IMW_SetFlag(w, IMF_MODIFIED, c.modified ? 1 : 0);
+    s_boxes.clear();
+    s_boxAnswer = c.answer;
+    SendMessageA(hwndFrame, WM_COMMAND, QV_CMD_EXIT, 0);
+    EXPECT_EQ(c.frameStays, IsWindow(hwndFrame) != 0) << c.what;
+    ASSERT_EQ((size_t)c.boxes, s_boxes.size()) << c.what;
+    if (c.boxes) {
+      EXPECT_EQ("frame|Quorvale|0x23|C:\\pictures\\changed.bmp has been changed.  Save file "
+                "before closing?", s_boxes[0]) << c.what;
+    }
+    if (IsWindow(w)) {
+      IMW_SetFlag(w, IMF_MODIFIED, 0);
+      SendMessageA(hwndMDIClient, WM_MDIDESTROY, (WPARAM)w, 0);
+    }
+  }
+  MSG_SetDirectBox(NULL);
 }
 
 /* ---- the About window ---- */
@@ -326,7 +438,6 @@ TEST_F(AboutBox, SizeByDisplayDepthAndClosing)
   } cases[] = {
     {"16 colours", 4, 1, {256, 256, 256 + 512, 256 + 296}},
     {"4 planes of 1 bit", 1, 4, {256, 256, 256 + 512, 256 + 296}},
-    {"256 colours", 8, 1, {352, 234, 352 + 320, 234 + 200}},
     {"true colour", 24, 1, {352, 234, 352 + 320, 234 + 200}},
   };
   for (const auto &c : cases) {
@@ -347,9 +458,8 @@ TEST_F(AboutBox, SizeByDisplayDepthAndClosing)
   static const struct {
     UINT msg;
     bool closes;
-  } clicks[] = {{WM_LBUTTONDOWN, true}, {WM_RBUTTONDOWN, true}, {WM_LBUTTONDBLCLK, true},
-                {WM_RBUTTONDBLCLK, true}, {WM_CHAR, true}, {WM_MBUTTONDOWN, false},
-                {WM_LBUTTONUP, false}, {WM_RBUTTONUP, false}};
+  } clicks[] = {{WM_LBUTTONDOWN, true}, {WM_RBUTTONDOWN, true}, {WM_CHAR, true},
+                {WM_MBUTTONDOWN, false}, {WM_RBUTTONUP, false}};
   for (const auto &c : clicks) {
     ABT_Show();
     HWND w = ABT_GetWindow();

@@ -36,6 +36,39 @@ TEST(Program, FrameClassAndTitle)
   EXPECT_TRUE(qvf::BoxLines(tmp.file("boxes.txt")).empty()) << "a quiet start shows no box";
 }
 
+TEST(Program, LogoClosesAtOnceWhenAFileIsNamed)
+{
+  qvt::TempDir tmp;
+  std::string file = tmp.file("named.bmp");
+  ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
+  Program p;
+  DWORD start = GetTickCount();
+  ASSERT_TRUE(p.Start("\"" + file + "\"", tmp.file("boxes.txt")));
+  ASSERT_NE(nullptr, p.WaitFrame());
+  /* the frame answers once start-up is over, the logo wait included */
+  DWORD_PTR r;
+  ASSERT_TRUE(SendMessageTimeoutA(p.frame, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &r));
+  EXPECT_LT(GetTickCount() - start, 9000u) << "no ten-second logo wait";
+  PostMessageA(p.frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, p.WaitExit());
+}
+
+TEST(Program, ClosedDuringTheLogoStillEnds)
+{
+  /* a close that arrives while the logo is up (here: at once) ends the program */
+  qvt::TempDir tmp;
+  std::string file = tmp.file("named.bmp");
+  ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
+  for (int round = 0; round < 2; round++) {
+    Program p;
+    ASSERT_TRUE(p.Start("\"" + file + "\"", tmp.file("boxes.txt")));
+    HWND frame = p.WaitFrame();
+    ASSERT_NE(nullptr, frame);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, p.WaitExit(15000)) << "round " << round << ": the program ended";
+  }
+}
+
 TEST(Program, SecondStart)
 {
   qvt::TempDir tmp;

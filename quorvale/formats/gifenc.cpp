@@ -1,0 +1,331 @@
+/* GIF87a encoder: one palette image, global colour table, LZW-coded pixel data in sub-blocks
+   of up to 254 bytes. The string table is an open-addressed hash of 5,003 slots with double
+   hashing, so finding a string costs a probe or two, not a search. */
+#include "qvglobals.h"
+#include "gif.h"
+#include "fmt.h"
+#include "msg.h"
+#include <stdlib.h>
+#include <string.h>
+
+#define GIF_HASH_SLOTS 5003
+#define GIF_HASH_SHIFT 4          /* 8 minus the doublings that take 5,003 to 65,536 */
+#define GIF_MAX_BITS   12
+#define GIF_PACKET     254
+
+/* ---------------------------------------------------------------- output */
+
+static void SinkFlush(GIFSINK *s)
+{
+  if (s->fill > 0 && !s->failed && !s->write(s->ctx, s->buf, s->fill))
+    s->failed = TRUE;
+  s->fill = 0;
+}
+
+static void SinkPut(GIFSINK *s, const void *p, DWORD n)
+{
+  const BYTE *b = (const BYTE *)p;
+  while (n > 0) {
+    if (s->fill == s->size)
+      SinkFlush(s);
+    DWORD room = s->size - s->fill;
+    DWORD take = n < room ? n : room;
+    memcpy(s->buf + s->fill, b, take);
+    s->fill += take;
+    b += take;
+    n -= take;
+  }
+}
+
+static void SinkByte(GIFSINK *s, int v)
+{
+  BYTE b = (BYTE)v;
+  SinkPut(s, &b, 1);
+}
+
+static void SinkWord(GIFSINK *s, int v)
+{
+  BYTE b[2] = {(BYTE)v, (BYTE)(v >> 8)};
+  SinkPut(s, b, 2);
+}
+
+/* ---------------------------------------------------------------- compressor */
+
+namespace {
+struct GIFENC {
+  GIFSINK *sink;
+  /* the pixel walk */
+  GIFPIXELPROC pixel;
+  int width, height, interlace;
+  int x, y, pass;
+  unsigned long long left;
+  int pixelMask;
+  /* codes */
+  int initBits, nBits, maxCode, clearCode, endCode, freeEnt;
+  BOOL clearFlag;
+  DWORD acc;
+  int accBits;
+  BYTE packet[256];
+  int packetFill;
+  /* the string table */
+  LONG *keys;
+  WORD *codes;
+};
+}
+
+/* Moves the walk on after a delivered pixel. With interlace the rows come pass by pass
+   (every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1); a pass that has
+   no row in an image this short is passed over, so the walk never leaves the image. */
+static void BumpPixel(GIFENC *e)
+{
+  if (++e->x < e->width)
+    return;
+  e->x = 0;
+  if (!e->interlace) {
+    e->y++;
+    return;
+  }
+  static const int step[4] = {8, 8, 4, 2};
+  static const int start[4] = {4, 2, 1, 0};   /* where the pass after each one starts */
+  e->y += step[e->pass];
+  while (e->y >= e->height && e->pass < 3) {
+    e->y = start[e->pass];
+    e->pass++;
+  }
+}
+
+static int NextPixel(GIFENC *e)
+{
+  if (e->left == 0)
+    return -1;
+  e->left--;
+  /* a value the table cannot hold would turn into a control code */
+  int c = e->pixel(e->x, e->y) & e->pixelMask;
+  BumpPixel(e);
+  return c;
+}
+
+static void FlushPacket(GIFENC *e)
+{
+  if (e->packetFill > 0) {
+    SinkByte(e->sink, e->packetFill);
+    SinkPut(e->sink, e->packet, (DWORD)e->packetFill);
+    e->packetFill = 0;
+  }
+}
+
+static void PutPacketByte(GIFENC *e, int b)
+{
+  e->packet[e->packetFill++] = (BYTE)b;
+  if (e->packetFill >= GIF_PACKET)
+    FlushPacket(e);
+}
+
+static void ClearHash(GIFENC *e)
+{
+  memset(e->keys, 0xFF, sizeof(LONG) * GIF_HASH_SLOTS);
+}
+
+/* One code into the accumulator, complete bytes into the packets; then the width for the
+   next code: back to the start after a clear, one bit wider when the table outgrew it. */
+static void Output(GIFENC *e, int code)
+{
+  e->acc &= (1u << e->accBits) - 1;
+  e->acc |= (DWORD)code << e->accBits;
+  e->accBits += e->nBits;
+  while (e->accBits >= 8) {
+    PutPacketByte(e, (int)(e->acc & 0xFF));
+    e->acc >>= 8;
+    e->accBits -= 8;
+  }
+  if (e->freeEnt > e->maxCode || e->clearFlag) {
+    if (e->clearFlag) {
+      e->nBits = e->initBits;
+      e->maxCode = (1 << e->nBits) - 1;
+      e->clearFlag = FALSE;
+    } else {
+      e->nBits++;
+      e->maxCode = e->nBits == GIF_MAX_BITS ? 1 << GIF_MAX_BITS : (1 << e->nBits) - 1;
+    }
+  }
+  if (code == e->endCode) {
+    if (e->accBits > 0)
+      PutPacketByte(e, (int)(e->acc & 0xFF));
+    e->accBits = 0;
+    FlushPacket(e);
+  }
+}
+
+static BOOL Compress(GIFENC *e)
+{
+  e->keys = (LONG *)malloc(sizeof(LONG) * GIF_HASH_SLOTS);
+  e->codes = (WORD *)malloc(sizeof(WORD) * GIF_HASH_SLOTS);
+  if (!e->keys || !e->codes) {
+    free(e->keys);
+    free(e->codes);
+    return FALSE;
+  }
+  e->nBits = e->initBits;
+  e->maxCode = (1 << e->nBits) - 1;
+  e->clearCode = 1 << (e->initBits - 1);
+  e->endCode = e->clearCode + 1;
+  e->freeEnt = e->clearCode + 2;
+  e->clearFlag = FALSE;
+  e->acc = 0;
+  e->accBits = 0;
+  e->packetFill = 0;
+
+  int ent = NextPixel(e);
+  ClearHash(e);
+  Output(e, e->clearCode);
+  LONG *keys = e->keys;
+  WORD *codes = e->codes;
+  int c;
+  while ((c = NextPixel(e)) >= 0) {
+    LONG key = ((LONG)c << GIF_MAX_BITS) + ent;
+    int i = (c << GIF_HASH_SHIFT) ^ ent;
+    if (keys[i] == key) {
+      ent = codes[i];
+      continue;
+    }
+    if (keys[i] >= 0) {
+      int disp = i == 0 ? 1 : GIF_HASH_SLOTS - i;
+      BOOL found = FALSE;
+      do {
+        i -= disp;
+        if (i < 0)
+          i += GIF_HASH_SLOTS;
+        if (keys[i] == key) {
+          found = TRUE;
+          break;
+        }
+      } while (keys[i] >= 0);
+      if (found) {
+        ent = codes[i];
+        continue;
+      }
+    }
+    Output(e, ent);
+    ent = c;
+    if (e->freeEnt < (1 << GIF_MAX_BITS)) {
+      codes[i] = (WORD)e->freeEnt++;
+      keys[i] = key;
+    } else {
+      ClearHash(e);
+      e->freeEnt = e->clearCode + 2;
+      e->clearFlag = TRUE;
+      Output(e, e->clearCode);
+    }
+  }
+  Output(e, ent);
+  Output(e, e->endCode);
+  free(e->keys);
+  free(e->codes);
+  e->keys = NULL;
+  e->codes = NULL;
+  return TRUE;
+}
+
+int GIF_EncodeToSink(GIFSINK *sink, int width, int height, int interlace, int background,
+                     int bits, const int *red, const int *green, const int *blue,
+                     GIFPIXELPROC pixel)
+{
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || bits < 1 || bits > 8)
+    return GIF_ENC_BADARGS;
+  GIFENC e;
+  memset(&e, 0, sizeof(e));
+  e.sink = sink;
+  e.pixel = pixel;
+  e.width = width;
+  e.height = height;
+  e.interlace = interlace;
+  e.left = (unsigned long long)width * height;
+  e.pixelMask = (1 << bits) - 1;
+  int codeSize = bits < 2 ? 2 : bits;
+  e.initBits = codeSize + 1;
+
+  SinkPut(sink, "GIF87a", 6);
+  SinkWord(sink, width);
+  SinkWord(sink, height);
+  SinkByte(sink, 0x80 | ((bits - 1) << 4) | (bits - 1));
+  SinkByte(sink, background);
+  SinkByte(sink, 0);
+  SinkFlush(sink);
+  if (sink->failed)
+    return GIF_ENC_HEADER;
+
+  for (int i = 0; i < (1 << bits); i++) {
+    BYTE rgb[3] = {(BYTE)red[i], (BYTE)green[i], (BYTE)blue[i]};
+    SinkPut(sink, rgb, 3);
+  }
+  SinkFlush(sink);
+  if (sink->failed)
+    return GIF_ENC_PALETTE;
+
+  SinkByte(sink, 0x2C);
+  SinkWord(sink, 0);
+  SinkWord(sink, 0);
+  SinkWord(sink, width);
+  SinkWord(sink, height);
+  SinkByte(sink, interlace ? 0x40 : 0x00);
+  SinkByte(sink, codeSize);
+  if (!Compress(&e))
+    return GIF_ENC_NOMEM;
+  SinkByte(sink, 0);
+  SinkByte(sink, 0x3B);
+  SinkFlush(sink);
+  return sink->failed ? GIF_ENC_DATA : GIF_ENC_OK;
+}
+
+/* ---------------------------------------------------------------- file glue */
+
+static BOOL WriteToFile(void *ctx, const BYTE *p, DWORD n)
+{
+  return FMT_WriteBytes((HANDLE)ctx, p, n) == n;
+}
+
+BOOL GIF_Encode(LPCSTR file, int width, int height, int interlace, int background, int bits,
+                const int *red, const int *green, const int *blue, GIFPIXELPROC pixel)
+{
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || bits < 1 || bits > 8) {
+    /* the file's 16-bit sizes cannot hold it: nothing is created */
+    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexGIF);
+    return FALSE;
+  }
+  HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) {
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
+    return FALSE;
+  }
+  BYTE buffer[32768];
+  GIFSINK sink;
+  sink.write = WriteToFile;
+  sink.ctx = h;
+  sink.buf = buffer;
+  sink.size = sizeof(buffer);
+  sink.fill = 0;
+  sink.failed = FALSE;
+  int r = GIF_EncodeToSink(&sink, width, height, interlace, background, bits, red, green, blue,
+                           pixel);
+  /* the file is only written once it is closed without an error */
+  if (!CloseHandle(h) && r == GIF_ENC_OK)
+    r = GIF_ENC_DATA;
+  if (r == GIF_ENC_OK)
+    return TRUE;
+  FMT_DeleteFile(file);
+  switch (r) {
+  case GIF_ENC_HEADER:
+    FMT_ReportError(IDS_FMT_E_CANTWRITEHDR, FMT_TypeIndexGIF);
+    break;
+  case GIF_ENC_PALETTE:
+    FMT_ReportError(IDS_FMT_E_CANTWRITEPAL, FMT_TypeIndexGIF);
+    break;
+  case GIF_ENC_NOMEM:
+    FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexGIF);
+    break;
+  default:
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
+    break;
+  }
+  return FALSE;
+}

@@ -10,6 +10,8 @@ bash scripts/build.sh all
 QV_OWN_DISPLAY=1 qv_wine_start
 trap qv_wine_stop EXIT
 rc=0
-(cd "${QV_BUILD_DIR:-$ROOT/build}/x86_64" && ctest --output-on-failure -j"$(nproc)" "$@") || rc=$?
+# One test program at a time: the window tests share one display, its cursor and its
+# foreground window, and would disturb each other when run side by side.
+(cd "${QV_BUILD_DIR:-$ROOT/build}/x86_64" && ctest --output-on-failure "$@") || rc=$?
 echo "test.sh: $(( $(date +%s) - start )) s"
 exit $rc

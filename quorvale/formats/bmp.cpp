@@ -180,14 +180,22 @@ BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   unsigned long long area = coded ? take + (take < want ? BMP_RLE_TAIL : 0) : raw;
   unsigned long long head = BMP_INFOHEADER + (unsigned long long)ZRK_DIB_PaletteSize(&bi);
 
-  HDIB grown = GlobalReAlloc(h, (SIZE_T)(head + area), GMEM_MOVEABLE | GMEM_ZEROINIT);
-  if (!grown)
+  /* the full block: header and table from the header block, the pixels straight from the
+     file, and zeros only where the file has nothing */
+  if (head > GlobalSize(h))
+    return Fail(h, IDS_FMT_NOTLEGALDIB);
+  HDIB grown = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)(head + area));
+  BYTE *block = grown ? (BYTE *)GlobalLock(grown) : NULL;
+  if (!block) {
+    if (grown)
+      GlobalFree(grown);
     return Fail(h, IDS_FMT_NOMEMLOAD);
+  }
+  memcpy(block, GlobalLock(h), (size_t)head);
+  GlobalUnlock(h);
+  GlobalFree(h);
   h = grown;
   DIS_SetProgress(2);
-  BYTE *block = (BYTE *)GlobalLock(h);
-  if (!block)
-    return Fail(h, IDS_FMT_NOMEMLOAD);
   FMT_CurRead(in, block + head, (size_t)take);
   memset(block + head + take, 0, (size_t)(area - take));
   BITMAPINFOHEADER *hdr = (BITMAPINFOHEADER *)block;
@@ -227,9 +235,8 @@ BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 BOOL DIB_Load(LPCSTR file, HDIB *out)
 {
   *out = NULL;
-  BYTE *data;
-  size_t size;
-  int r = FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, &data, &size);
+  FMTFILEVIEW view;
+  int r = FMT_OpenView(file, FMT_MAX_FILE_BYTES, &view);
   if (r == FMT_READ_NOFILE)
     return FALSE;
   if (r == FMT_READ_TOOBIG || r == FMT_READ_NOMEM) {
@@ -241,9 +248,9 @@ BOOL DIB_Load(LPCSTR file, HDIB *out)
     return FALSE;
   }
   FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
+  FMT_CurInit(&in, view.data, view.size);
   BOOL ok = DIB_LoadFromCursor(&in, out);
-  free(data);
+  FMT_CloseView(&view);
   return ok;
 }
 

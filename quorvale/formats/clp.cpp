@@ -187,9 +187,8 @@ BOOL CLP_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 BOOL CLP_Load(LPCSTR file, HDIB *out)
 {
   *out = NULL;
-  BYTE *data;
-  size_t size;
-  int r = FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, &data, &size);
+  FMTFILEVIEW view;
+  int r = FMT_OpenView(file, FMT_MAX_FILE_BYTES, &view);
   if (r == FMT_READ_NOFILE)
     return FALSE;
   if (r == FMT_READ_TOOBIG || r == FMT_READ_NOMEM) {
@@ -201,8 +200,8 @@ BOOL CLP_Load(LPCSTR file, HDIB *out)
     return FALSE;
   }
   FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
+  FMT_CurInit(&in, view.data, view.size);
   BOOL ok = CLP_LoadFromCursor(&in, out);
-  free(data);
+  FMT_CloseView(&view);
   return ok;
 }

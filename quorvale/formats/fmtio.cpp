@@ -1,14 +1,16 @@
-/* Whole-file reads for the codecs' cursors, and the writers' one write path. */
+/* Read-only views of whole files for the codecs' cursors, and the writers' one write path. */
 #include "fmtio.h"
 #include <stdlib.h>
 
 static unsigned long long s_writeLimit = ~0ull;
 static unsigned long long s_written;
 
-int FMT_ReadWholeFile(LPCSTR path, unsigned long long cap, BYTE **data, size_t *size)
+int FMT_OpenView(LPCSTR path, unsigned long long cap, FMTFILEVIEW *view)
 {
-  *data = NULL;
-  *size = 0;
+  static const BYTE empty[1] = {0};
+  view->file = view->mapping = NULL;
+  view->data = empty;
+  view->size = 0;
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, NULL);
   if (h == INVALID_HANDLE_VALUE)
@@ -22,29 +24,52 @@ int FMT_ReadWholeFile(LPCSTR path, unsigned long long cap, BYTE **data, size_t *
     CloseHandle(h);
     return FMT_READ_TOOBIG;
   }
-  size_t n = (size_t)len.QuadPart;
-  /* one spare byte so that an empty file still gets a block */
-  BYTE *p = (BYTE *)malloc(n + 1);
+  view->file = h;
+  if (len.QuadPart == 0)
+    return FMT_READ_OK;   /* nothing to map */
+  view->mapping = CreateFileMappingA(h, NULL, PAGE_READONLY, 0, 0, NULL);
+  const BYTE *p = view->mapping ? (const BYTE *)MapViewOfFile(view->mapping, FILE_MAP_READ, 0, 0, 0) : NULL;
   if (!p) {
-    CloseHandle(h);
+    FMT_CloseView(view);
     return FMT_READ_NOMEM;
   }
-  size_t got = 0;
-  while (got < n) {
-    DWORD chunk = (DWORD)((n - got) > 0x40000000u ? 0x40000000u : (n - got));
-    DWORD r = 0;
-    if (!ReadFile(h, p + got, chunk, &r, NULL)) {
-      free(p);
-      CloseHandle(h);
-      return FMT_READ_ERROR;
-    }
-    if (r == 0)
-      break;   /* the file shrank while we read it: take what is there */
-    got += r;
+  view->data = p;
+  view->size = (size_t)len.QuadPart;
+  return FMT_READ_OK;
+}
+
+void FMT_CloseView(FMTFILEVIEW *view)
+{
+  if (view->mapping) {
+    if (view->size)
+      UnmapViewOfFile(view->data);
+    CloseHandle(view->mapping);
   }
-  CloseHandle(h);
+  if (view->file)
+    CloseHandle(view->file);
+  view->file = view->mapping = NULL;
+  view->data = NULL;
+  view->size = 0;
+}
+
+int FMT_ReadWholeFile(LPCSTR path, unsigned long long cap, BYTE **data, size_t *size)
+{
+  *data = NULL;
+  *size = 0;
+  FMTFILEVIEW view;
+  int r = FMT_OpenView(path, cap, &view);
+  if (r != FMT_READ_OK)
+    return r;
+  /* one spare byte so that an empty file still gets a block */
+  BYTE *p = (BYTE *)malloc(view.size + 1);
+  if (!p) {
+    FMT_CloseView(&view);
+    return FMT_READ_NOMEM;
+  }
+  memcpy(p, view.data, view.size);
   *data = p;
-  *size = got;
+  *size = view.size;
+  FMT_CloseView(&view);
   return FMT_READ_OK;
 }
 

@@ -1,5 +1,5 @@
-/* What every codec stands on: a bounded input cursor over a file's bytes, the whole-file read
-   that feeds it, and the one write path of the writers. */
+/* What every codec stands on: a bounded input cursor over a file's bytes, the read-only view
+   of the whole file that feeds it, and the one write path of the writers. */
 #ifndef FMTIO_H
 #define FMTIO_H
 
@@ -56,15 +56,26 @@ inline DWORD FMT_LE32(const BYTE *p)
   return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
 }
 
-/* Results of FMT_ReadWholeFile */
+/* Results of FMT_OpenView and FMT_ReadWholeFile */
 #define FMT_READ_OK      0
 #define FMT_READ_NOFILE  1   /* cannot be opened */
 #define FMT_READ_TOOBIG  2   /* larger than the cap */
-#define FMT_READ_NOMEM   3
-#define FMT_READ_ERROR   4   /* the read itself failed */
+#define FMT_READ_NOMEM   3   /* no room to map it */
+#define FMT_READ_ERROR   4
 
+/* A whole file seen read-only in memory, for a cursor to run over */
+struct FMTFILEVIEW {
+  HANDLE file;
+  HANDLE mapping;
+  const BYTE *data;
+  size_t size;
+};
+
+/* Opens the file and maps all of it (no copy is made; an empty file gives no bytes). */
+int  FMT_OpenView(LPCSTR path, unsigned long long cap, FMTFILEVIEW *view);
+void FMT_CloseView(FMTFILEVIEW *view);
 /* Reads the whole file in one block read into a new heap block (free with free()). */
-int FMT_ReadWholeFile(LPCSTR path, unsigned long long cap, BYTE **data, size_t *size);
+int  FMT_ReadWholeFile(LPCSTR path, unsigned long long cap, BYTE **data, size_t *size);
 
 /* Writes through here; the number of bytes written. */
 DWORD FMT_WriteBytes(HANDLE h, const void *p, DWORD n);

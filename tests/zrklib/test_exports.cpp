@@ -59,15 +59,13 @@ TEST_F(ZrklibDll, EveryExportByNameAtItsOrdinal)
     EXPECT_EQ(w->second, e.first) << e.second << " at the wrong ordinal";
     present++;
   }
-  /* the library grows family by family; what is there must be whole families' worth of
-     correct rows, and the named export must resolve to the same code as the ordinal */
+  /* every export of the table is there, by name and by ordinal, and both reach the same code */
   for (const auto &r : kExports) {
     FARPROC byName = GetProcAddress(lib, r.name);
-    if (byName) {
-      EXPECT_EQ(byName, Ord(r.ordinal)) << r.name;
-    }
+    EXPECT_TRUE(byName != NULL) << r.name << " is not exported by name";
+    EXPECT_EQ(byName, Ord(r.ordinal)) << r.name << " by name and by ordinal " << r.ordinal;
   }
-  EXPECT_GT(present, 0);
+  EXPECT_EQ((int)(sizeof(kExports) / sizeof(kExports[0])), present) << "exports in the DLL";
 }
 
 TEST_F(ZrklibDll, CallsByOrdinal)

@@ -5,9 +5,16 @@
 #include "fmt.h"
 #include "bmp.h"
 #include "gif.h"
+#include "ppm.h"
+#include "ras.h"
+#include "sgi.h"
 #include "tga.h"
 #include "pcx.h"
 #include "tif.h"
+#include "pct.h"
+#include "wpg.h"
+#include "genhex.h"
+#include "eps.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -52,10 +59,10 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexCUT,       "CUT", I, IDS_FMT_CUT,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    26},
   {&FMT_TypeIndexCVP,       "CVP", I, IDS_FMT_CVP,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    27},
   {&FMT_TypeIndexDIB,       "DIB", I, IDS_FMT_DIB,      DIB_Load,     DIB_Save, false, {7, 5, 5, 0, 1, 1},  31},
-  {&FMT_TypeIndexEPS,       "EPS", I, IDS_FMT_EPS,      NOLOAD,       UNSAVE, false, {3, 3, 3, 0, 3, 0},    38},
-  {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 3, 0},    46},
+  {&FMT_TypeIndexEPS,       "EPS", I, IDS_FMT_EPS,      NOLOAD,       EPS_Save, false, {3, 3, 3, 0, 3, 0},    38},
+  {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      GEN_Load,     GEN_Save, false, {0, 0, 0, 0, 3, 0},    46},
   {&FMT_TypeIndexGIF,       "GIF", I, IDS_FMT_GIF,      GIF_Load,     GIF_Save, false, {9, 9, 9, 0, 0, 0},  47},
-  {&FMT_TypeIndexHEX,       "HEX", I, IDS_FMT_HEX,      UNLOAD,       UNSAVE, false, {2, 3, 3, 0, 3, 0},    52},
+  {&FMT_TypeIndexHEX,       "HEX", I, IDS_FMT_HEX,      HEX_Load,     HEX_Save, false, {2, 3, 3, 0, 3, 0},    52},
   {&FMT_TypeIndexICO,       "ICO", I, IDS_FMT_ICO,      UNLOAD,       UNSAVE, false, {1, 1, 1, 0, 0, 0},    54},
   {&FMT_TypeIndexIFF,       "IFF", I, IDS_FMT_IFF,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    55},
   {&FMT_TypeIndexIMGAurora, "IMG", I, IDS_FMT_IMG_AUR,  UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    7},
@@ -70,16 +77,16 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexMSP,       "MSP", I, IDS_FMT_MSP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    70},
   {&FMT_TypeIndexPCC,       "PCC", I, IDS_FMT_PCC,      PCX_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    78},
   {&FMT_TypeIndexPCX,       "PCX", I, IDS_FMT_PCX,      PCX_Load,     PCX_Save, false, {10, 11, 11, 0, 11, 0}, 81},
-  {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
-  {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      UNLOAD,       UNSAVE, false, {0, 0, 1, 0, 1, 0},    88},
-  {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      UNLOAD,       UNSAVE, false, {2, 0, 3, 0, 3, 0},    94},
-  {&FMT_TypeIndexRGB,       "RGB", I, IDS_FMT_RGB,      UNLOAD,       UNSAVE, false, {0, 0, 2, 0, 1, 0},    98},
+  {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      PCT_Load,     UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
+  {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      PPM_Load,     PPM_Save, false, {0, 0, 1, 0, 1, 0},    88},
+  {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      RAS_Load,     RAS_Save, false, {2, 0, 3, 0, 3, 0},    94},
+  {&FMT_TypeIndexRGB,       "RGB", I, IDS_FMT_RGB,      SGI_Load,     SGI_Save, false, {0, 0, 2, 0, 1, 0},    98},
   {&FMT_TypeIndexRLE,       "RLE", I, IDS_FMT_RLE,      DIB_Load,     DIB_Save, false, {11, 11, 11, 0, 0, 0}, 101},
   {&FMT_TypeIndexSVW,       "SVW", I, IDS_FMT_SVW,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    111},
   {&FMT_TypeIndexTGA,       "TGA", I, IDS_FMT_TGA,      TGA_Load,     TGA_Save, false, {0, 0, 7, 5, 5, 5},    112},
   {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      TIF_Load,     TIF_Save, false, {5, 7, 7, 7, 7, 7},    113},
   {&FMT_TypeIndexWAV,       "WAV", S, IDS_FMT_WAV,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    126},
-  {&FMT_TypeIndexWPG,       "WPG", I, IDS_FMT_WPG,      UNLOAD,       UNSAVE, false, {11, 11, 11, 0, 0, 0}, 119},
+  {&FMT_TypeIndexWPG,       "WPG", I, IDS_FMT_WPG,      WPG_Load,     WPG_Save, false, {11, 11, 11, 0, 0, 0}, 119},
 };
 
 int FMT_RegisterBuiltinTypes(void)

@@ -1,0 +1,286 @@
+/* Portable pixmaps. The reader takes the header's numbers and the samples from a bounded
+   cursor; a maximum value of 0 is refused, samples above the maximum are taken as the
+   maximum, and binary files with a maximum above 255 carry two bytes per sample, high byte
+   first. */
+#include "qvglobals.h"
+#include "ppm.h"
+#include "codecdib.h"
+#include "fmt.h"
+#include "display.h"
+#include "msg.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* One character with comments skipped: a comment ("#" to the end of its line) reads as the
+   line feed that ends it. -1 at the end of the data. */
+static int PPM_ReadChar(FMTCURSOR *in)
+{
+  if (in->pos >= in->size)
+    return -1;
+  int c = in->data[in->pos++];
+  if (c != '#')
+    return c;
+  while (in->pos < in->size && in->data[in->pos] != '\n')
+    in->pos++;
+  if (in->pos >= in->size)
+    return -1;
+  in->pos++;
+  return '\n';
+}
+
+/* Separators and comments, then one decimal number kept in 16 bits, and the one character
+   that ends it. A carriage return is not a separator. */
+static BOOL PPM_ReadNumber(FMTCURSOR *in, WORD *value)
+{
+  int c;
+  do
+    c = PPM_ReadChar(in);
+  while (c == ' ' || c == '\t' || c == '\n');
+  if (c < '0' || c > '9')
+    return FALSE;
+  WORD v = 0;
+  while (c >= '0' && c <= '9') {
+    v = (WORD)(v * 10 + (c - '0'));
+    c = PPM_ReadChar(in);
+  }
+  *value = v;
+  return TRUE;
+}
+
+namespace {
+/* What the rows need to know about the file */
+struct PPMFORMAT {
+  int kind;              /* 2, 3, 5 or 6 */
+  int channels;          /* 1 or 3 */
+  WORD maxval;
+  const BYTE *scale;     /* maxval + 1 entries, or NULL when the samples are stored as they are */
+};
+}
+
+static inline BYTE PPM_Sample(const PPMFORMAT *f, unsigned v)
+{
+  if (v > f->maxval)
+    v = f->maxval;
+  return f->scale ? f->scale[v] : (BYTE)v;
+}
+
+/* One row into the DIB row `dst`; FALSE when the row cannot be read. Samples are stored in
+   DIB order (blue, green, red). */
+static BOOL PPM_ReadRow(FMTCURSOR *in, const PPMFORMAT *f, int width, BYTE *dst)
+{
+  int n = f->channels;
+  if (f->kind == 2 || f->kind == 3) {
+    for (int x = 0; x < width; x++) {
+      for (int c = 0; c < n; c++) {
+        WORD v;
+        if (!PPM_ReadNumber(in, &v))
+          return FALSE;
+        dst[x * n + (n - 1 - c)] = PPM_Sample(f, v);
+      }
+    }
+    return TRUE;
+  }
+  size_t sampleBytes = f->maxval > 255 ? 2 : 1;
+  size_t need = (size_t)width * n * sampleBytes;
+  if (FMT_CurLeft(in) < need)
+    return FALSE;
+  const BYTE *src = in->data + in->pos;
+  in->pos += need;
+  if (sampleBytes == 2) {
+    for (int x = 0; x < width; x++)
+      for (int c = 0; c < n; c++, src += 2)
+        dst[x * n + (n - 1 - c)] = PPM_Sample(f, ((unsigned)src[0] << 8) | src[1]);
+  } else if (f->maxval == 255 && n == 3) {
+    for (int x = 0; x < width; x++, src += 3, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+  } else if (f->maxval == 255) {
+    memcpy(dst, src, (size_t)width);
+  } else {
+    for (int x = 0; x < width; x++)
+      for (int c = 0; c < n; c++)
+        dst[x * n + (n - 1 - c)] = PPM_Sample(f, *src++);
+  }
+  return TRUE;
+}
+
+BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
+{
+  *out = NULL;
+  int type = FMT_TypeIndexPPM;
+  if (FMT_CurLeft(in) < 1 || in->data[in->pos] != 'P') {
+    FMT_ReportError(IDS_FMT_E_NOTLEGAL, type);
+    return FALSE;
+  }
+  in->pos++;
+  PPMFORMAT f;
+  memset(&f, 0, sizeof(f));
+  f.kind = FMT_CurLeft(in) ? in->data[in->pos++] - '0' : -1;
+  WORD width, height;
+  if (!PPM_ReadNumber(in, &width) || !PPM_ReadNumber(in, &height) ||
+      !PPM_ReadNumber(in, &f.maxval) || (f.kind != 2 && f.kind != 3 && f.kind != 5 && f.kind != 6) ||
+      f.maxval == 0 || width == 0 || height == 0) {
+    FMT_ReportError(IDS_FMT_E_NOTLEGALFORMAT, type);
+    return FALSE;
+  }
+  f.channels = (f.kind == 3 || f.kind == 6) ? 3 : 1;
+  int bits = f.channels * 8;
+
+  /* the samples must be able to lie in the bytes that are left: binary samples take one or
+     two bytes each, text samples at least a digit and a separator */
+  unsigned long long samples = (unsigned long long)width * height * f.channels;
+  unsigned long long left = FMT_CurLeft(in);
+  if (f.kind == 5 || f.kind == 6) {
+    if (samples * (f.maxval > 255 ? 2 : 1) > left) {
+      FMT_ReportError(IDS_FMT_E_INCOMPLETE, type);
+      return FALSE;
+    }
+  } else if (samples * 2 - 1 > left) {
+    return FALSE;   /* a text sample that cannot be read fails without a message */
+  }
+
+  CDBIMAGE img;
+  if (!CDB_Create(&img, width, height, bits, (int)ZRK_DIB_BitsToColors(bits))) {
+    FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, type);
+    return FALSE;
+  }
+  for (int i = 0; i < img.colours; i++) {
+    img.table[i].rgbRed = img.table[i].rgbGreen = img.table[i].rgbBlue = (BYTE)i;
+    img.table[i].rgbReserved = 0;
+  }
+  DIS_SetProgressRange(0, height);
+  DIS_SetInfoInt(DIS_PLANES, 1);
+  DIS_SetInfoInt(DIS_GRAY, f.channels == 1);
+  DIS_SetInfoInt(DIS_COMPRESSED, 0);
+  DIS_SetInfoInt(DIS_BITSPERPIXEL, bits);
+  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
+  DIS_SetInfoInt(DIS_VERSION, 1);
+
+  BYTE *scale = NULL;
+  if (f.maxval != 255) {
+    scale = (BYTE *)malloc((size_t)f.maxval + 1);
+    if (!scale) {
+      CDB_Discard(&img);
+      FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, type);
+      return FALSE;
+    }
+    for (unsigned v = 0; v <= f.maxval; v++)
+      scale[v] = (BYTE)(v * 255u / f.maxval);
+    f.scale = scale;
+  }
+
+  BOOL ok = TRUE;
+  for (int row = 0; row < height && ok; row++) {
+    ZRK_EVT_Background();   /* this reader cannot be stopped */
+    if (row % 16 == 1 || row == height - 1)
+      DIS_SetProgress((WORD)row);
+    ok = PPM_ReadRow(in, &f, width, CDB_Row(&img, row));
+  }
+  free(scale);
+  if (!ok) {
+    CDB_Discard(&img);
+    return FALSE;   /* a text sample that cannot be read: no message */
+  }
+  *out = CDB_Finish(&img);
+  return TRUE;
+}
+
+BOOL PPM_Load(LPCSTR file, HDIB *out)
+{
+  *out = NULL;
+  CDBINPUT input;
+  if (!CDB_OpenInput(file, FMT_TypeIndexPPM, &input))
+    return FALSE;
+  FMTCURSOR in;
+  FMT_CurInit(&in, input.data, input.size);
+  BOOL ok = PPM_LoadFromCursor(&in, out);
+  CDB_CloseInput(&input);
+  return ok;
+}
+
+int PPM_FormatHeader(char *out, size_t size, BOOL colour, long width, long height)
+{
+  int n = snprintf(out, size, "P%d\n%ld %ld\n%d\n", colour ? 6 : 5, width, height, 255);
+  return n < 0 ? 0 : (n >= (int)size ? (int)size - 1 : n);
+}
+
+DWORD PPM_EncodeRow(const BYTE *src, int width, int bits, const RGBQUAD *table, BOOL colour,
+                    BYTE *out)
+{
+  BYTE *o = out;
+  if (bits == 24) {
+    if (colour) {
+      for (int x = 0; x < width; x++, src += 3, o += 3) {
+        o[0] = src[2];
+        o[1] = src[1];
+        o[2] = src[0];
+      }
+    } else {
+      for (int x = 0; x < width; x++, src += 3)
+        *o++ = src[0];   /* grey from colour keeps the blue byte */
+    }
+  } else {
+    if (colour) {
+      for (int x = 0; x < width; x++, o += 3) {
+        const RGBQUAD &q = table[src[x]];
+        o[0] = q.rgbRed;
+        o[1] = q.rgbGreen;
+        o[2] = q.rgbBlue;
+      }
+    } else {
+      for (int x = 0; x < width; x++)
+        *o++ = table[src[x]].rgbRed;
+    }
+  }
+  return (DWORD)(o - out);
+}
+
+BOOL PPM_Save(LPCSTR file, HDIB hdib, WORD colour, WORD, WORD)
+{
+  int type = FMT_TypeIndexPPM;
+  CDBVIEW v;
+  if (!CDB_View(hdib, &v)) {
+    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
+    return FALSE;
+  }
+  /* the type offers 8 and 24 bits; other depths have no rows this writer can make */
+  if (v.bitCount != 8 && v.bitCount != 24) {
+    CDB_EndView(&v);
+    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
+    return FALSE;
+  }
+  RGBQUAD table[256];
+  for (unsigned i = 0; i < 256; i++)
+    table[i] = CDB_Colour(&v, i);
+  BYTE *row = (BYTE *)malloc((size_t)v.width * 3);
+  if (!row) {
+    CDB_EndView(&v);
+    FMT_ReportError(IDS_FMT_E_NOMEMSAVE, type);
+    return FALSE;
+  }
+  BOOL ok = FALSE;
+  HANDLE h = CDB_CreateOutput(file);
+  if (h != INVALID_HANDLE_VALUE) {
+    char head[64];
+    int n = PPM_FormatHeader(head, sizeof(head), colour != 0, v.width, v.height);
+    if (!CDB_Write(h, head, (DWORD)n)) {
+      CDB_FailOutput(h, file, IDS_FMT_CANTWRITEHEADER);
+    } else {
+      ok = TRUE;
+      for (int y = 0; y < v.height && ok; y++) {
+        DWORD len = PPM_EncodeRow(CDB_ViewRow(&v, y), v.width, v.bitCount, table, colour != 0, row);
+        ok = CDB_Write(h, row, len);
+      }
+      if (ok)
+        CloseHandle(h);
+      else
+        CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
+    }
+  }
+  free(row);
+  CDB_EndView(&v);
+  return ok;
+}

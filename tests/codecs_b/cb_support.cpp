@@ -1,0 +1,153 @@
+#include "cb_support.h"
+#include "fmt.h"
+#include <stdio.h>
+#include <string.h>
+
+namespace cb {
+
+std::string FixtureDir()
+{
+  std::string s = QV_CB_FIXTURES;
+  if (!s.empty() && s[0] == '/')
+    s = "Z:" + s;
+  for (auto &c : s)
+    if (c == '/')
+      c = '\\';
+  return s;
+}
+
+std::string Fixture(const std::string &name) { return FixtureDir() + "\\" + name; }
+
+void BE16(std::string &s, unsigned v)
+{
+  s += (char)(v >> 8);
+  s += (char)v;
+}
+void BE32(std::string &s, unsigned long v)
+{
+  BE16(s, (unsigned)(v >> 16));
+  BE16(s, (unsigned)(v & 0xFFFF));
+}
+void LE16(std::string &s, unsigned v)
+{
+  s += (char)v;
+  s += (char)(v >> 8);
+}
+void LE32(std::string &s, unsigned long v)
+{
+  LE16(s, (unsigned)(v & 0xFFFF));
+  LE16(s, (unsigned)(v >> 16));
+}
+std::string Bytes(std::initializer_list<int> b)
+{
+  std::string s;
+  for (int v : b)
+    s += (char)v;
+  return s;
+}
+
+std::string Outcome::boxText() const
+{
+  std::string s;
+  for (const auto &b : boxes)
+    s += (s.empty() ? "" : " | ") + b;
+  return s;
+}
+
+Outcome Load(int typeIndex, const std::string &path, int answer)
+{
+  Outcome o;
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  rec.answer = answer;
+  o.ok = FMT_LoadByType(path.c_str(), &o.dib, typeIndex);
+  for (const auto &b : rec.boxes)
+    o.boxes.push_back(b.text);
+  return o;
+}
+
+Outcome LoadBytes(int typeIndex, const qvt::TempDir &dir, const std::string &bytes, int answer)
+{
+  static int serial;
+  char name[32];
+  snprintf(name, sizeof(name), "in%d.bin", ++serial);
+  std::string path = dir.file(name);
+  qvt::WriteFileBytes(path, bytes);
+  return Load(typeIndex, path, answer);
+}
+
+Outcome Save(int typeIndex, const std::string &path, HDIB dib, WORD colour, WORD compressed)
+{
+  Outcome o;
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
+  o.ok = FMT_SaveByType(path.c_str(), dib, colour, compressed, bi.biBitCount, typeIndex);
+  for (const auto &b : rec.boxes)
+    o.boxes.push_back(b.text);
+  return o;
+}
+
+void Free(Outcome &o)
+{
+  if (o.dib)
+    GlobalFree(o.dib);
+  o.dib = NULL;
+}
+
+std::vector<RGBQUAD> Table(HDIB dib)
+{
+  std::vector<RGBQUAD> t;
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(dib);
+  if (!bi)
+    return t;
+  DWORD n = bi->biClrUsed ? bi->biClrUsed : (bi->biBitCount < 16 ? 1u << bi->biBitCount : 0);
+  const RGBQUAD *q = (const RGBQUAD *)((BYTE *)bi + bi->biSize);
+  t.assign(q, q + n);
+  GlobalUnlock(dib);
+  return t;
+}
+
+uint32_t Rgb(HDIB dib, int x, int y)
+{
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
+  uint32_t v = qvt::DibPixel(dib, x, y);
+  if (bi.biBitCount > 8)
+    return v & 0xFFFFFF;
+  std::vector<RGBQUAD> t = Table(dib);
+  if (v >= t.size())
+    return 0xFF000000u;   /* an index past the table */
+  return ((uint32_t)t[v].rgbRed << 16) | ((uint32_t)t[v].rgbGreen << 8) | t[v].rgbBlue;
+}
+
+std::string CompareRgb(HDIB dib, const std::string &rgb, int width, int height)
+{
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
+  char msg[160];
+  if (bi.biWidth != width || bi.biHeight != height) {
+    snprintf(msg, sizeof(msg), "size %ldx%ld, expected %dx%d", bi.biWidth, bi.biHeight, width, height);
+    return msg;
+  }
+  if (rgb.size() != (size_t)width * height * 3) {
+    snprintf(msg, sizeof(msg), "reference holds %u bytes for %dx%d", (unsigned)rgb.size(), width, height);
+    return msg;
+  }
+  std::vector<RGBQUAD> t = Table(dib);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      uint32_t v = qvt::DibPixel(dib, x, y), got;
+      if (bi.biBitCount > 8)
+        got = v & 0xFFFFFF;
+      else
+        got = v < t.size() ? ((uint32_t)t[v].rgbRed << 16) | ((uint32_t)t[v].rgbGreen << 8) | t[v].rgbBlue
+                           : 0xFF000000u;
+      const unsigned char *p = (const unsigned char *)rgb.data() + ((size_t)y * width + x) * 3;
+      uint32_t want = ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+      if (got != want) {
+        snprintf(msg, sizeof(msg), "pixel (%d,%d) is %06X, expected %06X", x, y, got, want);
+        return msg;
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace cb

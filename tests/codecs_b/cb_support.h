@@ -1,0 +1,50 @@
+/* Helpers of the PPM, RGB, RAS and WPG codec tests: fixture files, file bytes built in code,
+   loads and saves through the type's record with every message recorded, and pixel
+   comparisons. */
+#ifndef CB_SUPPORT_H
+#define CB_SUPPORT_H
+
+#include <windows.h>
+#include <string>
+#include <vector>
+#include <stdint.h>
+#include "qvt_support.h"
+#include "zrklib.h"
+
+namespace cb {
+
+/* The folder of the ImageMagick fixtures, and a file in it, as Windows paths */
+std::string FixtureDir();
+std::string Fixture(const std::string &name);
+
+/* Byte builders */
+void BE16(std::string &s, unsigned v);
+void BE32(std::string &s, unsigned long v);
+void LE16(std::string &s, unsigned v);
+void LE32(std::string &s, unsigned long v);
+std::string Bytes(std::initializer_list<int> b);
+
+/* One load or save through the type's record, with the boxes it showed */
+struct Outcome {
+  BOOL ok = FALSE;
+  HDIB dib = NULL;
+  std::vector<std::string> boxes;
+  std::string boxText() const;   /* the boxes joined with " | " */
+};
+Outcome Load(int typeIndex, const std::string &path, int answer = IDOK);
+/* Writes the bytes to a fresh file of the folder and loads it */
+Outcome LoadBytes(int typeIndex, const qvt::TempDir &dir, const std::string &bytes,
+                  int answer = IDOK);
+Outcome Save(int typeIndex, const std::string &path, HDIB dib, WORD colour, WORD compressed);
+void Free(Outcome &o);
+
+/* The colour of pixel (x, y), y = 0 the top row, as 0xRRGGBB for any depth */
+uint32_t Rgb(HDIB dib, int x, int y);
+/* Compares the image with raw 8-bit RGB bytes, top row first: "" or the first difference */
+std::string CompareRgb(HDIB dib, const std::string &rgb, int width, int height);
+/* The image's colour table */
+std::vector<RGBQUAD> Table(HDIB dib);
+
+}  // namespace cb
+
+#endif

@@ -11,6 +11,7 @@
 #include "tga.h"
 #include "pcx.h"
 #include "tif.h"
+#include "pct.h"
 #include "wpg.h"
 #include "genhex.h"
 #include "eps.h"
@@ -76,7 +77,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexMSP,       "MSP", I, IDS_FMT_MSP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    70},
   {&FMT_TypeIndexPCC,       "PCC", I, IDS_FMT_PCC,      PCX_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    78},
   {&FMT_TypeIndexPCX,       "PCX", I, IDS_FMT_PCX,      PCX_Load,     PCX_Save, false, {10, 11, 11, 0, 11, 0}, 81},
-  {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
+  {&FMT_TypeIndexPCT,       "PCT", I, IDS_FMT_PCT,      PCT_Load,     UNSAVE, false, {0, 0, 0, 0, 0, 0},    75},
   {&FMT_TypeIndexPPM,       "PPM", I, IDS_FMT_PPM,      PPM_Load,     PPM_Save, false, {0, 0, 1, 0, 1, 0},    88},
   {&FMT_TypeIndexRAS,       "RAS", I, IDS_FMT_RAS,      RAS_Load,     RAS_Save, false, {2, 0, 3, 0, 3, 0},    94},
   {&FMT_TypeIndexRGB,       "RGB", I, IDS_FMT_RGB,      SGI_Load,     SGI_Save, false, {0, 0, 2, 0, 1, 0},    98},

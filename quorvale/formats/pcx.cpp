@@ -100,37 +100,41 @@ struct PCXDATA {
    FALSE when a run crossed the end of the line and the user declined to go on. */
 static BOOL DecodeRow(PCXDATA *d, BYTE *line, DWORD n)
 {
-  DWORD k = 0;
-  while (k < n) {
-    if (d->left == 0) {
-      memset(line + k, 0, n - k);
+  const BYTE *p = d->p, *end = d->p + d->left;
+  BYTE *o = line, *stop = line + n;
+  BOOL ok = TRUE;
+  while (o < stop) {
+    if (p >= end) {
+      memset(o, 0, (size_t)(stop - o));
       break;
     }
-    BYTE b = *d->p++;
-    d->left--;
-    DWORD count = 1;
-    BYTE v = b;
-    if (b >= 0xC0) {
-      count = b & 0x3F;
-      if (d->left == 0) {
-        memset(line + k, 0, n - k);
-        break;
-      }
-      v = *d->p++;
-      d->left--;
+    BYTE b = *p++;
+    if (b < 0xC0) {
+      *o++ = b;
+      continue;
     }
-    if (count > n - k) {
+    if (p >= end) {
+      memset(o, 0, (size_t)(stop - o));
+      break;
+    }
+    BYTE v = *p++;
+    size_t count = b & 0x3F;
+    if (count > (size_t)(stop - o)) {
       if (!s_overrunAccepted) {
-        if (!FMT_AskContinue(IDS_PCX_OVERRUN))
-          return FALSE;
+        if (!FMT_AskContinue(IDS_PCX_OVERRUN)) {
+          ok = FALSE;
+          break;
+        }
         s_overrunAccepted = TRUE;
       }
-      count = n - k;
+      count = (size_t)(stop - o);
     }
-    memset(line + k, v, count);
-    k += count;
+    memset(o, v, count);
+    o += count;
   }
-  return TRUE;
+  d->left = (size_t)(end - p);
+  d->p = p;
+  return ok;
 }
 
 /* One plane of 1, 4 or 8 bits, or of 2 bits widened to 4 */

@@ -5,6 +5,7 @@
 #include "msg.h"
 #include "batch.h"
 #include "pending.h"
+#include "files.h"
 #include <stdio.h>
 #include <string.h>
 

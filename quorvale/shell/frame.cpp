@@ -8,6 +8,7 @@
 #include "msg.h"
 #include "batch.h"
 #include "pending.h"
+#include "files.h"
 #include "zrkcommon.h"
 #include <direct.h>
 #include <stdio.h>

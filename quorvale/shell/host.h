@@ -17,5 +17,9 @@ BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file);
 int HST_ImageMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
 LRESULT HST_NotifyChange(HWND hwnd);
 LRESULT HST_NotifyDelete(HWND hwnd, HDIB hdib);
+/* IMGHOST hears of a window's file being loaded, saved or renamed */
+LRESULT HST_NotifyLoad(HWND hwnd, LPCSTR path);
+LRESULT HST_NotifySave(HWND hwnd, LPCSTR path);
+LRESULT HST_NotifyRename(HWND hwnd, LPCSTR path);
 
 #endif

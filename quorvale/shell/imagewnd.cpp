@@ -7,6 +7,7 @@
 #include "pending.h"
 #include "status.h"
 #include "frame.h"
+#include "files.h"
 #include <stdio.h>
 #include <string.h>
 

@@ -8,6 +8,7 @@
 #include "about.h"
 #include "msg.h"
 #include "pending.h"
+#include "files.h"
 #include "zrkcommon.h"
 #include <stdlib.h>
 #include <string.h>

@@ -3,6 +3,8 @@
 #include "host.h"
 #include "qvglobals.h"
 #include "pending.h"
+#include "files.h"
+#include "frame.h"
 #include "imagewnd.h"
 
 /* ---- host library bridge (replaced by the host bridge module) ----
@@ -55,6 +57,9 @@ BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file)
 int HST_ImageMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
 LRESULT HST_NotifyChange(HWND) { return 0; }
 LRESULT HST_NotifyDelete(HWND, HDIB) { return 0; }
+LRESULT HST_NotifyLoad(HWND, LPCSTR) { return 0; }
+LRESULT HST_NotifySave(HWND, LPCSTR) { return 0; }
+LRESULT HST_NotifyRename(HWND, LPCSTR) { return 0; }
 
 /* ---- operations of modules still to come; each does what the program does when that
    module has nothing to contribute ---- */
@@ -80,12 +85,6 @@ void SND_InitWindow(HWND, HDIB) {}
 void SND_OnCommand(HWND, WPARAM, LPARAM) {}
 void SND_OnNotify(HWND, WORD) {}
 
-/* opening files: only File > New exists so far */
-HWND FIL_OpenImage(HWND frame, const char *, int newWindow)
-{
-  return newWindow ? IMW_NewWindow(frame) : NULL;
-}
-
 /* colour mapping of the format plug-in: not available, the image itself is shown */
 HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
 
@@ -98,28 +97,9 @@ void EDT_Delete(HWND) {}
 void EDT_PastePalette(HWND) {}
 void EDT_InitMenu(HMENU, int) {}
 
-/* files: closing asks the window itself; saving and recent files come later */
-void FIL_Close(HWND window)
-{
-  if (window)
-    SendMessageA(window, WM_CLOSE, 0, 0);
-}
-BOOL FIL_Save(HWND) { return FALSE; }
-BOOL FIL_SaveAs(HWND) { return FALSE; }
-int FIL_CreateRecentMenu(void) { return 1; }
-void FIL_DestroyRecentMenu(void) {}
-int FIL_RecentCommand(HWND, WPARAM, UINT) { return 0; }
-void FIL_InitDialogStyle(void)
-{
-  OSVERSIONINFOA vi;
-  vi.dwOSVersionInfoSize = sizeof(vi);
-  bWin95Family = GetVersionExA(&vi) && vi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-}
-
-/* printing, image information, batch, system information */
+/* printing, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}
-void IMI_ImageInfoCommand(HWND) {}
 void BAT_BatchCommand(HWND) {}
 void SYS_ShowInfo(HWND) {}
 
@@ -136,4 +116,12 @@ void HST_LoadHostLibrary(int) {}
 void HST_FinishHostLibrary(void) {}
 void HST_FreeHostLibrary(void) {}
 int HST_FrameMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
-BOOL MAI_ServiceMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return FALSE; }
+/* Of the host-service messages only the second start's handoff is served so far */
+BOOL MAI_ServiceMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT *result)
+{
+  if (msg == QVM_OpenFile && lParam == 0) {
+    *result = (LRESULT)FIL_OpenHandoff();
+    return TRUE;
+  }
+  return FALSE;
+}

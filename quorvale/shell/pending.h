@@ -32,20 +32,9 @@ void SND_InitWindow(HWND hwnd, HDIB hdib);
 void SND_OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
 void SND_OnNotify(HWND hwnd, WORD flags);
 
-/* opening, saving and recent files (replaced by the file modules) */
-HWND FIL_OpenImage(HWND frame, const char *name, int newWindow);
-void FIL_Close(HWND window);
-BOOL FIL_Save(HWND window);
-BOOL FIL_SaveAs(HWND window);
-int  FIL_CreateRecentMenu(void);
-void FIL_DestroyRecentMenu(void);
-int  FIL_RecentCommand(HWND frame, WPARAM wParam, UINT id);
-void FIL_InitDialogStyle(void);
-
-/* printing, image information, batch, system information (replaced by their modules) */
+/* printing, batch, system information (replaced by their modules) */
 void PRI_PrintImage(HWND window);
 void PRI_PrinterSetup(void);
-void IMI_ImageInfoCommand(HWND window);
 void BAT_BatchCommand(HWND frame);
 void SYS_ShowInfo(HWND owner);
 

@@ -61,7 +61,7 @@ static const Row kRows[] = {
   {23, "MSP", FTK_IMAGE, "MSP- Microsoft Paint Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 70, &FMT_TypeIndexMSP},
   {24, "PCC", FTK_IMAGE, "PCC- PC Paintbrush", REAL, NONE, {0, 0, 0, 0, 0, 0}, 78, &FMT_TypeIndexPCC},
   {25, "PCX", FTK_IMAGE, "PCX- PC Paintbrush", REAL, REAL, {10, 11, 11, 0, 11, 0}, 81, &FMT_TypeIndexPCX},
-  {26, "PCT", FTK_IMAGE, "PCT- Macintosh Raster PICT", UNAV, UNAV, {0, 0, 0, 0, 0, 0}, 75, &FMT_TypeIndexPCT},
+  {26, "PCT", FTK_IMAGE, "PCT- Macintosh Raster PICT", REAL, UNAV, {0, 0, 0, 0, 0, 0}, 75, &FMT_TypeIndexPCT},
   {27, "PPM", FTK_IMAGE, "PPM- Portable PixMap", REAL, REAL, {0, 0, 1, 0, 1, 0}, 88, &FMT_TypeIndexPPM},
   {28, "RAS", FTK_IMAGE, "RAS- Sun Raster Format", REAL, REAL, {2, 0, 3, 0, 3, 0}, 94, &FMT_TypeIndexRAS},
   {29, "RGB", FTK_IMAGE, "RGB- Silicon Graphics image format", REAL, REAL, {0, 0, 2, 0, 1, 0}, 98, &FMT_TypeIndexRGB},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "program.h"
+#include "files.h"
 #include "qvglobals.h"
 #include "frame.h"
 #include "about.h"
@@ -83,7 +84,7 @@ TEST(StartUp, FrameHasTheFullMenu)
   static const char *const popups[] = {
     "&File{256=&New\tCtrl+N,257=&Open...\tCtrl+O,265=&Close,258=&Save,259=Save &As...,-,"
     "260=Batch...\tCtrl+B,-,261=&Print,262=Printer Se&tup...,-,263=Settings...\tCtrl+S,"
-    "40003=&Image Info...,-,272=Last Files...,-,264=&Exit}",
+    "40003=&Image Info...,-,Last Files...{},-,264=&Exit}",
     "&Edit{512=&Undo\tCtrl+Z,-,513=C&ut\tCtrl+X,514=&Copy\tCtrl+C,515=&Paste\tCtrl+V,"
     "517=&Paste Palette\tCtrl+P,516=&Delete\tCtrl+Del}",
     "&Capture{768=Active Window,769=Active Application,770=Entire Screen,"
@@ -103,6 +104,13 @@ TEST(StartUp, FrameHasTheFullMenu)
   ASSERT_EQ(6, GetMenuItemCount(menu));
   for (int i = 0; i < 6; i++) {
     std::string got = MenuText(menu, i) + "{" + DescribeMenu(GetSubMenu(menu, i)) + "}";
+    /* item 272 carries the recent-files popup, whose entries depend on the registry */
+    size_t r = got.find("Last Files...{");
+    if (r != std::string::npos) {
+      size_t open = r + strlen("Last Files...{"), close = got.find('}', open);
+      if (close != std::string::npos)
+        got.erase(open, close - open);
+    }
     EXPECT_EQ(popups[i], got) << "popup " << i;
   }
 }
@@ -293,9 +301,13 @@ static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
   return s_boxAnswer;
 }
 
+static BOOL CancelDialog(OPENFILENAMEA *, int) { return FALSE; }
+
 TEST_F(CloseQuestions, ModifiedImageIsAskedAbout)
 {
   MSG_SetDirectBox(RecordBox);
+  /* the untitled window's Yes runs Save As, whose dialog the user cancels */
+  FIL_SetDialogSeam(CancelDialog);
   static const struct {
     const char *what;
     bool modified;
@@ -304,7 +316,7 @@ TEST_F(CloseQuestions, ModifiedImageIsAskedAbout)
     int boxes;
   } cases[] = {
     {"modified, Cancel", true, IDCANCEL, true, 1},
-    {"modified, Yes, the save does not happen", true, IDYES, true, 1},
+    {"modified, Yes, Save As cancelled", true, IDYES, true, 1},
     {"unchanged", false, IDCANCEL, false, 0},
   };
   for (const auto &c : cases) {
@@ -327,6 +339,7 @@ TEST_F(CloseQuestions, ModifiedImageIsAskedAbout)
       SendMessageA(hwndMDIClient, WM_MDIDESTROY, (WPARAM)w, 0);
     }
   }
+  FIL_SetDialogSeam(NULL);
   MSG_SetDirectBox(NULL);
 }
 

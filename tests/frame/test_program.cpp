@@ -103,7 +103,9 @@ TEST(Program, SecondStart)
     }
     EXPECT_TRUE(IsWindow(first.frame)) << c.what << ": the running copy is not disturbed";
   }
-  EXPECT_TRUE(qvf::BoxLines(tmp.file("first.txt")).empty());
+  /* the running copy opened the file it was handed and reported it as damaged ("BM" only);
+     the missing file opened nothing and showed nothing */
+  EXPECT_EQ(1u, qvf::BoxLines(tmp.file("first.txt")).size());
 }
 
 /* The test process plays the running copy and reads the handoff block while the second

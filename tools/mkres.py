@@ -241,10 +241,10 @@ def write_solid_bmp(path, rgb, w=16, h=16):
         f.write(head + bih + pixels)
 
 
-def solid_bitmaps(out, specs):
+def solid_bitmaps(out, recipes):
     os.makedirs(out, exist_ok=True)
-    for spec in specs:
-        name, rgb = spec.split('=')
+    for recipe in recipes:
+        name, rgb = recipe.split('=')
         write_solid_bmp(os.path.join(out, name + '.bmp'), int(rgb, 16))
 
 

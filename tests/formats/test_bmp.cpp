@@ -19,7 +19,7 @@ static std::string Le16(unsigned v) { return std::string{(char)(v & 255), (char)
 static std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
 /* A bitmap file built field by field, so that each test can spoil one of them. */
-struct BmpSpec {
+struct BmpRecipe {
   bool fileHeader = true;
   unsigned headerSize = 40;
   int width = 5, height = 3;
@@ -212,7 +212,7 @@ TEST(Bitmap, LoadInformation)
 {
   qvt::TempDir dir;
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
-  BmpSpec s;
+  BmpRecipe s;
   s.width = 6;
   s.height = 2;
   s.bits = 8;
@@ -247,26 +247,26 @@ TEST(Bitmap, HeaderVariants)
 {
   qvt::TempDir dir;
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
-  BmpSpec plain;
-  BmpSpec noFileHeader;
+  BmpRecipe plain;
+  BmpRecipe noFileHeader;
   noFileHeader.fileHeader = false;
-  BmpSpec core8;
+  BmpRecipe core8;
   core8.headerSize = 12;
   core8.colours = 256;
   core8.width = 9;
-  BmpSpec shortRgb;
+  BmpRecipe shortRgb;
   shortRgb.pixels = std::string(10, 1);   /* 3 rows of 8 bytes wanted */
-  BmpSpec shortRle;
+  BmpRecipe shortRle;
   shortRle.compression = BI_RLE8;
   shortRle.pixels = std::string("\x05\x02\x00\x00\x03\x01", 6);   /* stream cut in row 2 */
   shortRle.sizeImage = 40;
-  BmpSpec table24;
+  BmpRecipe table24;
   table24.bits = 24;
   table24.colours = 256;
   table24.clrUsed = 256;
-  BmpSpec topDown;
+  BmpRecipe topDown;
   topDown.height = -3;
-  BmpSpec fields;
+  BmpRecipe fields;
   fields.compression = BI_BITFIELDS;
   fields.bits = 16;
   fields.colours = 3;   /* the three masks */
@@ -275,7 +275,7 @@ TEST(Bitmap, HeaderVariants)
 
   static const struct {
     const char *what;
-    const BmpSpec *spec;
+    const BmpRecipe *recipe;
     const char *result;
     int bits;
     DWORD colours;
@@ -291,7 +291,7 @@ TEST(Bitmap, HeaderVariants)
   };
   std::string path = dir.file("variant.dib");
   for (const auto &c : cases) {
-    ASSERT_TRUE(qvt::WriteFileBytes(path, c.spec->Build()));
+    ASSERT_TRUE(qvt::WriteFileBytes(path, c.recipe->Build()));
     DibGuard out;
     EXPECT_EQ(c.result, Load(path, FMT_TypeIndexDIB, &out.h, rec)) << c.what;
     if (!out.h)
@@ -337,7 +337,7 @@ TEST(Bitmap, DamagedFiles)
   const std::string unsupported = "Unsupported BMP/DIB file format";
   const std::string rleError = "Error decompressing RLE image";
 
-  BmpSpec good;
+  BmpRecipe good;
   good.width = 40;
   good.height = 20;
   good.colours = 256;
@@ -354,33 +354,33 @@ TEST(Bitmap, DamagedFiles)
     cases.push_back({"cut at " + std::to_string(cut), goodFile.substr(0, cut), notLegal});
   cases.push_back({"whole file", goodFile, "open"});
 
-  auto with = [](BmpSpec s, void (*f)(BmpSpec &)) { f(s); return s.Build(); };
-  cases.push_back({"colour count past the data", with(good, [](BmpSpec &s) { s.clrUsed = 60000; }), notLegal});
-  cases.push_back({"colour count 65536 cut to none", with(good, [](BmpSpec &s) { s.clrUsed = 65536; s.colours = 0; }), notLegal});
-  cases.push_back({"width times height past the cap", with(good, [](BmpSpec &s) { s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; s.bits = 24; s.colours = 0; s.pixels = "x"; }), notLegal});
-  cases.push_back({"row bytes overflow 32 bits", with(good, [](BmpSpec &s) { s.width = 0x40000001; s.height = 1; s.bits = 32; s.colours = 0; s.pixels = "x"; }), notLegal});
-  cases.push_back({"height times rows overflow 32 bits", with(good, [](BmpSpec &s) { s.width = 1024; s.height = 0x01000001; s.colours = 0; s.bits = 8; s.pixels = "x"; }), notLegal});
-  cases.push_back({"offset past the end", with(good, [](BmpSpec &s) { s.offset = 100000; }), notLegal});
-  cases.push_back({"offset 0xFFFFFFFF", with(good, [](BmpSpec &s) { s.offset = 0xFFFFFFFFll; }), notLegal});
-  cases.push_back({"offset into the table leaves the pixels short", with(good, [](BmpSpec &s) { s.offset = 1000; s.pixels = std::string(800, 1); s.pixels.resize(70); }), notLegal});
-  cases.push_back({"header size 41", with(good, [](BmpSpec &s) { s.headerSize = 41; }), notLegal});
-  cases.push_back({"header size 108", with(good, [](BmpSpec &s) { s.headerSize = 108; }), notLegal});
-  cases.push_back({"bit count 2", with(good, [](BmpSpec &s) { s.bits = 2; s.colours = 4; }), illegal});
-  cases.push_back({"bit count 0", with(good, [](BmpSpec &s) { s.bits = 0; s.colours = 0; s.pixels = std::string(16, 'x'); }), illegal});
-  cases.push_back({"bit count 64", with(good, [](BmpSpec &s) { s.bits = 64; s.colours = 0; }), illegal});
-  cases.push_back({"two planes", with(good, [](BmpSpec &s) { s.planes = 2; }), illegal});
-  cases.push_back({"width 0", with(good, [](BmpSpec &s) { s.width = 0; s.pixels = "x"; }), illegal});
-  cases.push_back({"negative width", with(good, [](BmpSpec &s) { s.width = -40; s.pixels = "x"; }), illegal});
-  cases.push_back({"height 0", with(good, [](BmpSpec &s) { s.height = 0; s.pixels = "x"; }), illegal});
-  cases.push_back({"compression 4", with(good, [](BmpSpec &s) { s.compression = 4; s.pixels = "xx"; }), unsupported});
-  cases.push_back({"RLE8 on 4 bits", with(good, [](BmpSpec &s) { s.compression = BI_RLE8; s.bits = 4; s.colours = 16; s.pixels = std::string("\0\1", 2); }), unsupported});
-  cases.push_back({"RLE4 on 8 bits", with(good, [](BmpSpec &s) { s.compression = BI_RLE4; s.pixels = std::string("\0\1", 2); }), unsupported});
-  cases.push_back({"RLE8 run past the row", with(good, [](BmpSpec &s) { s.compression = BI_RLE8; s.pixels = std::string("\xff\x01\x00\x00\x00\x01", 6); }), rleError});
-  cases.push_back({"RLE8 coded size past the data", with(good, [](BmpSpec &s) { s.compression = BI_RLE8; s.sizeImage = 0xFFFFFFF0u; s.pixels = std::string("\x05\x02\x00\x01", 4); }), "open"});
-  cases.push_back({"RLE8 with no data", with(good, [](BmpSpec &s) { s.compression = BI_RLE8; s.sizeImage = 100; s.pixels = std::string(); s.offset = 14 + 40 + 1024; }), "open"});
-  cases.push_back({"RLE8 absolute run cut", with(good, [](BmpSpec &s) { s.compression = BI_RLE8; s.sizeImage = 300; s.pixels = std::string("\x00\x20\x01\x02", 4); }), "open"});
-  cases.push_back({"core header, pixels short", with(good, [](BmpSpec &s) { s.headerSize = 12; s.pixels = std::string(5, 1); }), "open"});
-  cases.push_back({"core header, 65535 square", with(good, [](BmpSpec &s) { s.headerSize = 12; s.width = 65535; s.height = 65535; s.bits = 24; s.colours = 0; s.pixels = "xyz"; }), notLegal});
+  auto with = [](BmpRecipe s, void (*f)(BmpRecipe &)) { f(s); return s.Build(); };
+  cases.push_back({"colour count past the data", with(good, [](BmpRecipe &s) { s.clrUsed = 60000; }), notLegal});
+  cases.push_back({"colour count 65536 cut to none", with(good, [](BmpRecipe &s) { s.clrUsed = 65536; s.colours = 0; }), notLegal});
+  cases.push_back({"width times height past the cap", with(good, [](BmpRecipe &s) { s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; s.bits = 24; s.colours = 0; s.pixels = "x"; }), notLegal});
+  cases.push_back({"row bytes overflow 32 bits", with(good, [](BmpRecipe &s) { s.width = 0x40000001; s.height = 1; s.bits = 32; s.colours = 0; s.pixels = "x"; }), notLegal});
+  cases.push_back({"height times rows overflow 32 bits", with(good, [](BmpRecipe &s) { s.width = 1024; s.height = 0x01000001; s.colours = 0; s.bits = 8; s.pixels = "x"; }), notLegal});
+  cases.push_back({"offset past the end", with(good, [](BmpRecipe &s) { s.offset = 100000; }), notLegal});
+  cases.push_back({"offset 0xFFFFFFFF", with(good, [](BmpRecipe &s) { s.offset = 0xFFFFFFFFll; }), notLegal});
+  cases.push_back({"offset into the table leaves the pixels short", with(good, [](BmpRecipe &s) { s.offset = 1000; s.pixels = std::string(800, 1); s.pixels.resize(70); }), notLegal});
+  cases.push_back({"header size 41", with(good, [](BmpRecipe &s) { s.headerSize = 41; }), notLegal});
+  cases.push_back({"header size 108", with(good, [](BmpRecipe &s) { s.headerSize = 108; }), notLegal});
+  cases.push_back({"bit count 2", with(good, [](BmpRecipe &s) { s.bits = 2; s.colours = 4; }), illegal});
+  cases.push_back({"bit count 0", with(good, [](BmpRecipe &s) { s.bits = 0; s.colours = 0; s.pixels = std::string(16, 'x'); }), illegal});
+  cases.push_back({"bit count 64", with(good, [](BmpRecipe &s) { s.bits = 64; s.colours = 0; }), illegal});
+  cases.push_back({"two planes", with(good, [](BmpRecipe &s) { s.planes = 2; }), illegal});
+  cases.push_back({"width 0", with(good, [](BmpRecipe &s) { s.width = 0; s.pixels = "x"; }), illegal});
+  cases.push_back({"negative width", with(good, [](BmpRecipe &s) { s.width = -40; s.pixels = "x"; }), illegal});
+  cases.push_back({"height 0", with(good, [](BmpRecipe &s) { s.height = 0; s.pixels = "x"; }), illegal});
+  cases.push_back({"compression 4", with(good, [](BmpRecipe &s) { s.compression = 4; s.pixels = "xx"; }), unsupported});
+  cases.push_back({"RLE8 on 4 bits", with(good, [](BmpRecipe &s) { s.compression = BI_RLE8; s.bits = 4; s.colours = 16; s.pixels = std::string("\0\1", 2); }), unsupported});
+  cases.push_back({"RLE4 on 8 bits", with(good, [](BmpRecipe &s) { s.compression = BI_RLE4; s.pixels = std::string("\0\1", 2); }), unsupported});
+  cases.push_back({"RLE8 run past the row", with(good, [](BmpRecipe &s) { s.compression = BI_RLE8; s.pixels = std::string("\xff\x01\x00\x00\x00\x01", 6); }), rleError});
+  cases.push_back({"RLE8 coded size past the data", with(good, [](BmpRecipe &s) { s.compression = BI_RLE8; s.sizeImage = 0xFFFFFFF0u; s.pixels = std::string("\x05\x02\x00\x01", 4); }), "open"});
+  cases.push_back({"RLE8 with no data", with(good, [](BmpRecipe &s) { s.compression = BI_RLE8; s.sizeImage = 100; s.pixels = std::string(); s.offset = 14 + 40 + 1024; }), "open"});
+  cases.push_back({"RLE8 absolute run cut", with(good, [](BmpRecipe &s) { s.compression = BI_RLE8; s.sizeImage = 300; s.pixels = std::string("\x00\x20\x01\x02", 4); }), "open"});
+  cases.push_back({"core header, pixels short", with(good, [](BmpRecipe &s) { s.headerSize = 12; s.pixels = std::string(5, 1); }), "open"});
+  cases.push_back({"core header, 65535 square", with(good, [](BmpRecipe &s) { s.headerSize = 12; s.width = 65535; s.height = 65535; s.bits = 24; s.colours = 0; s.pixels = "xyz"; }), notLegal});
 
   std::string path = dir.file("damaged.bmp");
   for (const Case &c : cases) {

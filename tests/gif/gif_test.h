@@ -85,7 +85,7 @@ inline std::string Table(int n)
 }
 
 /* A GIF file built field by field, so that each case can spoil one of them. */
-struct GifSpec {
+struct GifRecipe {
   std::string signature = "GIF89a";
   int screenBits = 8;           /* global table of 2^screenBits entries; 0 = no table */
   std::string beforeImage;      /* extensions or other blocks */

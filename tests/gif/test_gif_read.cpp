@@ -114,20 +114,20 @@ TEST(GifRead, WorkedStreams)
 {
   struct Case {
     const char *what;
-    GifSpec spec;
+    GifRecipe recipe;
     int depth;
     std::vector<uint32_t> pixels;   /* top row first */
   };
-  GifSpec base;
+  GifRecipe base;
   base.screenBits = 2;
   std::vector<Case> cases;
   auto add = [&](const char *what, int w, int h, std::vector<int> codes, std::vector<uint32_t> px,
                  size_t block = 255) {
     Case c{what, base, 4, px};
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.codes = codes;
-    c.spec.blockSize = block;
+    c.recipe.width = w;
+    c.recipe.height = h;
+    c.recipe.codes = codes;
+    c.recipe.blockSize = block;
     cases.push_back(c);
   };
   add("colour values only", 4, 1, {4, 0, 1, 2, 3, 5}, {0, 1, 2, 3});
@@ -144,8 +144,8 @@ TEST(GifRead, WorkedStreams)
   /* extensions of every kind before the image change nothing */
   {
     Case c{"extensions skipped", base, 4, {0, 1, 2, 3}};
-    c.spec.codes = {4, 0, 1, 2, 3, 5};
-    c.spec.beforeImage = std::string("!\xF9\x04\x01\x00\x00\x02\x00", 8) +
+    c.recipe.codes = {4, 0, 1, 2, 3, 5};
+    c.recipe.beforeImage = std::string("!\xF9\x04\x01\x00\x00\x02\x00", 8) +
                          "!\xFE\x05hello\x03" + "abc" + std::string(1, 0) +
                          std::string("!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
     cases.push_back(c);
@@ -153,32 +153,32 @@ TEST(GifRead, WorkedStreams)
   /* two images: the second is never read */
   {
     Case c{"the first of two images", base, 4, {3, 2, 1, 0}};
-    c.spec.codes = {4, 3, 2, 1, 0, 5};
-    GifSpec second = base;
+    c.recipe.codes = {4, 3, 2, 1, 0, 5};
+    GifRecipe second = base;
     second.codes = {4, 0, 0, 0, 0, 5};
     std::string s = second.Build();
-    c.spec.afterImage = s.substr(13 + 12);   /* its descriptor, data and trailer */
+    c.recipe.afterImage = s.substr(13 + 12);   /* its descriptor, data and trailer */
     cases.push_back(c);
   }
   /* values past the depth keep only its bits and never spill into a neighbour */
   {
     Case c{"values past the depth", base, 4, {15, 0, 15, 0}};
-    c.spec.codeSize = 5;
-    c.spec.codes = {32, 31, 0, 31, 0, 33};
+    c.recipe.codeSize = 5;
+    c.recipe.codes = {32, 31, 0, 31, 0, 33};
     cases.push_back(c);
   }
   /* data sub-blocks after the end code, and no trailer */
   {
     Case c{"data after the end code", base, 4, {0, 1, 2, 3}};
-    c.spec.data = PackCodes(2, {4, 0, 1, 2, 3, 5}) + "junkjunk";
-    c.spec.afterImage = "";
+    c.recipe.data = PackCodes(2, {4, 0, 1, 2, 3, 5}) + "junkjunk";
+    c.recipe.afterImage = "";
     cases.push_back(c);
   }
 
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const Case &c : cases) {
     DibGuard img;
-    std::string r = Decode(c.spec.Build(), &img.h, rec);
+    std::string r = Decode(c.recipe.Build(), &img.h, rec);
     ASSERT_EQ("open", r) << c.what;
     BITMAPINFOHEADER bi = qvt::DibHeader(img.h);
     EXPECT_EQ(c.depth, bi.biBitCount) << c.what;
@@ -207,7 +207,7 @@ TEST(GifRead, ColourTables)
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
-    GifSpec s;
+    GifRecipe s;
     s.screenBits = c.screenBits;
     s.localBits = c.localBits;
     s.codes = {4, 0, 1, 0, 1, 5};
@@ -246,7 +246,7 @@ TEST(GifRead, InterlaceOrder)
     for (int y = 0; y < h; y++) if (y % 8 == 4) order.push_back(y);
     for (int y = 0; y < h; y++) if (y % 4 == 2) order.push_back(y);
     for (int y = 0; y < h; y++) if (y % 2 == 1) order.push_back(y);
-    GifSpec s;
+    GifRecipe s;
     s.screenBits = 4;
     s.codeSize = 4;
     s.width = 1;
@@ -263,7 +263,7 @@ TEST(GifRead, InterlaceOrder)
       EXPECT_EQ((uint32_t)k, got[order[k]]) << "height " << h << ": row " << order[k];
 
     /* the same pixels sent row by row make the same image */
-    GifSpec seq = s;
+    GifRecipe seq = s;
     seq.interlaced = false;
     seq.codes = {16};
     for (int y = 0; y < h; y++)
@@ -279,7 +279,7 @@ TEST(GifRead, InterlaceOrder)
 
 static std::string Good()
 {
-  GifSpec s;
+  GifRecipe s;
   s.screenBits = 2;
   s.width = 4;
   s.height = 2;
@@ -296,8 +296,8 @@ TEST(GifRead, DamagedFiles)
   };
   const std::string good = Good();
   const size_t tableEnd = 13 + 12;   /* screen descriptor and a table of 4 */
-  auto spec = [](void (*edit)(GifSpec &)) {
-    GifSpec s;
+  auto recipe = [](void (*edit)(GifRecipe &)) {
+    GifRecipe s;
     s.screenBits = 2;
     s.width = 4;
     s.height = 2;
@@ -319,32 +319,32 @@ TEST(GifRead, DamagedFiles)
     {"unknown block", good.substr(0, tableEnd) + "X" + good.substr(tableEnd), kDamaged},
     {"trailer before any image", good.substr(0, tableEnd) + ";", kNoImage},
     {"image descriptor cut", good.substr(0, tableEnd + 6), kDamaged},
-    {"width 0", spec([](GifSpec &s) { s.width = 0; }), kDamaged},
-    {"height 0", spec([](GifSpec &s) { s.height = 0; }), kDamaged},
-    {"local table cut", spec([](GifSpec &s) { s.localBits = 8; }).substr(0, tableEnd + 10 + 100), kIncomplete},
+    {"width 0", recipe([](GifRecipe &s) { s.width = 0; }), kDamaged},
+    {"height 0", recipe([](GifRecipe &s) { s.height = 0; }), kDamaged},
+    {"local table cut", recipe([](GifRecipe &s) { s.localBits = 8; }).substr(0, tableEnd + 10 + 100), kIncomplete},
     {"no code size", good.substr(0, tableEnd + 10), kIncomplete},
-    {"code size 0", spec([](GifSpec &s) { s.codeSize = 0; s.data = "\x01\x02"; }), kDamaged},
-    {"code size 9", spec([](GifSpec &s) { s.codeSize = 9; }), kDamaged},
-    {"code size 12", spec([](GifSpec &s) { s.codeSize = 12; }), kDamaged},
-    {"code size 255", spec([](GifSpec &s) { s.codeSize = 255; }), kDamaged},
+    {"code size 0", recipe([](GifRecipe &s) { s.codeSize = 0; s.data = "\x01\x02"; }), kDamaged},
+    {"code size 9", recipe([](GifRecipe &s) { s.codeSize = 9; }), kDamaged},
+    {"code size 12", recipe([](GifRecipe &s) { s.codeSize = 12; }), kDamaged},
+    {"code size 255", recipe([](GifRecipe &s) { s.codeSize = 255; }), kDamaged},
     {"sub-block past the end", good.substr(0, tableEnd + 11) + "\x40" "abc", kIncomplete},
     {"file ends inside the data", good.substr(0, good.size() - 3), kIncomplete},
     {"data end before the image without an end code",
-     spec([](GifSpec &s) { s.codes = {4, 0, 1}; }), kUnknown},
+     recipe([](GifRecipe &s) { s.codes = {4, 0, 1}; }), kUnknown},
     {"first code after a clear is not a colour",
-     spec([](GifSpec &s) { s.codes = {4, 7, 0, 5}; }), kUnknown},
+     recipe([](GifRecipe &s) { s.codes = {4, 7, 0, 5}; }), kUnknown},
     /* codes past the next free entry leave entry 7 pointing at itself */
     {"a string that points at itself",
-     spec([](GifSpec &s) { s.width = 40; s.codes = {4, 0, 7, 7, 7, 5}; }), kUnknown},
+     recipe([](GifRecipe &s) { s.width = 40; s.codes = {4, 0, 7, 7, 7, 5}; }), kUnknown},
     /* ... and entries 11 and 12 pointing at each other */
     {"a string chain that loops",
-     spec([](GifSpec &s) { s.width = 40; s.screenBits = 3; s.codeSize = 3;
+     recipe([](GifRecipe &s) { s.width = 40; s.screenBits = 3; s.codeSize = 3;
                            s.codes = {8, 0, 12, 11, 0, 11, 9}; }), kUnknown},
     {"65535 x 65535: past the cap",
-     spec([](GifSpec &s) { s.width = s.height = 65535; s.screenBits = 8; }), kNoMemory},
+     recipe([](GifRecipe &s) { s.width = s.height = 65535; s.screenBits = 8; }), kNoMemory},
     {"20000 x 20000 from a few bytes",
-     spec([](GifSpec &s) { s.width = s.height = 20000; s.screenBits = 8; }), kIncomplete},
-    {"65535 x 1 from a few bytes", spec([](GifSpec &s) { s.width = 65535; s.height = 1; }), kIncomplete},
+     recipe([](GifRecipe &s) { s.width = s.height = 20000; s.screenBits = 8; }), kIncomplete},
+    {"65535 x 1 from a few bytes", recipe([](GifRecipe &s) { s.width = 65535; s.height = 1; }), kIncomplete},
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const Case &c : cases) {
@@ -357,7 +357,7 @@ TEST(GifRead, DamagedFiles)
    image data) or fails with one of the reader's messages, and never reads past the data. */
 TEST(GifRead, EveryCutAndSpoiltByte)
 {
-  GifSpec inter;
+  GifRecipe inter;
   inter.width = 13;
   inter.height = 11;
   inter.screenBits = 8;

@@ -295,30 +295,28 @@ static BOOL HEX_ReadNumber(HEXIN *s, int type, unsigned long long *v)
   }
 }
 
-static BOOL HEX_TagWidth(HEXIN *s, int type)
+/* A side of the image: 1 to 2^31 - 1, else `badId` */
+static BOOL HEX_ReadSide(HEXIN *s, int type, WORD badId, unsigned long long *side)
 {
   unsigned long long v;
   if (!HEX_ReadNumber(s, type, &v))
     return FALSE;
   if (v == 0 || v > 0x7FFFFFFFull) {
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADWIDTH);
+    MSG_Report(MSG_KIND_ERROR, badId);
     return FALSE;
   }
-  s->width = v;
+  *side = v;
   return TRUE;
+}
+
+static BOOL HEX_TagWidth(HEXIN *s, int type)
+{
+  return HEX_ReadSide(s, type, IDS_HEX_BADWIDTH, &s->width);
 }
 
 static BOOL HEX_TagHeight(HEXIN *s, int type)
 {
-  unsigned long long v;
-  if (!HEX_ReadNumber(s, type, &v))
-    return FALSE;
-  if (v == 0 || v > 0x7FFFFFFFull) {
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADHEIGHT);
-    return FALSE;
-  }
-  s->height = v;
-  return TRUE;
+  return HEX_ReadSide(s, type, IDS_HEX_BADHEIGHT, &s->height);
 }
 
 static BOOL HEX_TagBitsPerPixel(HEXIN *s, int type)

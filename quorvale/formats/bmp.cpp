@@ -6,6 +6,7 @@
 #include "bmp.h"
 #include "fmt.h"
 #include "display.h"
+#include "codecdib.h"
 #include "msg.h"
 #include <stdlib.h>
 #include <string.h>
@@ -100,9 +101,7 @@ HDIB DIB_ReadHeader(FMTCURSOR *in, DWORD *headerSize)
   return h;
 }
 
-/* Header fields this reader can build an image from; the message id for the others, 0 when
-   the header is usable. */
-static WORD CheckHeader(const BITMAPINFOHEADER &bi)
+WORD DIB_CheckHeader(const BITMAPINFOHEADER &bi)
 {
   if (bi.biHeight < 0)
     return IDS_BMP_ILLEGAL;           /* top-down rows */
@@ -115,11 +114,69 @@ static WORD CheckHeader(const BITMAPINFOHEADER &bi)
     return IDS_BMP_UNSUPPORTED;
   if (!IsDepth(bi.biBitCount) || bi.biPlanes != 1 || bi.biWidth <= 0 || bi.biHeight == 0)
     return IDS_BMP_ILLEGAL;
+  return 0;
+}
+
+/* DIB_CheckHeader, and a palette image must keep a table: the message id, 0 when usable */
+static WORD CheckHeader(const BITMAPINFOHEADER &bi)
+{
+  WORD bad = DIB_CheckHeader(bi);
+  if (bad)
+    return bad;
   /* a colour count cut to 16 bits can leave a palette image without a table */
   BITMAPINFOHEADER copy = bi;
   if (bi.biBitCount <= 8 && ZRK_DIB_NumColors(&copy) == 0)
     return IDS_FMT_NOTLEGALDIB;
   return 0;
+}
+
+void DIB_BeginLoadInfo(UINT creatorId)
+{
+  DIS_SetProgressRange(0, 5);
+  DIS_SetInfoInt(DIS_PLANES, 1);
+  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
+  DIS_SetInfoInt(DIS_VERSION, 3);
+  char creator[32];
+  if (LoadStringA(hInst, creatorId, creator, sizeof(creator)) <= 0)
+    creator[0] = 0;
+  DIS_SetInfoString(DIS_CREATOR, creator);
+}
+
+void DIB_ShowLoadInfo(const BITMAPINFOHEADER &bi)
+{
+  DIS_SetInfoInt(DIS_BITSPERPIXEL, bi.biBitCount);
+  DIS_SetInfoInt(DIS_GRAY, 0);
+  DIS_SetInfoInt(DIS_WIDTH, bi.biWidth);
+  DIS_SetInfoInt(DIS_HEIGHT, bi.biHeight);
+  DIS_SetInfoInt(DIS_PALETTE, bi.biBitCount != 24);
+  DIS_SetInfoInt(DIS_COLORS, (int)bi.biClrUsed);
+  DIS_SetInfoInt(DIS_COMPRESSED, bi.biCompression != BI_RGB);
+  DIS_SetInfoLong(DIS_MEMORY, (int)bi.biSizeImage);
+  DIS_ShowInfo();
+  DIS_SetProgress(1);
+}
+
+HDIB DIB_FinishLoad(HDIB h, WORD decodeFailId)
+{
+  BITMAPINFOHEADER bi;
+  if (ZRK_DIB_Info(h, &bi) && bi.biCompression != BI_RGB) {
+    HDIB plain = ZRK_DIB_Compress(h, FALSE, BI_RGB);
+    GlobalFree(h);
+    if (!plain) {
+      if (decodeFailId)
+        MSG_Report(MSG_KIND_ERROR, decodeFailId);
+      return NULL;
+    }
+    h = plain;
+  }
+  HDIB fixed = ZRK_DIB_FixDIBAlignment(h);
+  if (!fixed) {
+    GlobalFree(h);
+    return NULL;
+  }
+  DIS_SetProgress(5);
+  ZRK_DIB_FixPalette(fixed);
+  return fixed;
 }
 
 /* Fails a load: frees what there is and reports `id` (0 = already reported). */
@@ -135,14 +192,7 @@ static BOOL Fail(HDIB h, WORD id)
 BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 {
   *out = NULL;
-  DIS_SetProgressRange(0, 5);
-  DIS_SetInfoInt(DIS_PLANES, 1);
-  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
-  DIS_SetInfoInt(DIS_VERSION, 3);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_FMT_CREATOR_IBMPC, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIB_BeginLoadInfo(IDS_FMT_CREATOR_IBMPC);
 
   DWORD headerSize = 0;
   HDIB h = DIB_ReadHeader(in, &headerSize);
@@ -154,16 +204,7 @@ BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   if (bad)
     return Fail(h, bad);
 
-  DIS_SetInfoInt(DIS_BITSPERPIXEL, bi.biBitCount);
-  DIS_SetInfoInt(DIS_GRAY, 0);
-  DIS_SetInfoInt(DIS_WIDTH, bi.biWidth);
-  DIS_SetInfoInt(DIS_HEIGHT, bi.biHeight);
-  DIS_SetInfoInt(DIS_PALETTE, bi.biBitCount != 24);
-  DIS_SetInfoInt(DIS_COLORS, (int)bi.biClrUsed);
-  DIS_SetInfoInt(DIS_COMPRESSED, bi.biCompression != BI_RGB);
-  DIS_SetInfoLong(DIS_MEMORY, (int)bi.biSizeImage);
-  DIS_ShowInfo();
-  DIS_SetProgress(1);
+  DIB_ShowLoadInfo(bi);
 
   /* what the pixel area holds, checked against the bytes present and the cap */
   BOOL coded = bi.biCompression != BI_RGB;
@@ -215,43 +256,14 @@ BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   }
 
   DIS_SetProgress(4);
-  if (coded) {
-    HDIB plain = ZRK_DIB_Compress(h, FALSE, BI_RGB);
-    GlobalFree(h);
-    if (!plain)
-      return FALSE;   /* the library has reported */
-    h = plain;
-  }
-  HDIB fixed = ZRK_DIB_FixDIBAlignment(h);
-  if (!fixed)
-    return Fail(h, 0);
-  h = fixed;
-  DIS_SetProgress(5);
-  ZRK_DIB_FixPalette(h);
-  *out = h;
-  return TRUE;
+  *out = DIB_FinishLoad(h, 0);   /* a failed decoding has been reported by the library */
+  return *out != NULL;
 }
 
 BOOL DIB_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  FMTFILEVIEW view;
-  int r = FMT_OpenView(file, FMT_MAX_FILE_BYTES, &view);
-  if (r == FMT_READ_NOFILE)
-    return FALSE;
-  if (r == FMT_READ_TOOBIG || r == FMT_READ_NOMEM) {
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_NOMEMLOAD);
-    return FALSE;
-  }
-  if (r != FMT_READ_OK) {
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_NOTLEGALDIB);
-    return FALSE;
-  }
-  FMTCURSOR in;
-  FMT_CurInit(&in, view.data, view.size);
-  BOOL ok = DIB_LoadFromCursor(&in, out);
-  FMT_CloseView(&view);
-  return ok;
+  return CDB_LoadFileWith(file, FMT_TypeIndexBMP, DIB_LoadFromCursor, out, IDS_FMT_NOMEMLOAD,
+                          IDS_FMT_NOTLEGALDIB);
 }
 
 /* The bytes of the packed DIB: header, colour table and pixel data; 0 when the block is
@@ -293,13 +305,9 @@ BOOL DIB_WriteFile(LPCSTR file, HDIB hdib)
     fh[10 + i] = (BYTE)(offset >> (8 * i));
   }
   fh[6] = fh[7] = fh[8] = fh[9] = 0;
-  BOOL ok = FMT_WriteBytes(f, fh, sizeof(fh)) == sizeof(fh) &&
-            FMT_WriteBytes(f, block, (DWORD)size) == (DWORD)size;
+  BOOL ok = CDB_Write(f, fh, sizeof(fh)) && CDB_Write(f, block, (DWORD)size);
   GlobalUnlock(hdib);
-  CloseHandle(f);
-  if (!ok)
-    FMT_DeleteFile(file);
-  return ok;
+  return CDB_EndOutput(f, file, ok, 0);   /* the caller reports */
 }
 
 BOOL DIB_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD bits)

@@ -26,6 +26,18 @@ HDIB DIB_ReadHeader(FMTCURSOR *in, DWORD *headerSize);
 /* Writes the 14-byte file header and the packed DIB; a partly written file is removed. */
 BOOL DIB_WriteFile(LPCSTR file, HDIB hdib);
 
+/* What the BMP and CLP readers share: the header fields an image can be built from (0 when
+   usable, else IDS_BMP_ILLEGAL for a top-down, empty or malformed header and
+   IDS_BMP_UNSUPPORTED for a coding other than plain rows or the run-length coding of its
+   depth); the load information at the start (creator text `creatorId`) and once the header
+   is known; and the last steps of a load, which decode run-length rows, pad the rows and
+   mend the table. DIB_FinishLoad takes `h` over and gives the image, or NULL after
+   `decodeFailId` (none when 0) when the rows cannot be decoded. */
+WORD DIB_CheckHeader(const BITMAPINFOHEADER &bi);
+void DIB_BeginLoadInfo(UINT creatorId);
+void DIB_ShowLoadInfo(const BITMAPINFOHEADER &bi);
+HDIB DIB_FinishLoad(HDIB h, WORD decodeFailId);
+
 /* The cores under the file glue: a bitmap file's bytes to an image, and a clipboard file's
    bytes to an image. Each reports its own failures. */
 BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out);

@@ -4,6 +4,7 @@
 #include "bmp.h"
 #include "fmt.h"
 #include "display.h"
+#include "codecdib.h"
 #include "msg.h"
 #include <stdlib.h>
 #include <string.h>
@@ -47,13 +48,9 @@ static WORD CheckClipDib(const BYTE *data, DWORD length)
     return IDS_FMT_E_INCOMPLETE;
   BITMAPINFOHEADER bi;
   memcpy(&bi, data, sizeof(bi));
-  int bits = bi.biBitCount;
-  BOOL depth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-  BOOL rle = (bi.biCompression == BI_RLE8 && bits == 8) || (bi.biCompression == BI_RLE4 && bits == 4);
-  if (!depth || bi.biPlanes != 1 || bi.biWidth <= 0 || bi.biHeight <= 0 ||
-      (bi.biCompression != BI_RGB && !rle))
+  if (DIB_CheckHeader(bi))
     return IDS_CLP_BADDIBHEADER;
-  unsigned long long row = (((unsigned long long)bi.biWidth * bits + 31) / 32) * 4;
+  unsigned long long row = (((unsigned long long)bi.biWidth * bi.biBitCount + 31) / 32) * 4;
   unsigned long long raw = row * (unsigned long long)bi.biHeight;
   if (raw > FMT_MAX_IMAGE_BYTES)
     return IDS_CLP_BADDIBHEADER;
@@ -99,14 +96,7 @@ static BOOL LoadClipBitmap(const FMTCURSOR *in, const CLPENTRY &e, HDIB *out)
 BOOL CLP_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 {
   *out = NULL;
-  DIS_SetProgressRange(0, 5);
-  DIS_SetInfoInt(DIS_PLANES, 1);
-  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
-  DIS_SetInfoInt(DIS_VERSION, 3);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_FMT_CREATOR_CLPBRD, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIB_BeginLoadInfo(IDS_FMT_CREATOR_CLPBRD);
 
   BYTE head[4];
   if (FMT_CurRead(in, head, sizeof(head)) < sizeof(head) || FMT_LE16(head) != CLP_FILE_ID)
@@ -156,52 +146,13 @@ BOOL CLP_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
   BITMAPINFOHEADER bi;
   ZRK_DIB_Info(h, &bi);
-  DIS_SetInfoInt(DIS_BITSPERPIXEL, bi.biBitCount);
-  DIS_SetInfoInt(DIS_GRAY, 0);
-  DIS_SetInfoInt(DIS_WIDTH, bi.biWidth);
-  DIS_SetInfoInt(DIS_HEIGHT, bi.biHeight);
-  DIS_SetInfoInt(DIS_PALETTE, bi.biBitCount != 24);
-  DIS_SetInfoInt(DIS_COLORS, (int)bi.biClrUsed);
-  DIS_SetInfoInt(DIS_COMPRESSED, bi.biCompression != BI_RGB);
-  DIS_SetInfoLong(DIS_MEMORY, (int)bi.biSizeImage);
-  DIS_ShowInfo();
-  DIS_SetProgress(1);
-
-  if (bi.biCompression != BI_RGB) {
-    HDIB plain = ZRK_DIB_Compress(h, FALSE, BI_RGB);
-    GlobalFree(h);
-    if (!plain)
-      return ClpFail(NULL, IDS_FMT_NOMEMLOAD);
-    h = plain;
-  }
-  HDIB fixed = ZRK_DIB_FixDIBAlignment(h);
-  if (!fixed)
-    return ClpFail(h, 0);
-  h = fixed;
-  ZRK_DIB_FixPalette(h);
-  DIS_SetProgress(5);
-  *out = h;
-  return TRUE;
+  DIB_ShowLoadInfo(bi);
+  *out = DIB_FinishLoad(h, IDS_FMT_NOMEMLOAD);
+  return *out != NULL;
 }
 
 BOOL CLP_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  FMTFILEVIEW view;
-  int r = FMT_OpenView(file, FMT_MAX_FILE_BYTES, &view);
-  if (r == FMT_READ_NOFILE)
-    return FALSE;
-  if (r == FMT_READ_TOOBIG || r == FMT_READ_NOMEM) {
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_NOMEMLOAD);
-    return FALSE;
-  }
-  if (r != FMT_READ_OK) {
-    FMT_ReportError(IDS_FMT_E_INCOMPLETE, FMT_TypeIndexCLP);
-    return FALSE;
-  }
-  FMTCURSOR in;
-  FMT_CurInit(&in, view.data, view.size);
-  BOOL ok = CLP_LoadFromCursor(&in, out);
-  FMT_CloseView(&view);
-  return ok;
+  return CDB_LoadFileWith(file, FMT_TypeIndexCLP, CLP_LoadFromCursor, out, IDS_FMT_NOMEMLOAD,
+                          IDS_FMT_E_INCOMPLETE);
 }

@@ -1,9 +1,10 @@
 /* Images built by readers and read by writers, the readers' whole-file input and the
-   writers' output file. */
+   writers' output file (plain or buffered). */
 #include "codecdib.h"
 #include "fmt.h"
 #include "display.h"
 #include "msg.h"
+#include "buffile.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -62,6 +63,14 @@ void CDB_Discard(CDBIMAGE *img)
     GlobalFree(img->h);
   }
   memset(img, 0, sizeof(*img));
+}
+
+BOOL CDB_Fail(CDBIMAGE *img, WORD id, int typeIndex)
+{
+  CDB_Discard(img);
+  if (id)
+    FMT_ReportError(id, typeIndex);
+  return FALSE;
 }
 
 BOOL CDB_View(HDIB h, CDBVIEW *v)
@@ -123,128 +132,109 @@ void CDB_EndView(CDBVIEW *v)
   memset(v, 0, sizeof(*v));
 }
 
-namespace {
-/* A reader's input, kept unchanged by others while it is open */
-struct CDBINPUT {
-  const BYTE *data;
-  size_t size;
-  HANDLE file, map;
-  BYTE *copy;
-};
+void CDB_Report(WORD id, int typeIndex)
+{
+  if (id >= IDS_FMT_E_CANTWRITE && id <= IDS_FMT_E_NOTRASTER)
+    FMT_ReportError(id, typeIndex);
+  else if (id)
+    MSG_Report(MSG_KIND_ERROR, id);
 }
 
-static void CDB_CloseInput(CDBINPUT *in);
-
-static BOOL CDB_OpenInput(LPCSTR file, int typeIndex, CDBINPUT *in)
+BOOL CDB_LoadFileWith(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out, WORD noMemId,
+                      WORD errorId)
 {
-  memset(in, 0, sizeof(*in));
-  in->file = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-  if (in->file == INVALID_HANDLE_VALUE) {
-    in->file = NULL;
-    return FALSE;
-  }
-  LARGE_INTEGER len;
-  if (!GetFileSizeEx(in->file, &len) || len.QuadPart < 0) {
-    CDB_CloseInput(in);
-    FMT_ReportError(IDS_FMT_E_UNKNOWNERROR, typeIndex);
-    return FALSE;
-  }
-  if ((unsigned long long)len.QuadPart > FMT_MAX_FILE_BYTES ||
-      (unsigned long long)len.QuadPart > (size_t)-1 / 2) {
-    CDB_CloseInput(in);
-    FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, typeIndex);
-    return FALSE;
-  }
-  in->size = (size_t)len.QuadPart;
-  if (in->size == 0) {
-    static const BYTE none = 0;
-    in->data = &none;
-    return TRUE;
-  }
-  /* the file is shared for reading only, so its bytes stay as mapped */
-  in->map = CreateFileMappingA(in->file, NULL, PAGE_READONLY, 0, 0, NULL);
-  if (in->map)
-    in->data = (const BYTE *)MapViewOfFile(in->map, FILE_MAP_READ, 0, 0, 0);
-  if (in->data)
-    return TRUE;
-  if (in->map)
-    CloseHandle(in->map);
-  in->map = NULL;
-  CloseHandle(in->file);
-  in->file = NULL;
-  /* no room for a view: read the file instead */
-  BYTE *copy;
-  size_t size;
-  int r = FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, &copy, &size);
-  switch (r) {
+  *out = NULL;
+  /* the file is shared for reading only, so its bytes stay as mapped while the core runs */
+  FMTFILEVIEW view;
+  switch (FMT_OpenView(file, FMT_MAX_FILE_BYTES, &view)) {
   case FMT_READ_OK:
-    in->copy = copy;
-    in->data = copy;
-    in->size = size;
-    return TRUE;
+    break;
   case FMT_READ_NOFILE:
     return FALSE;
   case FMT_READ_TOOBIG:
   case FMT_READ_NOMEM:
-    FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, typeIndex);
+    CDB_Report(noMemId, typeIndex);
     return FALSE;
   default:
-    FMT_ReportError(IDS_FMT_E_UNKNOWNERROR, typeIndex);
+    CDB_Report(errorId, typeIndex);
     return FALSE;
   }
-}
-
-static void CDB_CloseInput(CDBINPUT *in)
-{
-  if (in->map) {
-    if (in->data)
-      UnmapViewOfFile(in->data);
-    CloseHandle(in->map);
-  }
-  if (in->file)
-    CloseHandle(in->file);
-  free(in->copy);
-  memset(in, 0, sizeof(*in));
+  FMTCURSOR in;
+  FMT_CurInit(&in, view.data, view.size);
+  BOOL ok = core(&in, out);
+  FMT_CloseView(&view);
+  return ok;
 }
 
 BOOL CDB_LoadFile(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out)
 {
-  *out = NULL;
-  CDBINPUT input;
-  if (!CDB_OpenInput(file, typeIndex, &input))
-    return FALSE;
-  FMTCURSOR in;
-  FMT_CurInit(&in, input.data, input.size);
-  BOOL ok = core(&in, out);
-  CDB_CloseInput(&input);
-  return ok;
+  return CDB_LoadFileWith(file, typeIndex, core, out, IDS_FMT_E_NOMEMIMAGE, IDS_FMT_E_UNKNOWNERROR);
 }
 
-HANDLE CDB_CreateOutput(LPCSTR file)
+static HANDLE CreateOutput(LPCSTR file, DWORD access)
 {
-  HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE h = CreateFileA(file, access, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (h == INVALID_HANDLE_VALUE)
     MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
   return h;
 }
 
-BOOL CDB_FailOutput(HANDLE h, LPCSTR file, WORD id)
+HANDLE CDB_CreateOutput(LPCSTR file)
 {
-  if (h != INVALID_HANDLE_VALUE && h != NULL)
-    CloseHandle(h);
+  return CreateOutput(file, GENERIC_WRITE);
+}
+
+HANDLE CDB_CreateReadWriteOutput(LPCSTR file)
+{
+  return CreateOutput(file, GENERIC_READ | GENERIC_WRITE);
+}
+
+/* What every writer does last: a file that did not come out whole is removed */
+static BOOL EndWith(BOOL closed, LPCSTR file, BOOL ok, WORD id)
+{
+  if (ok && closed)
+    return TRUE;
   FMT_DeleteFile(file);
   if (id)
     MSG_Report(MSG_KIND_ERROR, id);
   return FALSE;
 }
 
-BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok)
+BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok, WORD id)
 {
-  if (!ok)
-    return CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
-  CloseHandle(h);
-  return TRUE;
+  return EndWith(CloseHandle(h), file, ok, id);
+}
+
+BOOL CDB_FailOutput(HANDLE h, LPCSTR file, WORD id)
+{
+  if (h != INVALID_HANDLE_VALUE && h != NULL)
+    CloseHandle(h);
+  return EndWith(TRUE, file, FALSE, id);
+}
+
+HANDLE CDB_StartOutput(LPCSTR file, const void *head, DWORD n)
+{
+  HANDLE h = CDB_CreateOutput(file);
+  if (h != INVALID_HANDLE_VALUE && !CDB_Write(h, head, n)) {
+    CDB_FailOutput(h, file, IDS_FMT_CANTWRITEHEADER);
+    h = INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+HANDLE CDB_CreateBufOutput(LPCSTR file)
+{
+  HANDLE h = BUF_Open(file, BUF_MODE_CREATE, CDB_BUFOUTPUT);
+  if (h == NULL || h == INVALID_HANDLE_VALUE) {
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+BOOL CDB_EndBufOutput(HANDLE h, LPCSTR file, BOOL ok, WORD id)
+{
+  return EndWith(BUF_Close(h), file, ok, id);
 }
 
 BOOL CDB_SeekOutput(HANDLE h, unsigned long long pos)

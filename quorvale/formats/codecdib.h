@@ -34,6 +34,9 @@ inline BYTE *CDB_Row(const CDBIMAGE *img, int top)
 HDIB CDB_Finish(CDBIMAGE *img);
 /* Unlocks and frees a failed image */
 void CDB_Discard(CDBIMAGE *img);
+/* A failed read: discards the image, shows the type's message `id` (none when 0) and gives
+   FALSE. */
+BOOL CDB_Fail(CDBIMAGE *img, WORD id, int typeIndex);
 
 /* A writer's view of an image: locked, and checked to hold the header, colour table and
    rows it declares. */
@@ -65,25 +68,46 @@ inline RGBQUAD CDB_Colour(const CDBVIEW *v, unsigned i)
   return i < (unsigned)v->colours ? v->table[i] : black;
 }
 
-/* The file glue of a reader: maps the whole file read-only (or reads it where it cannot be
-   mapped) and runs the reader's core over it. A file that cannot be opened fails without a
-   message, as every reader does; one that cannot be read or held shows the type's message. */
+/* Shows a codec's message: one of the per-type texts names the type, any other is shown
+   as it is. */
+void CDB_Report(WORD id, int typeIndex);
+
+/* The file glue of a reader: maps the whole file read-only and runs the reader's core over
+   it. A file that cannot be opened fails without a message, as every reader does; one too
+   large to hold shows `noMemId`, one that cannot be read `errorId` (through CDB_Report). */
 typedef BOOL (*CDBCOREPROC)(FMTCURSOR *in, HDIB *out);
+BOOL CDB_LoadFileWith(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out, WORD noMemId,
+                      WORD errorId);
+/* The same with the per-type "no memory" and "unknown error" texts */
 BOOL CDB_LoadFile(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out);
 
 /* Creates a writer's output file; INVALID_HANDLE_VALUE after message 8215. */
 HANDLE CDB_CreateOutput(LPCSTR file);
-/* A failed write: closes and removes the partly written file, shows `id` (none when 0) as a
-   batch-aware error, and gives FALSE. */
+/* The same, open for reading back too (for a writer that rereads what it wrote) */
+HANDLE CDB_CreateReadWriteOutput(LPCSTR file);
+/* Ends a writer's output: closes the file; when a write or the close failed (`ok` FALSE),
+   removes the file and shows `id` (none when 0) as a batch-aware error. TRUE when the file
+   is complete. */
+BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok, WORD id);
+/* CDB_CreateOutput followed by the write of the file's first `n` bytes; when that write
+   fails, the file is removed after message 8216 and INVALID_HANDLE_VALUE given too. */
+HANDLE CDB_StartOutput(LPCSTR file, const void *head, DWORD n);
+/* A failed write: CDB_EndOutput with nothing written well (a missing handle is let be);
+   gives FALSE. */
 BOOL CDB_FailOutput(HANDLE h, LPCSTR file, WORD id);
-/* Ends a writer's output: closes the file when every write went through (TRUE), else
-   closes and removes it after message 8197 (FALSE). */
-BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok);
 /* Writes all n bytes through the writers' one write path */
 inline BOOL CDB_Write(HANDLE h, const void *p, DWORD n)
 {
   return FMT_WriteBytes(h, p, n) == n;
 }
+
+/* The same for a writer that goes through the buffered file: creates its output (buffer of
+   CDB_BUFOUTPUT bytes; INVALID_HANDLE_VALUE after message 8215), and ends it, flushing what
+   is pending, with CDB_EndOutput's rules. */
+#define CDB_BUFOUTPUT 16384
+HANDLE CDB_CreateBufOutput(LPCSTR file);
+BOOL CDB_EndBufOutput(HANDLE h, LPCSTR file, BOOL ok, WORD id);
+
 /* Moves the output file's position (for fields patched in after the data) */
 BOOL CDB_SeekOutput(HANDLE h, unsigned long long pos);
 

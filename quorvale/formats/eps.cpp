@@ -5,13 +5,12 @@
 #include "eps.h"
 #include "fmt.h"
 #include "buffile.h"
-#include "fmtio.h"
+#include "codecdib.h"
 #include "msg.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#define EPS_BUFFER 16384
 static const char s_digits[] = "0123456789ABCDEF";
 
 static inline char *Hex2(char *o, BYTE v)
@@ -103,14 +102,6 @@ static void Lines(EPSOUT *e, const char *const *lines, size_t n)
     Line(e, lines[i]);
 }
 
-static void Fail(HANDLE h, LPCSTR file, HDIB hdib)
-{
-  BUF_Close(h);
-  FMT_DeleteFile(file);
-  GlobalUnlock(hdib);
-  MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
-}
-
 BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
   (void)compressed;
@@ -141,10 +132,9 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   size_t stride = (((size_t)w * depth + 31) / 32) * 4;
   BOOL col = colour != 0;
 
-  HANDLE h = BUF_Open(file, BUF_MODE_CREATE, EPS_BUFFER);
-  if (h == NULL || h == INVALID_HANDLE_VALUE) {
+  HANDLE h = CDB_CreateBufOutput(file);
+  if (h == INVALID_HANDLE_VALUE) {
     GlobalUnlock(hdib);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
   }
   EPSOUT e = {h, TRUE};
@@ -206,13 +196,12 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     Line(&e, "{read8} image");
   }
   if (!e.ok) {
-    Fail(h, file, hdib);
-    return FALSE;
+    GlobalUnlock(hdib);
+    return CDB_EndBufOutput(h, file, FALSE, IDS_FMT_CANTWRITE);
   }
   char *row = (char *)malloc((size_t)w * 6 + 4);
   if (!row) {
-    BUF_Close(h);
-    FMT_DeleteFile(file);
+    CDB_EndBufOutput(h, file, FALSE, 0);
     GlobalUnlock(hdib);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexEPS);
     return FALSE;
@@ -228,15 +217,6 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
                                      "%%Trailer", "", "%%Pages 1", "end", "%%EOF"};
   Lines(&e, tail, sizeof(tail) / sizeof(tail[0]));
   Out(&e, "\x04", 1);
-  if (!e.ok) {
-    Fail(h, file, hdib);
-    return FALSE;
-  }
   GlobalUnlock(hdib);
-  if (!BUF_Close(h)) {
-    FMT_DeleteFile(file);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
-    return FALSE;
-  }
-  return TRUE;
+  return CDB_EndBufOutput(h, file, e.ok, IDS_FMT_CANTWRITE);
 }

@@ -7,12 +7,11 @@
 #include "fmt.h"
 #include "display.h"
 #include "buffile.h"
+#include "codecdib.h"
 #include "msg.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#define GH_BUFFER 16384
 
 static void SetCreator(void)
 {
@@ -35,19 +34,6 @@ static HDIB AllocDib(const BITMAPINFOHEADER &bi, int colours, BYTE **block)
   }
   memcpy(*block, &bi, sizeof(bi));
   return dib;
-}
-
-/* Takes the file into memory; FALSE after the codec's message (none when it cannot be opened) */
-static BOOL LoadWhole(LPCSTR file, int typeIndex, BYTE **data, size_t *size)
-{
-  int r = FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, data, size);
-  if (r == FMT_READ_OK)
-    return TRUE;
-  if (r == FMT_READ_TOOBIG || r == FMT_READ_NOMEM)
-    FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, typeIndex);
-  else if (r != FMT_READ_NOFILE)
-    FMT_ReportError(IDS_FMT_E_INCOMPLETE, typeIndex);
-  return FALSE;
 }
 
 /* ---------------------------------------------------------------- GEN */
@@ -125,16 +111,8 @@ BOOL GEN_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
 BOOL GEN_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  BYTE *data;
-  size_t size;
-  if (!LoadWhole(file, FMT_TypeIndexGEN, &data, &size))
-    return FALSE;
-  FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
-  BOOL ok = GEN_LoadFromCursor(&in, out);
-  free(data);
-  return ok;
+  return CDB_LoadFileWith(file, FMT_TypeIndexGEN, GEN_LoadFromCursor, out, IDS_FMT_E_NOMEMIMAGE,
+                          IDS_FMT_E_INCOMPLETE);
 }
 
 /* The colour of pixel x of a DIB row as red, green, blue */
@@ -191,10 +169,9 @@ BOOL GEN_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
   size_t stride = (((size_t)bi.biWidth * depth + 31) / 32) * 4;
 
-  HANDLE h = BUF_Open(file, BUF_MODE_CREATE, GH_BUFFER);
-  if (h == NULL || h == INVALID_HANDLE_VALUE) {
+  HANDLE h = CDB_CreateBufOutput(file);
+  if (h == INVALID_HANDLE_VALUE) {
     GlobalUnlock(hdib);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
   }
   char head[40];
@@ -202,8 +179,7 @@ BOOL GEN_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   BOOL ok = Put(h, head, (size_t)n);
   BYTE *row = (BYTE *)malloc((size_t)bi.biWidth * 3);
   if (!row) {
-    BUF_Close(h);
-    FMT_DeleteFile(file);
+    CDB_EndBufOutput(h, file, FALSE, 0);
     GlobalUnlock(hdib);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexGEN);
     return FALSE;
@@ -215,15 +191,8 @@ BOOL GEN_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = Put(h, row, (size_t)bi.biWidth * 3);
   }
   free(row);
-  if (!BUF_Close(h))
-    ok = FALSE;
   GlobalUnlock(hdib);
-  if (!ok) {
-    FMT_DeleteFile(file);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
-    return FALSE;
-  }
-  return TRUE;
+  return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }
 
 /* ---------------------------------------------------------------- HEX */
@@ -326,30 +295,28 @@ static BOOL HEX_ReadNumber(HEXIN *s, int type, unsigned long long *v)
   }
 }
 
-static BOOL HEX_TagWidth(HEXIN *s, int type)
+/* A side of the image: 1 to 2^31 - 1, else `badId` */
+static BOOL HEX_ReadSide(HEXIN *s, int type, WORD badId, unsigned long long *side)
 {
   unsigned long long v;
   if (!HEX_ReadNumber(s, type, &v))
     return FALSE;
   if (v == 0 || v > 0x7FFFFFFFull) {
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADWIDTH);
+    MSG_Report(MSG_KIND_ERROR, badId);
     return FALSE;
   }
-  s->width = v;
+  *side = v;
   return TRUE;
+}
+
+static BOOL HEX_TagWidth(HEXIN *s, int type)
+{
+  return HEX_ReadSide(s, type, IDS_HEX_BADWIDTH, &s->width);
 }
 
 static BOOL HEX_TagHeight(HEXIN *s, int type)
 {
-  unsigned long long v;
-  if (!HEX_ReadNumber(s, type, &v))
-    return FALSE;
-  if (v == 0 || v > 0x7FFFFFFFull) {
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADHEIGHT);
-    return FALSE;
-  }
-  s->height = v;
-  return TRUE;
+  return HEX_ReadSide(s, type, IDS_HEX_BADHEIGHT, &s->height);
 }
 
 static BOOL HEX_TagBitsPerPixel(HEXIN *s, int type)
@@ -605,16 +572,8 @@ BOOL HEX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
 BOOL HEX_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  BYTE *data;
-  size_t size;
-  if (!LoadWhole(file, FMT_TypeIndexHEX, &data, &size))
-    return FALSE;
-  FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
-  BOOL ok = HEX_LoadFromCursor(&in, out);
-  free(data);
-  return ok;
+  return CDB_LoadFileWith(file, FMT_TypeIndexHEX, HEX_LoadFromCursor, out, IDS_FMT_E_NOMEMIMAGE,
+                          IDS_FMT_E_INCOMPLETE);
 }
 
 static const char s_hex[] = "0123456789ABCDEF";
@@ -642,10 +601,9 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   size_t stride = (((size_t)bi.biWidth * depth + 31) / 32) * 4;
   size_t rowBytes = ((size_t)bi.biWidth * depth + 7) / 8;
 
-  HANDLE h = BUF_Open(file, BUF_MODE_CREATE, GH_BUFFER);
-  if (h == NULL || h == INVALID_HANDLE_VALUE) {
+  HANDLE h = CDB_CreateBufOutput(file);
+  if (h == INVALID_HANDLE_VALUE) {
     GlobalUnlock(hdib);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
   }
   char line[80];
@@ -672,8 +630,7 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = Put(h, "IMAGE H\r\n", 9);
   char *text = (char *)malloc(rowBytes * 2 + 3);
   if (!text) {
-    BUF_Close(h);
-    FMT_DeleteFile(file);
+    CDB_EndBufOutput(h, file, FALSE, 0);
     GlobalUnlock(hdib);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexHEX);
     return FALSE;
@@ -691,13 +648,6 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = Put(h, text, (size_t)(o - text));
   }
   free(text);
-  if (!BUF_Close(h))
-    ok = FALSE;
   GlobalUnlock(hdib);
-  if (!ok) {
-    FMT_DeleteFile(file);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
-    return FALSE;
-  }
-  return TRUE;
+  return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }

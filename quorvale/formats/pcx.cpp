@@ -7,6 +7,7 @@
 #include "pcx.h"
 #include "fmt.h"
 #include "display.h"
+#include "codecdib.h"
 #include "msg.h"
 #include <stdlib.h>
 #include <string.h>
@@ -298,26 +299,8 @@ BOOL PCX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
 BOOL PCX_Load(LPCSTR file, HDIB *out)
 {
-  *out = NULL;
-  BYTE *data;
-  size_t size;
-  switch (FMT_ReadWholeFile(file, FMT_MAX_FILE_BYTES, &data, &size)) {
-  case FMT_READ_OK:
-    break;
-  case FMT_READ_NOFILE:
-    return FALSE;
-  case FMT_READ_ERROR:
-    Fail(IDS_FMT_E_INCOMPLETE);
-    return FALSE;
-  default:
-    Fail(IDS_FMT_E_NOMEMIMAGE);
-    return FALSE;
-  }
-  FMTCURSOR in;
-  FMT_CurInit(&in, data, size);
-  BOOL ok = PCX_LoadFromCursor(&in, out);
-  free(data);
-  return ok;
+  return CDB_LoadFileWith(file, FMT_TypeIndexPCX, PCX_LoadFromCursor, out, IDS_FMT_E_NOMEMIMAGE,
+                          IDS_FMT_E_INCOMPLETE);
 }
 
 /* ---- writer ---- */
@@ -363,18 +346,6 @@ static inline void PutLE16(BYTE *p, int v)
   p[1] = (BYTE)(v >> 8);
 }
 
-/* Closes, removes the partly written file and reports */
-static BOOL WriteFailed(HANDLE h, LPCSTR file, WORD id, BOOL viaType)
-{
-  CloseHandle(h);
-  FMT_DeleteFile(file);
-  if (viaType)
-    FMT_ReportError(id, FMT_TypeIndexPCX);
-  else
-    MSG_Report(MSG_KIND_ERROR, id);
-  return FALSE;
-}
-
 BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
   (void)colour;
@@ -412,10 +383,9 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
   size_t stride = (((size_t)width * depth + 31) / 32) * 4;
 
-  HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE h = CDB_CreateOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
     GlobalUnlock(hdib);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
   }
   BYTE header[PCX_HEADER];
@@ -435,9 +405,9 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   header[65] = (BYTE)planes;
   PutLE16(header + 66, bpl);
   PutLE16(header + 68, 2);
-  if (FMT_WriteBytes(h, header, sizeof(header)) != sizeof(header)) {
+  if (!CDB_Write(h, header, sizeof(header))) {
     GlobalUnlock(hdib);
-    return WriteFailed(h, file, IDS_FMT_CANTWRITE, FALSE);
+    return CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
   }
 
   size_t scan = (size_t)planes * bpl;
@@ -452,7 +422,9 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     free(line);
     free(coded);
     GlobalUnlock(hdib);
-    return WriteFailed(h, file, IDS_FMT_E_NOMEMSAVE, TRUE);
+    CDB_FailOutput(h, file, 0);
+    Fail(IDS_FMT_E_NOMEMSAVE);
+    return FALSE;
   }
   BOOL ok = TRUE;
   for (int y = height - 1; y >= 0 && ok; y--) {
@@ -477,7 +449,7 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
       src = line;
     }
     DWORD n = PCX_EncodeRow(src, (DWORD)scan, coded);
-    ok = FMT_WriteBytes(h, coded, n) == n;
+    ok = CDB_Write(h, coded, n);
   }
   if (ok && colours == 256) {
     BYTE trailer[PCX_TRAILER];
@@ -488,18 +460,11 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
       trailer[2 + i * 3] = table[i].rgbGreen;
       trailer[3 + i * 3] = table[i].rgbBlue;
     }
-    ok = FMT_WriteBytes(h, trailer, sizeof(trailer)) == sizeof(trailer);
+    ok = CDB_Write(h, trailer, sizeof(trailer));
   }
   free(copy);
   free(line);
   free(coded);
   GlobalUnlock(hdib);
-  if (!ok)
-    return WriteFailed(h, file, IDS_FMT_CANTWRITE, FALSE);
-  if (!CloseHandle(h)) {
-    FMT_DeleteFile(file);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
-    return FALSE;
-  }
-  return TRUE;
+  return CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }

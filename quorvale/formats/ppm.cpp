@@ -162,11 +162,8 @@ BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   BYTE *scale = NULL;
   if (f.maxval != 255) {
     scale = (BYTE *)malloc((size_t)f.maxval + 1);
-    if (!scale) {
-      CDB_Discard(&img);
-      FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, type);
-      return FALSE;
-    }
+    if (!scale)
+      return CDB_Fail(&img, IDS_FMT_E_NOMEMIMAGE, type);
     for (unsigned v = 0; v <= f.maxval; v++)
       scale[v] = (BYTE)(v * 255u / f.maxval);
     f.scale = scale;
@@ -180,10 +177,8 @@ BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
     ok = PPM_ReadRow(in, &f, width, CDB_Row(&img, row));
   }
   free(scale);
-  if (!ok) {
-    CDB_Discard(&img);
-    return FALSE;   /* a text sample that cannot be read: no message */
-  }
+  if (!ok)
+    return CDB_Fail(&img, 0, type);   /* a text sample that cannot be read: no message */
   *out = CDB_Finish(&img);
   return TRUE;
 }
@@ -247,20 +242,16 @@ BOOL PPM_Save(LPCSTR file, HDIB hdib, WORD colour, WORD, WORD)
     return FALSE;
   }
   BOOL ok = FALSE;
-  HANDLE h = CDB_CreateOutput(file);
+  char head[64];
+  int n = PPM_FormatHeader(head, sizeof(head), colour != 0, v.width, v.height);
+  HANDLE h = CDB_StartOutput(file, head, (DWORD)n);
   if (h != INVALID_HANDLE_VALUE) {
-    char head[64];
-    int n = PPM_FormatHeader(head, sizeof(head), colour != 0, v.width, v.height);
-    if (!CDB_Write(h, head, (DWORD)n)) {
-      CDB_FailOutput(h, file, IDS_FMT_CANTWRITEHEADER);
-    } else {
-      ok = TRUE;
-      for (int y = 0; y < v.height && ok; y++) {
-        DWORD len = PPM_EncodeRow(CDB_ViewRow(&v, y), v.width, v.bitCount, table, colour != 0, row);
-        ok = CDB_Write(h, row, len);
-      }
-      ok = CDB_EndOutput(h, file, ok);
+    ok = TRUE;
+    for (int y = 0; y < v.height && ok; y++) {
+      DWORD len = PPM_EncodeRow(CDB_ViewRow(&v, y), v.width, v.bitCount, table, colour != 0, row);
+      ok = CDB_Write(h, row, len);
     }
+    ok = CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
   }
   free(row);
   CDB_EndView(&v);

@@ -243,37 +243,33 @@ BOOL RAS_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     return FALSE;
   }
   BOOL ok = FALSE;
-  HANDLE h = CDB_CreateOutput(file);
+  BYTE head[RAS_HEADER];
+  PutBE32(head, RAS_MAGIC);
+  PutBE32(head + 4, (DWORD)v.width);
+  PutBE32(head + 8, (DWORD)v.height);
+  PutBE32(head + 12, (DWORD)v.bitCount);
+  PutBE32(head + 16, (DWORD)dataLen);
+  PutBE32(head + 20, 1);
+  PutBE32(head + 24, colours ? RAS_MAP_RGB : 0);
+  PutBE32(head + 28, (DWORD)colours * 3);
+  HANDLE h = CDB_StartOutput(file, head, sizeof(head));
   if (h != INVALID_HANDLE_VALUE) {
-    BYTE head[RAS_HEADER];
-    PutBE32(head, RAS_MAGIC);
-    PutBE32(head + 4, (DWORD)v.width);
-    PutBE32(head + 8, (DWORD)v.height);
-    PutBE32(head + 12, (DWORD)v.bitCount);
-    PutBE32(head + 16, (DWORD)dataLen);
-    PutBE32(head + 20, 1);
-    PutBE32(head + 24, colours ? RAS_MAP_RGB : 0);
-    PutBE32(head + 28, (DWORD)colours * 3);
-    if (!CDB_Write(h, head, sizeof(head))) {
-      CDB_FailOutput(h, file, IDS_FMT_CANTWRITEHEADER);
-    } else {
-      BYTE map[768];
-      for (int i = 0; i < colours; i++) {
-        map[i] = v.table[i].rgbRed;
-        map[colours + i] = v.table[i].rgbGreen;
-        map[2 * colours + i] = v.table[i].rgbBlue;
-      }
-      ok = CDB_Write(h, map, (DWORD)colours * 3);
-      for (int y = 0; y < v.height && ok; y++) {
-        const BYTE *src = CDB_ViewRow(&v, y);
-        if (v.bitCount == 24)
-          memcpy(row, src, (size_t)v.width * 3);   /* the pad byte stays 0 */
-        else
-          memcpy(row, src, rowLen);
-        ok = CDB_Write(h, row, rowLen);
-      }
-      ok = CDB_EndOutput(h, file, ok);
+    BYTE map[768];
+    for (int i = 0; i < colours; i++) {
+      map[i] = v.table[i].rgbRed;
+      map[colours + i] = v.table[i].rgbGreen;
+      map[2 * colours + i] = v.table[i].rgbBlue;
     }
+    ok = CDB_Write(h, map, (DWORD)colours * 3);
+    for (int y = 0; y < v.height && ok; y++) {
+      const BYTE *src = CDB_ViewRow(&v, y);
+      if (v.bitCount == 24)
+        memcpy(row, src, (size_t)v.width * 3);   /* the pad byte stays 0 */
+      else
+        memcpy(row, src, rowLen);
+      ok = CDB_Write(h, row, rowLen);
+    }
+    ok = CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
   }
   free(row);
   CDB_EndView(&v);

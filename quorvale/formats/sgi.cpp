@@ -218,9 +218,7 @@ BOOL SGI_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   BYTE *buf = (BYTE *)calloc(bufSize, 1);
   if (!buf) {
     free(tables);
-    CDB_Discard(&img);
-    FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, type);
-    return FALSE;
+    return CDB_Fail(&img, IDS_FMT_E_NOMEMIMAGE, type);
   }
   unsigned long total = (unsigned long)n;
   CDB_ProgressRange(total);
@@ -255,12 +253,8 @@ BOOL SGI_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   }
   free(tables);
   free(buf);
-  if (fail || stopped) {
-    CDB_Discard(&img);
-    if (fail)
-      FMT_ReportError(fail, type);
-    return FALSE;
-  }
+  if (fail || stopped)
+    return CDB_Fail(&img, fail, type);
   *out = CDB_Finish(&img);
   return TRUE;
 }
@@ -308,54 +302,50 @@ BOOL SGI_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD)
   }
 
   BOOL ok = FALSE;
-  HANDLE h = CDB_CreateOutput(file);
+  BYTE head[SGI_HEADER];
+  memset(head, 0, sizeof(head));
+  PutBE16(head, SGI_MAGIC);
+  head[2] = compressed ? 1 : 0;
+  head[3] = 1;
+  PutBE16(head + 4, (WORD)(zsize == 3 ? 3 : 2));
+  PutBE16(head + 6, (WORD)v.width);
+  PutBE16(head + 8, (WORD)v.height);
+  PutBE16(head + 10, (WORD)zsize);
+  LoadStringA(hInst, IDS_SGI_IMAGENAME, (char *)head + 24, 80);
+  HANDLE h = CDB_StartOutput(file, head, SGI_HEADREAD);
   if (h != INVALID_HANDLE_VALUE) {
-    BYTE head[SGI_HEADER];
-    memset(head, 0, sizeof(head));
-    PutBE16(head, SGI_MAGIC);
-    head[2] = compressed ? 1 : 0;
-    head[3] = 1;
-    PutBE16(head + 4, (WORD)(zsize == 3 ? 3 : 2));
-    PutBE16(head + 6, (WORD)v.width);
-    PutBE16(head + 8, (WORD)v.height);
-    PutBE16(head + 10, (WORD)zsize);
-    LoadStringA(hInst, IDS_SGI_IMAGENAME, (char *)head + 24, 80);
-    if (!CDB_Write(h, head, SGI_HEADREAD)) {
-      CDB_FailOutput(h, file, IDS_FMT_CANTWRITEHEADER);
-    } else {
-      ok = CDB_Write(h, head + SGI_HEADREAD, SGI_HEADER - SGI_HEADREAD);
-      unsigned long long pos = SGI_HEADER;
-      if (ok && compressed) {
-        /* room for the tables, written once the rows are placed */
-        ok = CDB_Write(h, tableBytes, (DWORD)(n * 8));
-        pos += n * 8;
-      }
-      for (int c = 0; c < zsize && ok; c++) {
-        for (int y = 0; y < v.height && ok; y++) {
-          /* bottom row first */
-          SGI_GatherRow(&v, CDB_ViewRow(&v, v.height - 1 - y), c, samples);
-          if (!compressed) {
-            ok = CDB_Write(h, samples, (DWORD)v.width);
-            continue;
-          }
-          size_t len = SGI_EncodeRow(samples, v.width, coded);
-          if (pos + len > 0xFFFFFFFFull) {
-            ok = FALSE;   /* the tables hold 32-bit offsets */
-            break;
-          }
-          tables[y + (size_t)c * v.height] = (DWORD)pos;
-          tables[n + y + (size_t)c * v.height] = (DWORD)len;
-          ok = CDB_Write(h, coded, (DWORD)len);
-          pos += len;
-        }
-      }
-      if (ok && compressed) {
-        for (size_t i = 0; i < n * 2; i++)
-          PutBE32(tableBytes + i * 4, tables[i]);
-        ok = CDB_SeekOutput(h, SGI_HEADER) && CDB_Write(h, tableBytes, (DWORD)(n * 8));
-      }
-      ok = CDB_EndOutput(h, file, ok);
+    ok = CDB_Write(h, head + SGI_HEADREAD, SGI_HEADER - SGI_HEADREAD);
+    unsigned long long pos = SGI_HEADER;
+    if (ok && compressed) {
+      /* room for the tables, written once the rows are placed */
+      ok = CDB_Write(h, tableBytes, (DWORD)(n * 8));
+      pos += n * 8;
     }
+    for (int c = 0; c < zsize && ok; c++) {
+      for (int y = 0; y < v.height && ok; y++) {
+        /* bottom row first */
+        SGI_GatherRow(&v, CDB_ViewRow(&v, v.height - 1 - y), c, samples);
+        if (!compressed) {
+          ok = CDB_Write(h, samples, (DWORD)v.width);
+          continue;
+        }
+        size_t len = SGI_EncodeRow(samples, v.width, coded);
+        if (pos + len > 0xFFFFFFFFull) {
+          ok = FALSE;   /* the tables hold 32-bit offsets */
+          break;
+        }
+        tables[y + (size_t)c * v.height] = (DWORD)pos;
+        tables[n + y + (size_t)c * v.height] = (DWORD)len;
+        ok = CDB_Write(h, coded, (DWORD)len);
+        pos += len;
+      }
+    }
+    if (ok && compressed) {
+      for (size_t i = 0; i < n * 2; i++)
+        PutBE32(tableBytes + i * 4, tables[i]);
+      ok = CDB_SeekOutput(h, SGI_HEADER) && CDB_Write(h, tableBytes, (DWORD)(n * 8));
+    }
+    ok = CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
   }
   free(samples);
   free(coded);

@@ -7,6 +7,7 @@
 #include "fmt.h"
 #include "display.h"
 #include "buffile.h"
+#include "codecdib.h"
 #include "msg.h"
 #include <stdlib.h>
 #include <string.h>
@@ -70,10 +71,7 @@ void TGA_ParseHeader(const BYTE raw[TGA_HEADER_BYTES], TGAHEADER *h)
 
 static void Report(WORD id)
 {
-  if (id >= IDS_FMT_E_CANTWRITE && id <= IDS_FMT_E_NOTRASTER)
-    FMT_ReportError(id, FMT_TypeIndexTGA);
-  else
-    MSG_Report(MSG_KIND_ERROR, id);
+  CDB_Report(id, FMT_TypeIndexTGA);
 }
 
 static BOOL IsMapped(int type) { return type == 1 || type == 9; }
@@ -443,10 +441,9 @@ BOOL TGA_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   DWORD width = (DWORD)bi.biWidth, height = (DWORD)bi.biHeight;
   size_t stride = (((size_t)width * bi.biBitCount + 31) / 32) * 4;
 
-  HANDLE h = BUF_Open(file, BUF_MODE_CREATE, TGA_BUFFER);
-  if (h == NULL || h == INVALID_HANDLE_VALUE) {
+  HANDLE h = CDB_CreateBufOutput(file);
+  if (h == INVALID_HANDLE_VALUE) {
     GlobalUnlock(hdib);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
   }
   int type = (compressed ? 8 : 0) | (colour ? 0 : 3) | (palette ? 1 : 0) | (colour && !palette ? 2 : 0);
@@ -476,8 +473,7 @@ BOOL TGA_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   size_t rowBytes = compressed ? (size_t)width * (outBytes + 1) + 2 : (size_t)width * outBytes;
   BYTE *row = ok ? (BYTE *)calloc(rowBytes + 4, 1) : NULL;
   if (ok && !row) {
-    BUF_Close(h);
-    FMT_DeleteFile(file);
+    CDB_EndBufOutput(h, file, FALSE, 0);
     GlobalUnlock(hdib);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexTGA);
     return FALSE;
@@ -499,13 +495,6 @@ BOOL TGA_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = BUF_WriteBlock(h, row, n) == n;
   }
   free(row);
-  if (!BUF_Close(h))
-    ok = FALSE;
   GlobalUnlock(hdib);
-  if (!ok) {
-    FMT_DeleteFile(file);
-    MSG_Report(MSG_KIND_ERROR, IDS_TGA_CANTWRITE);
-    return FALSE;
-  }
-  return TRUE;
+  return CDB_EndBufOutput(h, file, ok, IDS_TGA_CANTWRITE);
 }

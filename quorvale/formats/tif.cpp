@@ -8,6 +8,7 @@
 #include "fmt.h"
 #include "display.h"
 #include "settings.h"
+#include "codecdib.h"
 #include "msg.h"
 #include <tiffio.h>
 #include <math.h>
@@ -730,11 +731,10 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
   size_t stride = (((size_t)width * depth + 31) / 32) * 4;
 
-  HANDLE h = CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, NULL);
+  /* the library reads back what it wrote */
+  HANDLE h = CDB_CreateReadWriteOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
     GlobalUnlock(hdib);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
   }
   TIFIO io;
@@ -745,12 +745,8 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   TIFF *tif = height ? OpenTiff(&io, file, "wm") : NULL;
   if (!tif) {
     s_active = NULL;
-    CloseHandle(h);
-    FMT_DeleteFile(file);
     GlobalUnlock(hdib);
-    if (!io.reported)
-      MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
-    return FALSE;
+    return CDB_FailOutput(h, file, io.reported ? 0 : IDS_FMT_CANTOPENOUT);
   }
 
   DWORD compression = COMPRESSION_NONE;
@@ -800,8 +796,7 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     if (!row) {
       TIFFClose(tif);
       s_active = NULL;
-      CloseHandle(h);
-      FMT_DeleteFile(file);
+      CDB_FailOutput(h, file, 0);
       GlobalUnlock(hdib);
       FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexTIF);
       return FALSE;
@@ -843,13 +838,6 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   s_active = NULL;
   free(row);
   GlobalUnlock(hdib);
-  if (!CloseHandle(h))
-    ok = FALSE;
-  if (!ok) {
-    FMT_DeleteFile(file);
-    if (!io.reported)
-      MSG_Report(MSG_KIND_ERROR, io.shortWrite ? IDS_TIF_WRITESPACE : IDS_TIF_WRITEUNKNOWN);
-    return FALSE;
-  }
-  return TRUE;
+  WORD failId = io.reported ? 0 : (io.shortWrite ? IDS_TIF_WRITESPACE : IDS_TIF_WRITEUNKNOWN);
+  return CDB_EndOutput(h, file, ok, failId);
 }

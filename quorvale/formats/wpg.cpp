@@ -214,11 +214,8 @@ BOOL WPG_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   }
   DWORD rowLen = WPG_RowBytes(s.depth, s.width);
   BYTE *row = (BYTE *)calloc(rowLen, 1);
-  if (!row) {
-    CDB_Discard(&img);
-    FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, type);
-    return FALSE;
-  }
+  if (!row)
+    return CDB_Fail(&img, IDS_FMT_E_NOMEMIMAGE, type);
   FMT_CurSeek(in, s.rows);
   int repeat = 0;
   WORD fail = 0;
@@ -238,12 +235,8 @@ BOOL WPG_LoadFromCursor(FMTCURSOR *in, HDIB *out)
     repeat--;
   }
   free(row);
-  if (!ok) {
-    CDB_Discard(&img);
-    if (fail)
-      FMT_ReportError(fail, type);
-    return FALSE;
-  }
+  if (!ok)
+    return CDB_Fail(&img, fail, type);
   *out = CDB_Finish(&img);
   return TRUE;
 }
@@ -285,66 +278,62 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     return FALSE;
   }
   BOOL ok = FALSE;
-  HANDLE h = CDB_CreateOutput(file);
+  unsigned wExt = WPG_Extent(v.width, ppiX), hExt = WPG_Extent(v.height, ppiY);
+  BYTE head[WPG_HEADER + 8];
+  memset(head, 0, sizeof(head));
+  memcpy(head, s_wpgId, 4);
+  head[4] = WPG_HEADER;
+  head[8] = 1;
+  head[9] = 0x16;
+  head[10] = 1;
+  head[16] = WPG_REC_START;
+  head[17] = 6;
+  head[18] = 1;
+  PutLE16(head + 20, wExt);
+  PutLE16(head + 22, hExt);
+  HANDLE h = CDB_StartOutput(file, head, sizeof(head));
   if (h != INVALID_HANDLE_VALUE) {
-    unsigned wExt = WPG_Extent(v.width, ppiX), hExt = WPG_Extent(v.height, ppiY);
-    BYTE head[WPG_HEADER + 8];
-    memset(head, 0, sizeof(head));
-    memcpy(head, s_wpgId, 4);
-    head[4] = WPG_HEADER;
-    head[8] = 1;
-    head[9] = 0x16;
-    head[10] = 1;
-    head[16] = WPG_REC_START;
-    head[17] = 6;
-    head[18] = 1;
-    PutLE16(head + 20, wExt);
-    PutLE16(head + 22, hExt);
-    if (!CDB_Write(h, head, sizeof(head))) {
-      CDB_FailOutput(h, file, IDS_FMT_CANTWRITEHEADER);
-    } else {
-      /* the colour map: the image's own colours, black for the entries it lacks */
-      unsigned count = 1u << v.bitCount;
-      BYTE map[4 + 4 + 256 * 3];
-      map[0] = WPG_REC_COLORMAP;
-      map[1] = 0xFF;
-      PutLE16(map + 2, count * 3 + 4);
-      PutLE16(map + 4, 0);
-      PutLE16(map + 6, count);
-      for (unsigned i = 0; i < count; i++) {
-        RGBQUAD q = CDB_Colour(&v, i);
-        map[8 + i * 3] = q.rgbRed;
-        map[8 + i * 3 + 1] = q.rgbGreen;
-        map[8 + i * 3 + 2] = q.rgbBlue;
-      }
-      DWORD mapLen = 8 + count * 3;
-      BYTE bm[2 + 4 + 20];
-      memset(bm, 0, sizeof(bm));
-      bm[0] = WPG_REC_BITMAP2;
-      bm[1] = 0xFF;
-      PutLE16(bm + 10, hExt);           /* lower-left y */
-      PutLE16(bm + 12, wExt);           /* upper-right x */
-      PutLE16(bm + 16, (unsigned)v.width);
-      PutLE16(bm + 18, (unsigned)v.height);
-      PutLE16(bm + 20, (unsigned)v.bitCount);
-      PutLE16(bm + 22, (unsigned)ppiX);
-      PutLE16(bm + 24, (unsigned)ppiY);
-      unsigned long long lengthPos = sizeof(head) + mapLen + 2;
-      ok = CDB_Write(h, map, mapLen) && CDB_Write(h, bm, sizeof(bm));
-      unsigned long long recLen = 20;
-      for (int y = 0; y < v.height && ok; y++) {
-        DWORD n = WPG_WriteLiteralRow(CDB_ViewRow(&v, y), rowLen, packets);
-        recLen += n;
-        ok = recLen <= 0x7FFFFFFF && CDB_Write(h, packets, n);
-      }
-      static const BYTE end[2] = {WPG_REC_END, 0};
-      BYTE len[4];
-      PutLE16(len, (unsigned)(recLen >> 16) | 0x8000);
-      PutLE16(len + 2, (unsigned)(recLen & 0xFFFF));
-      ok = ok && CDB_Write(h, end, sizeof(end)) && CDB_SeekOutput(h, lengthPos) &&
-           CDB_Write(h, len, sizeof(len));
-      ok = CDB_EndOutput(h, file, ok);
+    /* the colour map: the image's own colours, black for the entries it lacks */
+    unsigned count = 1u << v.bitCount;
+    BYTE map[4 + 4 + 256 * 3];
+    map[0] = WPG_REC_COLORMAP;
+    map[1] = 0xFF;
+    PutLE16(map + 2, count * 3 + 4);
+    PutLE16(map + 4, 0);
+    PutLE16(map + 6, count);
+    for (unsigned i = 0; i < count; i++) {
+      RGBQUAD q = CDB_Colour(&v, i);
+      map[8 + i * 3] = q.rgbRed;
+      map[8 + i * 3 + 1] = q.rgbGreen;
+      map[8 + i * 3 + 2] = q.rgbBlue;
     }
+    DWORD mapLen = 8 + count * 3;
+    BYTE bm[2 + 4 + 20];
+    memset(bm, 0, sizeof(bm));
+    bm[0] = WPG_REC_BITMAP2;
+    bm[1] = 0xFF;
+    PutLE16(bm + 10, hExt);           /* lower-left y */
+    PutLE16(bm + 12, wExt);           /* upper-right x */
+    PutLE16(bm + 16, (unsigned)v.width);
+    PutLE16(bm + 18, (unsigned)v.height);
+    PutLE16(bm + 20, (unsigned)v.bitCount);
+    PutLE16(bm + 22, (unsigned)ppiX);
+    PutLE16(bm + 24, (unsigned)ppiY);
+    unsigned long long lengthPos = sizeof(head) + mapLen + 2;
+    ok = CDB_Write(h, map, mapLen) && CDB_Write(h, bm, sizeof(bm));
+    unsigned long long recLen = 20;
+    for (int y = 0; y < v.height && ok; y++) {
+      DWORD n = WPG_WriteLiteralRow(CDB_ViewRow(&v, y), rowLen, packets);
+      recLen += n;
+      ok = recLen <= 0x7FFFFFFF && CDB_Write(h, packets, n);
+    }
+    static const BYTE end[2] = {WPG_REC_END, 0};
+    BYTE len[4];
+    PutLE16(len, (unsigned)(recLen >> 16) | 0x8000);
+    PutLE16(len + 2, (unsigned)(recLen & 0xFFFF));
+    ok = ok && CDB_Write(h, end, sizeof(end)) && CDB_SeekOutput(h, lengthPos) &&
+         CDB_Write(h, len, sizeof(len));
+    ok = CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
   }
   free(packets);
   CDB_EndView(&v);

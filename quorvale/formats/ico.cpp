@@ -546,7 +546,7 @@ BOOL ICO_WriteFile(LPCSTR file, HDIB alphaSource, HDIB icon, BOOL useAlpha)
   }
   ok = CDB_Write(h, buf, (DWORD)image) && CDB_Write(h, buf + image, (DWORD)maskBytes);
   free(buf);
-  return CDB_EndOutput(h, file, ok);
+  return CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }
 
 BOOL ICO_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)

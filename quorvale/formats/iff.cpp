@@ -568,10 +568,9 @@ BOOL IFF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexIFF);
     return FALSE;
   }
-  HANDLE h = BUF_Open(file, BUF_MODE_CREATE, IFF_BUFFER);
-  if (h == NULL || h == INVALID_HANDLE_VALUE) {
+  HANDLE h = CDB_CreateBufOutput(file);   /* the buffered file, 16384 bytes */
+  if (h == INVALID_HANDLE_VALUE) {
     CDB_EndView(&v);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
   }
   BYTE head[IFF_HEADER_BYTES];
@@ -597,8 +596,7 @@ BOOL IFF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
   /* one picture row: its 24 plane rows, written as one block */
   BYTE *planes = (BYTE *)malloc(24 * R);
   if (!planes) {
-    BUF_Close(h);
-    FMT_DeleteFile(file);
+    CDB_EndBufOutput(h, file, FALSE, 0);
     CDB_EndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, FMT_TypeIndexIFF);
     return FALSE;
@@ -608,13 +606,6 @@ BOOL IFF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     ok = BUF_WriteBlock(h, planes, (DWORD)(24 * R)) == 24 * R;
   }
   free(planes);
-  if (!BUF_Close(h))
-    ok = FALSE;
   CDB_EndView(&v);
-  if (!ok) {
-    FMT_DeleteFile(file);
-    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
-    return FALSE;
-  }
-  return TRUE;
+  return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }

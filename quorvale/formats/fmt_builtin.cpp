@@ -10,11 +10,13 @@
 #include "sgi.h"
 #include "tga.h"
 #include "pcx.h"
+#include "ico.h"
 #include "tif.h"
 #include "pct.h"
 #include "wpg.h"
 #include "genhex.h"
 #include "eps.h"
+#include "iff.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -63,15 +65,15 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      GEN_Load,     GEN_Save, false, {0, 0, 0, 0, 3, 0},    46},
   {&FMT_TypeIndexGIF,       "GIF", I, IDS_FMT_GIF,      GIF_Load,     GIF_Save, false, {9, 9, 9, 0, 0, 0},  47},
   {&FMT_TypeIndexHEX,       "HEX", I, IDS_FMT_HEX,      HEX_Load,     HEX_Save, false, {2, 3, 3, 0, 3, 0},    52},
-  {&FMT_TypeIndexICO,       "ICO", I, IDS_FMT_ICO,      UNLOAD,       UNSAVE, false, {1, 1, 1, 0, 0, 0},    54},
-  {&FMT_TypeIndexIFF,       "IFF", I, IDS_FMT_IFF,      UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    55},
+  {&FMT_TypeIndexICO,       "ICO", I, IDS_FMT_ICO,      ICO_Load,     ICO_Save, false, {1, 1, 1, 0, 0, 0},  54},
+  {&FMT_TypeIndexIFF,       "IFF", I, IDS_FMT_IFF,      IFF_Load,     IFF_Save, false, {0, 0, 0, 0, 1, 0},    55},
   {&FMT_TypeIndexIMGAurora, "IMG", I, IDS_FMT_IMG_AUR,  UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    7},
   {&FMT_TypeIndexIMGIris,   "IMG", I, IDS_FMT_IMG_IRIS, UNLOAD,       UNSAVE, false, {0, 0, 2, 0, 0, 0},    34},
   {&FMT_TypeIndexIMGGem,    "IMG", I, IDS_FMT_IMG_GEM,  UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    58},
   {&FMT_TypeIndexJPG,       "JPG", I, IDS_FMT_JPG,      UNLOAD,       UNSAVE, false, {0, 0, 11, 0, 9, 0},   59},
   {&FMT_TypeIndexKVX,       "KVX", I, IDS_FMT_KVX,      UNLOAD,       UNSAVE, false, {0, 0, 11, 0, 9, 0},   32},
   {&FMT_TypeIndexKQP,       "KQP", I, IDS_FMT_KQP,      UNLOAD,       UNSAVE, false, {0, 0, 11, 0, 9, 0},   69},
-  {&FMT_TypeIndexLBM,       "LBM", I, IDS_FMT_LBM,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    61},
+  {&FMT_TypeIndexLBM,       "LBM", I, IDS_FMT_LBM,      IFF_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    61},
   {&FMT_TypeIndexMCP,       "MCP", I, IDS_FMT_MCP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    65},
   {&FMT_TypeIndexMID,       "MID", U, IDS_FMT_MID,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    127},
   {&FMT_TypeIndexMSP,       "MSP", I, IDS_FMT_MSP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    70},

@@ -166,6 +166,11 @@ static void InitSaveDialog(HWND hookWindow)
     ToggleOptions(s_dialog);
 }
 
+/* The older dialog style puts the new entry's pattern into the name field after the hook has
+   seen the type change; the name the hook made is put back when that is done. */
+#define FIL_WM_RENAME (WM_APP + 0x115)
+static char s_renamed[256];
+
 static void SaveTypeChanged(void)
 {
   DWORD entry;
@@ -187,6 +192,10 @@ static void SaveTypeChanged(void)
       if (strlen(name) + strlen(ext) < sizeof(name)) {
         strcat(name, ext);
         SetWindowTextA(field, name);
+        if (!bWin95Family) {
+          lstrcpynA(s_renamed, name, sizeof(s_renamed));
+          PostMessageA(s_dialog, FIL_WM_RENAME, 0, 0);
+        }
       }
     }
   }
@@ -269,6 +278,11 @@ UINT_PTR CALLBACK FIL_GetSaveHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     return 0;
   case WM_COMMAND:
     return SaveCommand(wParam);
+  case FIL_WM_RENAME:
+    if (s_renamed[0] && NameField())
+      SetWindowTextA(NameField(), s_renamed);
+    s_renamed[0] = 0;
+    return 1;
   default:
     return 0;
   }
@@ -334,6 +348,7 @@ BOOL FIL_SaveDialog(char *name, int *type, WORD *options)
   }
   s_ofn = &ofn;
   s_panel = NULL;
+  s_renamed[0] = 0;
   BOOL ok = FIL_RunDialog(&ofn, 1);
   s_ofn = NULL;
   s_panel = NULL;

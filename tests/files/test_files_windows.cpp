@@ -66,11 +66,8 @@ class Files : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    static bool registered;
-    if (!registered) {
+    if (FMT_GetLastIndex() < 0)
       FMT_RegisterBuiltinTypes();
-      registered = true;
-    }
     FIL_SetDialogSeam(SeamDialog);
     g_answers.clear();
     g_dialogs = 0;

@@ -15,43 +15,6 @@ std::string Fixture(const std::string &name)
   return s;
 }
 
-BITMAPINFOHEADER Header(HDIB dib)
-{
-  BITMAPINFOHEADER bi = {};
-  if (!dib)
-    return bi;
-  const void *p = GlobalLock(dib);
-  memcpy(&bi, p, sizeof(bi));
-  GlobalUnlock(dib);
-  return bi;
-}
-
-uint32_t DibColour(HDIB dib, int x, int y)
-{
-  const BYTE *block = (const BYTE *)GlobalLock(dib);
-  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)block;
-  int bits = bi->biBitCount;
-  int colours = bi->biClrUsed ? (int)bi->biClrUsed : (bits <= 8 ? 1 << bits : 0);
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi->biSize);
-  size_t stride = (((size_t)bi->biWidth * bits + 31) / 32) * 4;
-  const BYTE *row = block + bi->biSize + colours * 4 + stride * (size_t)(bi->biHeight - 1 - y);
-  uint32_t c = 0;
-  if (bits <= 8) {
-    int per = 8 / bits;
-    int v = (row[x / per] >> (8 - bits - (x % per) * bits)) & ((1 << bits) - 1);
-    RGBQUAD q = v < colours ? table[v] : RGBQUAD{0, 0, 0, 0};
-    c = 0xFF000000u | ((uint32_t)q.rgbRed << 16) | ((uint32_t)q.rgbGreen << 8) | q.rgbBlue;
-  } else if (bits == 24) {
-    const BYTE *p = row + x * 3;
-    c = 0xFF000000u | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
-  } else if (bits == 32) {
-    const BYTE *p = row + x * 4;
-    c = ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
-  }
-  GlobalUnlock(dib);
-  return c;
-}
-
 static int FiveBits(int v8) { return (v8 * 31 + 127) / 255; }
 
 std::string CompareWithRgba(HDIB dib, const std::string &rgba, int width, int height, Match m)
@@ -59,7 +22,7 @@ std::string CompareWithRgba(HDIB dib, const std::string &rgba, int width, int he
   char msg[200];
   if (!dib)
     return "no image";
-  BITMAPINFOHEADER bi = Header(dib);
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
   if (bi.biWidth != width || bi.biHeight != height) {
     snprintf(msg, sizeof(msg), "size %ldx%ld, expected %dx%d", (long)bi.biWidth, (long)bi.biHeight,
              width, height);
@@ -73,7 +36,7 @@ std::string CompareWithRgba(HDIB dib, const std::string &rgba, int width, int he
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
       const BYTE *e = (const BYTE *)rgba.data() + ((size_t)y * width + x) * 4;
-      uint32_t c = DibColour(dib, x, y);
+      uint32_t c = qvt::DibColour(dib, x, y);
       int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF, a = c >> 24;
       bool same;
       if (m == FIVE_BITS)

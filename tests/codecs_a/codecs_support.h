@@ -16,10 +16,6 @@ namespace cta {
 /* A file of the build's fixture folder, as a Windows path */
 std::string Fixture(const std::string &name);
 
-/* The colour of pixel (x, y), y = 0 the top row, as 0xAARRGGBB: palette images through their
-   colour table (alpha 0xFF), 24-bit alpha 0xFF, 32-bit with the fourth byte as alpha. */
-uint32_t DibColour(HDIB dib, int x, int y);
-
 /* How pixels are compared with ImageMagick's RGBA bytes */
 enum Match {
   EXACT_RGB,      /* red, green and blue equal */
@@ -51,15 +47,7 @@ void Put32(std::string &s, unsigned v);
 void Put16BE(std::string &s, unsigned v);
 void Put32BE(std::string &s, unsigned v);
 
-/* Header of the image (biSize 0 when dib is NULL) */
-BITMAPINFOHEADER Header(HDIB dib);
-
-/* Frees an image when it goes out of scope */
-struct DibHolder {
-  HDIB h = NULL;
-  ~DibHolder() { reset(); }
-  void reset() { if (h) GlobalFree(h); h = NULL; }
-};
+using qvt::DibHolder;
 
 }  // namespace cta
 

@@ -168,7 +168,7 @@ TEST(Pct, ImageMagickPictures)
     std::string path = cta::Fixture(c.file);
     DibHolder dib;
     ASSERT_TRUE(PCT_Load(path.c_str(), &dib.h)) << c.file << ": " << rec.last();
-    EXPECT_EQ(24, cta::Header(dib.h).biBitCount) << c.file;
+    EXPECT_EQ(24, qvt::DibHeader(dib.h).biBitCount) << c.file;
     EXPECT_EQ("", cta::CompareWithRgba(dib.h, qvt::ReadFileBytes(path + ".rgba"), c.w, c.h, c.match))
         << c.file;
     EXPECT_EQ(2, DIS_Info.version) << c.file;
@@ -250,7 +250,7 @@ TEST(Pct, BuiltPictures)
   for (const auto &c : cases) {
     DibHolder dib;
     ASSERT_TRUE(cta::LoadBytes(PCT_LoadFromCursor, c.file, &dib.h)) << c.what << ": " << rec.last();
-    BITMAPINFOHEADER bi = cta::Header(dib.h);
+    BITMAPINFOHEADER bi = qvt::DibHeader(dib.h);
     EXPECT_EQ(24, bi.biBitCount) << c.what;
     EXPECT_EQ(c.w, bi.biWidth) << c.what;
     EXPECT_EQ(c.h, bi.biHeight) << c.what;
@@ -259,7 +259,7 @@ TEST(Pct, BuiltPictures)
       EXPECT_EQ(1, DIS_Info.gray) << c.what;
     }
     for (const auto &p : c.pixels)
-      EXPECT_EQ(0xFF000000u | p[2], cta::DibColour(dib.h, (int)p[0], (int)p[1]))
+      EXPECT_EQ(0xFF000000u | p[2], qvt::DibColour(dib.h, (int)p[0], (int)p[1]))
           << c.what << ": pixel " << p[0] << "," << p[1];
   }
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
@@ -269,7 +269,7 @@ TEST(Pct, BuiltPictures)
                                .op(0x98).raw(pm.body(IndexRows(6, 2, 8, 5))).end();
   DibHolder dib;
   ASSERT_TRUE(cta::LoadBytes(PCT_LoadFromCursor, headerless, &dib.h)) << rec.last();
-  EXPECT_EQ(0xFFFF0000u, cta::DibColour(dib.h, 1, 0));
+  EXPECT_EQ(0xFFFF0000u, qvt::DibColour(dib.h, 1, 0));
 }
 
 TEST(Pct, DamagedPictures)

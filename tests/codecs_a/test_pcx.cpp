@@ -88,7 +88,7 @@ TEST(Pcx, ImageMagickReadings)
     EXPECT_EQ(c.planes, bytes[65]) << c.file << ": fixture planes";
     DibHolder dib;
     ASSERT_TRUE(PCX_Load(path.c_str(), &dib.h)) << c.file << ": " << rec.last();
-    EXPECT_EQ(c.dibBits, cta::Header(dib.h).biBitCount) << c.file;
+    EXPECT_EQ(c.dibBits, qvt::DibHeader(dib.h).biBitCount) << c.file;
     EXPECT_EQ("", cta::CompareWithRgba(dib.h, qvt::ReadFileBytes(path + ".rgba"), 37, 23, c.match))
         << c.file;
     EXPECT_EQ(c.planes, DIS_Info.planes) << c.file;
@@ -152,8 +152,8 @@ TEST(Pcx, ColourTables)
     } else if (!strcmp(c.kind, "trailer")) {
       wantTop = (255 * 0x010203) & 0xFFFFFF;
     }
-    EXPECT_EQ(0xFF000000u | want0, cta::DibColour(dib.h, 0, 0)) << c.what;
-    EXPECT_EQ(0xFF000000u | wantTop, cta::DibColour(dib.h, 1, 0)) << c.what;
+    EXPECT_EQ(0xFF000000u | want0, qvt::DibColour(dib.h, 0, 0)) << c.what;
+    EXPECT_EQ(0xFF000000u | wantTop, qvt::DibColour(dib.h, 1, 0)) << c.what;
     EXPECT_EQ(c.grey, DIS_Info.gray) << c.what;
     if (!strcmp(c.kind, "grey15")) {
       const BYTE *block = (const BYTE *)GlobalLock(dib.h);
@@ -186,9 +186,9 @@ TEST(Pcx, RunsCrossingTheScanLine)
     if (c.loaded) {
       /* the run is cut at the end of the first line; the second line follows it */
       for (int x = 0; x < 4; x++)
-        EXPECT_EQ(0xFF070707u, cta::DibColour(dib.h, x, 0)) << x;
-      EXPECT_EQ(0xFF010101u, cta::DibColour(dib.h, 0, 1));
-      EXPECT_EQ(0xFF040404u, cta::DibColour(dib.h, 3, 1));
+        EXPECT_EQ(0xFF070707u, qvt::DibColour(dib.h, x, 0)) << x;
+      EXPECT_EQ(0xFF010101u, qvt::DibColour(dib.h, 0, 1));
+      EXPECT_EQ(0xFF040404u, qvt::DibColour(dib.h, 3, 1));
     } else {
       EXPECT_EQ(NULL, dib.h);
     }
@@ -288,10 +288,10 @@ TEST(Pcx, RoundTrips)
         EXPECT_EQ(199, (BYTE)bytes[16 + 3 + 1]) << "green of entry 1";
       }
       ASSERT_TRUE(PCX_Load(path.c_str(), &back.h)) << c.bits << " bits, width " << w << ": " << rec.last();
-      EXPECT_EQ(c.bits, cta::Header(back.h).biBitCount);
+      EXPECT_EQ(c.bits, qvt::DibHeader(back.h).biBitCount);
       for (int y = 0; y < 5; y++)
         for (int x = 0; x < w; x++) {
-          uint32_t want = cta::DibColour(src.h, x, y), got = cta::DibColour(back.h, x, y);
+          uint32_t want = qvt::DibColour(src.h, x, y), got = qvt::DibColour(back.h, x, y);
           if (c.bits == 1)
             want = qvt::DibPixel(src.h, x, y) ? 0xFFFFFFFFu : 0xFF000000u;   /* always black and white */
           if (want != got) {
@@ -417,9 +417,9 @@ TEST(Pcx, DamagedFiles)
   rec.clear();
   DibHolder dib;
   ASSERT_TRUE(cta::LoadBytes(PCX_LoadFromCursor, cut, &dib.h)) << rec.last();
-  EXPECT_EQ(0xFF050500u, cta::DibColour(dib.h, 19, 0)) << "red and green from the data";
-  EXPECT_EQ(0xFF050000u, cta::DibColour(dib.h, 25, 0)) << "green past the data";
-  EXPECT_EQ(0xFF000000u, cta::DibColour(dib.h, 39, 9));
+  EXPECT_EQ(0xFF050500u, qvt::DibColour(dib.h, 19, 0)) << "red and green from the data";
+  EXPECT_EQ(0xFF050000u, qvt::DibColour(dib.h, 25, 0)) << "green past the data";
+  EXPECT_EQ(0xFF000000u, qvt::DibColour(dib.h, 39, 9));
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
 }
 

@@ -71,7 +71,7 @@ TEST(Tga, ImageMagickFiles)
     EXPECT_EQ(c.descriptor, (BYTE)bytes[17]) << c.file << ": fixture descriptor";
     DibHolder dib;
     ASSERT_TRUE(TGA_Load(path.c_str(), &dib.h)) << c.file << ": " << rec.last();
-    EXPECT_EQ(c.dibBits, cta::Header(dib.h).biBitCount) << c.file;
+    EXPECT_EQ(c.dibBits, qvt::DibHeader(dib.h).biBitCount) << c.file;
     EXPECT_EQ("", cta::CompareWithRgba(dib.h, qvt::ReadFileBytes(path + ".rgba"), 37, 23, c.match))
         << c.file;
     EXPECT_EQ((BYTE)bytes[16], DIS_Info.bitsPerPixel) << c.file << ": depth shown";
@@ -132,11 +132,11 @@ TEST(Tga, RoundTrips)
       EXPECT_EQ(c.mapType, (BYTE)bytes[1]) << c.what;
       EXPECT_EQ(0, (BYTE)bytes[17]) << c.what << ": descriptor";
       ASSERT_TRUE(TGA_Load(path.c_str(), &back.h)) << c.what << " width " << w << ": " << rec.last();
-      ASSERT_EQ(c.depth == 16 ? 24 : c.dibBits, cta::Header(back.h).biBitCount) << c.what;
+      ASSERT_EQ(c.depth == 16 ? 24 : c.dibBits, qvt::DibHeader(back.h).biBitCount) << c.what;
       int bad = 0;
       for (int y = 0; y < 9 && !bad; y++)
         for (int x = 0; x < w && !bad; x++) {
-          uint32_t want = cta::DibColour(src.h, x, y), got = cta::DibColour(back.h, x, y);
+          uint32_t want = qvt::DibColour(src.h, x, y), got = qvt::DibColour(back.h, x, y);
           if (c.depth == 16)
             want &= 0xFFF8F8F8u;
           if (want != got) {
@@ -166,7 +166,7 @@ TEST(Tga, SixteenBitWordsComeBack)
   ASSERT_TRUE(TGA_Load(dir.file("in.tga").c_str(), &dib.h)) << rec.last();
   EXPECT_EQ(16, DIS_Info.bitsPerPixel);
   for (int i = 0; i < n; i++) {
-    uint32_t c = cta::DibColour(dib.h, i, 0);
+    uint32_t c = qvt::DibColour(dib.h, i, 0);
     uint32_t want = 0xFF000000u | ((words[i] >> 10) & 0x1F) << 19 | ((words[i] >> 5) & 0x1F) << 11 |
                     (words[i] & 0x1F) << 3;
     EXPECT_EQ(want, c) << "word " << std::hex << words[i];
@@ -182,7 +182,7 @@ TEST(Tga, SixteenBitWordsComeBack)
       DibHolder back;
       ASSERT_TRUE(TGA_Load(dir.file("out.tga").c_str(), &back.h)) << rec.last();
       for (int i = 0; i < n; i++)
-        EXPECT_EQ(cta::DibColour(dib.h, i, 0), cta::DibColour(back.h, i, 0)) << "run-length, pixel " << i;
+        EXPECT_EQ(qvt::DibColour(dib.h, i, 0), qvt::DibColour(back.h, i, 0)) << "run-length, pixel " << i;
     }
   }
 }
@@ -286,7 +286,7 @@ TEST(Tga, ColourMaps)
       }
     DibHolder dib;
     ASSERT_TRUE(cta::LoadBytes(TGA_LoadFromCursor, file, &dib.h)) << c.what << ": " << rec.last();
-    BITMAPINFOHEADER bi = cta::Header(dib.h);
+    BITMAPINFOHEADER bi = qvt::DibHeader(dib.h);
     EXPECT_EQ(8, bi.biBitCount) << c.what;
     EXPECT_EQ(0, DIS_Info.gray) << c.what << ": read as colour-mapped";
     const BYTE *block = (const BYTE *)GlobalLock(dib.h);
@@ -302,7 +302,7 @@ TEST(Tga, ColourMaps)
     for (int y = 0; y < h; y++) {
       int fileRow = top ? y : h - 1 - y;
       RGBQUAD q = want[c.first + 0 + 3 * fileRow];
-      EXPECT_EQ(0xFF000000u | q.rgbRed << 16 | q.rgbGreen << 8 | q.rgbBlue, cta::DibColour(dib.h, 0, y))
+      EXPECT_EQ(0xFF000000u | q.rgbRed << 16 | q.rgbGreen << 8 | q.rgbBlue, qvt::DibColour(dib.h, 0, y))
           << c.what << ": row " << y;
     }
   }
@@ -315,7 +315,7 @@ TEST(Tga, ColourMaps)
   DibHolder dib;
   ASSERT_TRUE(cta::LoadBytes(TGA_LoadFromCursor, grey, &dib.h));
   for (int i = 0; i < 256; i += 51)
-    EXPECT_EQ(0xFF000000u | i * 0x010101u, cta::DibColour(dib.h, i, 0)) << "grey " << i;
+    EXPECT_EQ(0xFF000000u | i * 0x010101u, qvt::DibColour(dib.h, i, 0)) << "grey " << i;
   EXPECT_EQ(1, DIS_Info.gray);
 }
 
@@ -343,10 +343,10 @@ TEST(Tga, PacketsCrossingRows)
   ASSERT_TRUE(cta::LoadBytes(TGA_LoadFromCursor, carried, &b.h)) << rec.last();
   for (int y = 0; y < 3; y++)
     for (int x = 0; x < 3; x++)
-      EXPECT_EQ(cta::DibColour(a.h, x, y), cta::DibColour(b.h, x, y)) << "pixel " << x << "," << y;
-  EXPECT_EQ(0xFF0C0B0Au, cta::DibColour(b.h, 2, 0));
-  EXPECT_EQ(0xFF161514u, cta::DibColour(b.h, 2, 1));
-  EXPECT_EQ(0xFF201F1Eu, cta::DibColour(b.h, 0, 2));
+      EXPECT_EQ(qvt::DibColour(a.h, x, y), qvt::DibColour(b.h, x, y)) << "pixel " << x << "," << y;
+  EXPECT_EQ(0xFF0C0B0Au, qvt::DibColour(b.h, 2, 0));
+  EXPECT_EQ(0xFF161514u, qvt::DibColour(b.h, 2, 1));
+  EXPECT_EQ(0xFF201F1Eu, qvt::DibColour(b.h, 0, 2));
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
 
   /* a last packet longer than the pixels left: the user is asked whether to go on */

@@ -120,7 +120,7 @@ TEST(Tif, ImageMagickFiles)
     std::string path = cta::Fixture(c.file);
     DibHolder dib;
     ASSERT_TRUE(TIF_Load(path.c_str(), &dib.h)) << c.file << ": " << rec.last();
-    EXPECT_EQ(c.dibBits, cta::Header(dib.h).biBitCount) << c.file;
+    EXPECT_EQ(c.dibBits, qvt::DibHeader(dib.h).biBitCount) << c.file;
     EXPECT_EQ("", cta::CompareWithRgba(dib.h, qvt::ReadFileBytes(path + ".rgba"), 37, 23, c.match))
         << c.file;
   }
@@ -135,12 +135,12 @@ TEST(Tif, ImageMagickFiles)
       << "the two fixtures hold one picture";
   for (int y = 0; y < 23; y++)
     for (int x = 0; x < 37; x++)
-      ASSERT_EQ(cta::DibColour(chunky.h, x, y), cta::DibColour(planar.h, x, y)) << x << "," << y;
+      ASSERT_EQ(qvt::DibColour(chunky.h, x, y), qvt::DibColour(planar.h, x, y)) << x << "," << y;
 
   /* CMYK: blue = 255 - (Y + K), green = 255 - (M + K), red = 255 - (C + K), at least 0 */
   DibHolder cmyk;
   ASSERT_TRUE(TIF_Load(cta::Fixture("tif_cmyk_packbits.tif").c_str(), &cmyk.h)) << rec.last();
-  EXPECT_EQ(24, cta::Header(cmyk.h).biBitCount);
+  EXPECT_EQ(24, qvt::DibHeader(cmyk.h).biBitCount);
   EXPECT_EQ(3, DIS_Info.planes);
   std::string samples = qvt::ReadFileBytes(cta::Fixture("tif_cmyk_packbits.cmyk"));
   ASSERT_EQ(37u * 23 * 4, samples.size());
@@ -148,7 +148,7 @@ TEST(Tif, ImageMagickFiles)
     const BYTE *s = (const BYTE *)samples.data() + 4 * i;
     int r = std::max(0, 255 - (s[0] + s[3])), g = std::max(0, 255 - (s[1] + s[3])),
         b = std::max(0, 255 - (s[2] + s[3]));
-    ASSERT_EQ(0xFF000000u | r << 16 | g << 8 | b, cta::DibColour(cmyk.h, i % 37, i / 37)) << "pixel " << i;
+    ASSERT_EQ(0xFF000000u | r << 16 | g << 8 | b, qvt::DibColour(cmyk.h, i % 37, i / 37)) << "pixel " << i;
   }
 }
 
@@ -196,7 +196,7 @@ TEST(Tif, ColourTables)
     std::string px = c.bps == 1 ? std::string(1, '\x40') : std::string(1, '\x01');
     DibHolder dib;
     ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(tags, px), &dib.h)) << c.what << ": " << rec.last();
-    EXPECT_EQ(c.bps, cta::Header(dib.h).biBitCount) << c.what;
+    EXPECT_EQ(c.bps, qvt::DibHeader(dib.h).biBitCount) << c.what;
     const RGBQUAD *t = Table(dib.h);
     for (size_t i = 0; i < c.want.size(); i++) {
       uint32_t got = (uint32_t)t[i].rgbRed << 16 | t[i].rgbGreen << 8 | t[i].rgbBlue;
@@ -217,12 +217,12 @@ TEST(Tif, SixteenBitSamples)
     cta::Put16(grey, v);
   DibHolder g;
   ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(Basic(4, 1, 16, 1, 1), grey), &g.h)) << rec.last();
-  EXPECT_EQ(8, cta::Header(g.h).biBitCount);
-  EXPECT_EQ(256u, cta::Header(g.h).biClrUsed);
+  EXPECT_EQ(8, qvt::DibHeader(g.h).biBitCount);
+  EXPECT_EQ(256u, qvt::DibHeader(g.h).biClrUsed);
   EXPECT_EQ(8, DIS_Info.bitsPerPixel);
   static const uint32_t greys[] = {0xFF000000, 0xFF000000, 0xFF808080, 0xFFFFFFFF};
   for (int x = 0; x < 4; x++)
-    EXPECT_EQ(greys[x], cta::DibColour(g.h, x, 0)) << x;
+    EXPECT_EQ(greys[x], qvt::DibColour(g.h, x, 0)) << x;
 
   /* 16-bit colour: 5-5-5 words */
   std::string words;
@@ -230,11 +230,11 @@ TEST(Tif, SixteenBitSamples)
     cta::Put16(words, v);
   DibHolder c;
   ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(Basic(4, 1, 16, 1, 2), words), &c.h)) << rec.last();
-  EXPECT_EQ(24, cta::Header(c.h).biBitCount);
+  EXPECT_EQ(24, qvt::DibHeader(c.h).biBitCount);
   EXPECT_EQ(16, DIS_Info.bitsPerPixel);
   static const uint32_t colours[] = {0xFFF80000, 0xFF00F800, 0xFF0000F8, 0xFF080808};
   for (int x = 0; x < 4; x++)
-    EXPECT_EQ(colours[x], cta::DibColour(c.h, x, 0)) << x;
+    EXPECT_EQ(colours[x], qvt::DibColour(c.h, x, 0)) << x;
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
 }
 
@@ -244,9 +244,9 @@ TEST(Tif, CmykPixel)
   DibHolder dib;
   std::string px("\x00\xff\xff\x00" "\x10\x20\x30\x40" "\xff\x00\x00\x80", 12);
   ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(Basic(3, 1, 8, 4, 5), px), &dib.h)) << rec.last();
-  EXPECT_EQ(0xFFFF0000u, cta::DibColour(dib.h, 0, 0)) << "C 0, M 255, Y 255, K 0 is red";
-  EXPECT_EQ(0xFFAF9F8Fu, cta::DibColour(dib.h, 1, 0));
-  EXPECT_EQ(0xFF000000u | 0x7F7F, cta::DibColour(dib.h, 2, 0)) << "red below 0 stays 0";
+  EXPECT_EQ(0xFFFF0000u, qvt::DibColour(dib.h, 0, 0)) << "C 0, M 255, Y 255, K 0 is red";
+  EXPECT_EQ(0xFFAF9F8Fu, qvt::DibColour(dib.h, 1, 0));
+  EXPECT_EQ(0xFF000000u | 0x7F7F, qvt::DibColour(dib.h, 2, 0)) << "red below 0 stays 0";
 }
 
 /* ---- round trips through the writer ---- */
@@ -342,12 +342,12 @@ TEST(Tif, RoundTrips)
       uint32_t rows = c.compression == 4 ? 0xFFFFFFFFu : std::max(1u, 14336 / padded);
       EXPECT_EQ(rows, FileTag(path, TIFFTAG_ROWSPERSTRIP)) << c.what << " width " << w;
       ASSERT_TRUE(TIF_Load(path.c_str(), &back.h)) << c.what << " width " << w << ": " << rec.last();
-      EXPECT_EQ(c.dibBits, cta::Header(back.h).biBitCount) << c.what;
+      EXPECT_EQ(c.dibBits, qvt::DibHeader(back.h).biBitCount) << c.what;
       EXPECT_EQ(c.bits == 16 ? 16 : c.bps, DIS_Info.bitsPerPixel) << c.what;
       bool bad = false;
       for (int y = 0; y < h && !bad; y++)
         for (int x = 0; x < w && !bad; x++) {
-          uint32_t want = cta::DibColour(src.h, x, y), got = cta::DibColour(back.h, x, y);
+          uint32_t want = qvt::DibColour(src.h, x, y), got = qvt::DibColour(back.h, x, y);
           if (c.bits == 16)
             want &= 0xFFF8F8F8u;
           if (want != got) {
@@ -366,8 +366,8 @@ TEST(Tif, RoundTrips)
   ASSERT_TRUE(TIF_Save(path.c_str(), inv.h, 1, 0, 1));
   EXPECT_EQ(0u, FileTag(path, TIFFTAG_PHOTOMETRIC));
   ASSERT_TRUE(TIF_Load(path.c_str(), &back.h));
-  EXPECT_EQ(0xFFFFFFFFu, cta::DibColour(back.h, 0, 0));
-  EXPECT_EQ(0xFF000000u, cta::DibColour(back.h, 1, 0));
+  EXPECT_EQ(0xFFFFFFFFu, qvt::DibColour(back.h, 0, 0));
+  EXPECT_EQ(0xFF000000u, qvt::DibColour(back.h, 1, 0));
 }
 
 TEST(Tif, CompressionChoices)

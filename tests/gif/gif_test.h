@@ -119,36 +119,8 @@ struct GifRecipe {
   }
 };
 
-/* Bytes placed so that the first byte past their end lies on an inaccessible page: a read
-   beyond the data stops the test program at once. */
-class Guarded {
-public:
-  explicit Guarded(const std::string &bytes)
-  {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    size_t page = si.dwPageSize;
-    size_t pages = (bytes.size() + page - 1) / page + 1;
-    base_ = (BYTE *)VirtualAlloc(NULL, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    DWORD old;
-    VirtualProtect(base_ + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-    data_ = base_ + (pages - 1) * page - bytes.size();
-    memcpy(data_, bytes.data(), bytes.size());
-    size_ = bytes.size();
-  }
-  ~Guarded() { VirtualFree(base_, 0, MEM_RELEASE); }
-  const BYTE *data() const { return data_; }
-  size_t size() const { return size_; }
-private:
-  BYTE *base_;
-  BYTE *data_;
-  size_t size_;
-};
-
-struct DibGuard {
-  HDIB h = NULL;
-  ~DibGuard() { if (h) GlobalFree(h); }
-};
+using qvt::Guarded;
+typedef qvt::DibHolder DibGuard;
 
 /* Decodes bytes held against a guard page; "open", or the one message shown, or a
    description of what else happened. */

@@ -129,24 +129,6 @@ std::string BuildIcon(const std::vector<EntryRecipe> &entries, int count)
 
 /* ------------------------------------------------------------ reading */
 
-Guarded::Guarded(const std::string &bytes)
-{
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  size_t page = si.dwPageSize;
-  size_t pages = (bytes.size() + page - 1) / page + 1;
-  base_ = (BYTE *)VirtualAlloc(NULL, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  DWORD old;
-  VirtualProtect(base_ + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-  data_ = base_ + (pages - 1) * page - bytes.size();
-  memcpy(data_, bytes.data(), bytes.size());
-  size_ = bytes.size();
-}
-
-Guarded::~Guarded()
-{
-  VirtualFree(base_, 0, MEM_RELEASE);
-}
 
 std::string Decode(const std::string &bytes, HDIB *out, qvt::Recorder &rec)
 {
@@ -165,49 +147,13 @@ std::string Decode(const std::string &bytes, HDIB *out, qvt::Recorder &rec)
   return rec.boxes.size() == 1 ? rec.last() : "failed with " + std::to_string(rec.boxes.size()) + " messages";
 }
 
-BITMAPINFOHEADER Header(HDIB dib)
-{
-  BITMAPINFOHEADER bi = {};
-  if (!dib)
-    return bi;
-  memcpy(&bi, GlobalLock(dib), sizeof(bi));
-  GlobalUnlock(dib);
-  return bi;
-}
-
-uint32_t Colour(HDIB dib, int x, int y)
-{
-  const BYTE *block = (const BYTE *)GlobalLock(dib);
-  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)block;
-  int bits = bi->biBitCount;
-  int colours = bi->biClrUsed ? (int)bi->biClrUsed : (bits <= 8 ? 1 << bits : 0);
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi->biSize);
-  size_t stride = (((size_t)bi->biWidth * bits + 31) / 32) * 4;
-  const BYTE *row = block + bi->biSize + colours * 4 + stride * (size_t)(bi->biHeight - 1 - y);
-  uint32_t c = 0;
-  if (bits <= 8) {
-    int per = 8 / bits;
-    int v = (row[x / per] >> (8 - bits - (x % per) * bits)) & ((1 << bits) - 1);
-    RGBQUAD q = v < colours ? table[v] : RGBQUAD{0, 0, 0, 0};
-    c = 0xFF000000u | ((uint32_t)q.rgbRed << 16) | ((uint32_t)q.rgbGreen << 8) | q.rgbBlue;
-  } else if (bits == 24) {
-    const BYTE *p = row + x * 3;
-    c = 0xFF000000u | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
-  } else if (bits == 32) {
-    const BYTE *p = row + x * 4;
-    c = ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
-  }
-  GlobalUnlock(dib);
-  return c;
-}
-
 std::string Rgba(HDIB dib)
 {
-  BITMAPINFOHEADER bi = Header(dib);
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
   std::string s;
   for (int y = 0; y < bi.biHeight; y++)
     for (int x = 0; x < bi.biWidth; x++) {
-      uint32_t c = Colour(dib, x, y);
+      uint32_t c = qvt::DibColour(dib, x, y);
       s += std::string{(char)(c >> 16), (char)(c >> 8), (char)c, (char)(c >> 24)};
     }
   return s;
@@ -218,7 +164,7 @@ std::string CompareRgba(HDIB dib, const std::string &rgba, int width, int height
   char msg[200];
   if (!dib)
     return "no image";
-  BITMAPINFOHEADER bi = Header(dib);
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
   if (bi.biWidth != width || bi.biHeight != height) {
     snprintf(msg, sizeof(msg), "size %ldx%ld, expected %dx%d", (long)bi.biWidth,
              (long)bi.biHeight, width, height);
@@ -229,7 +175,7 @@ std::string CompareRgba(HDIB dib, const std::string &rgba, int width, int height
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
       const BYTE *e = (const BYTE *)rgba.data() + ((size_t)y * width + x) * 4;
-      uint32_t c = Colour(dib, x, y);
+      uint32_t c = qvt::DibColour(dib, x, y);
       uint32_t want = (uint32_t)e[0] << 16 | (uint32_t)e[1] << 8 | e[2];
       if ((c & 0xFFFFFF) != want || (withAlpha && (c >> 24) != e[3])) {
         snprintf(msg, sizeof(msg), "pixel (%d, %d): %08X, expected %06X alpha %02X", x, y,

@@ -86,35 +86,15 @@ std::string BuildIcon(const std::vector<EntryRecipe> &entries, int count = -1);
 
 /* ------------------------------------------------------------ reading */
 
-/* Bytes placed so that the first byte past their end lies on an inaccessible page */
-class Guarded {
-public:
-  explicit Guarded(const std::string &bytes);
-  ~Guarded();
-  const BYTE *data() const { return data_; }
-  size_t size() const { return size_; }
-private:
-  BYTE *base_;
-  BYTE *data_;
-  size_t size_;
-};
-
-struct DibHolder {
-  HDIB h = NULL;
-  ~DibHolder() { reset(); }
-  void reset() { if (h) GlobalFree(h); h = NULL; }
-};
+using qvt::Guarded;
+using qvt::DibHolder;
 
 /* Reads icon bytes held against a guard page: "open", the one message shown, or what else
    happened */
 std::string Decode(const std::string &bytes, HDIB *out, qvt::Recorder &rec);
 
-/* The colour of pixel (x, y), y = 0 the top row, as 0xAARRGGBB (palette and 24-bit images
-   alpha 0xFF) */
-uint32_t Colour(HDIB dib, int x, int y);
 /* The whole image as RGBA bytes, top row first, as ImageMagick dumps them */
 std::string Rgba(HDIB dib);
-BITMAPINFOHEADER Header(HDIB dib);
 
 /* "" when the image has the size and the RGBA bytes (alpha compared when withAlpha), else
    the first difference */

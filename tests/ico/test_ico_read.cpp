@@ -58,7 +58,7 @@ TEST(IcoRead, ImageMagickIcons)
           << Name(c) << " flag " << flag << ": " << rec.last();
       EXPECT_TRUE(rec.boxes.empty()) << Name(c) << ": " << rec.last();
       ASSERT_EQ(1u, seam.shown.size()) << Name(c);
-      BITMAPINFOHEADER bi = Header(img.h);
+      BITMAPINFOHEADER bi = qvt::DibHeader(img.h);
       EXPECT_EQ(flag ? 32 : c.bits, bi.biBitCount) << Name(c) << " flag " << flag;
       DWORD shown = 0;
       DIS_GetInfo(DIS_BITSPERPIXEL, &shown);
@@ -110,7 +110,7 @@ TEST(IcoRead, BatchTakesThePreselection)
   BAT_SetRunning(0);
   ASSERT_TRUE(ok) << rec.last();
   EXPECT_TRUE(seam.shown.empty()) << "no dialog in a batch run";
-  BITMAPINFOHEADER bi = Header(img.h);
+  BITMAPINFOHEADER bi = qvt::DibHeader(img.h);
   EXPECT_EQ(32, bi.biWidth);
   EXPECT_EQ(32, bi.biBitCount);
   std::string rgba = qvt::ReadFileBytes(Fixture("im_pick_1.rgba"));
@@ -169,7 +169,7 @@ TEST(IcoRead, MaskToAlpha)
       Seam seam(0, flag);
       DibHolder img;
       ASSERT_EQ("open", Decode(file, &img.h, rec)) << c.what << " flag " << flag;
-      BITMAPINFOHEADER bi = Header(img.h);
+      BITMAPINFOHEADER bi = qvt::DibHeader(img.h);
       ASSERT_EQ(flag ? 32 : c.bits, bi.biBitCount) << c.what << " flag " << flag;
       ASSERT_EQ(c.width, bi.biWidth) << c.what;
       ASSERT_EQ(c.height, bi.biHeight) << c.what;
@@ -178,7 +178,7 @@ TEST(IcoRead, MaskToAlpha)
           uint32_t want = r.pixel(x, y);
           if (c.bits <= 8)
             want = RecipeColour((int)want);
-          uint32_t got = Colour(img.h, x, y);
+          uint32_t got = qvt::DibColour(img.h, x, y);
           ASSERT_EQ(want & 0xFFFFFF, got & 0xFFFFFF) << c.what << " flag " << flag << " at " << x << "," << y;
           uint32_t alpha = !flag ? (c.bits == 32 ? 0x33u : 0xFFu) : c.cut ? 0u : masked(x, y) ? 0u : 0xFFu;
           ASSERT_EQ(alpha, got >> 24) << c.what << " flag " << flag << " at " << x << "," << y;
@@ -206,11 +206,11 @@ TEST(IcoRead, Entry256)
   ASSERT_EQ("open", Decode(BuildIcon({e}), &img.h, rec));
   ASSERT_EQ(1u, seam.shown.size());
   EXPECT_EQ(std::vector<std::string>{"256 x 256 Monochrome"}, seam.shown[0].lines);
-  BITMAPINFOHEADER bi = Header(img.h);
+  BITMAPINFOHEADER bi = qvt::DibHeader(img.h);
   EXPECT_EQ(256, bi.biWidth);
   EXPECT_EQ(256, bi.biHeight);
-  EXPECT_EQ(RecipeColour(1), Colour(img.h, 16, 0) & 0xFFFFFF);
-  EXPECT_EQ(RecipeColour(0), Colour(img.h, 255, 255) & 0xFFFFFF);
+  EXPECT_EQ(RecipeColour(1), qvt::DibColour(img.h, 16, 0) & 0xFFFFFF);
+  EXPECT_EQ(RecipeColour(0), qvt::DibColour(img.h, 255, 255) & 0xFFFFFF);
 }
 
 /* An entry with a colour count the list has no text for is reported once and left out; the
@@ -238,7 +238,7 @@ TEST(IcoRead, UnknownColourCounts)
     EXPECT_EQ(1u, rec.boxes.size());
     ASSERT_EQ(1u, seam.shown.size());
     EXPECT_EQ(std::vector<std::string>{"16 x 16 16-Color"}, seam.shown[0].lines);
-    EXPECT_EQ(8, Header(img.h).biBitCount) << "the line chose the second entry";
+    EXPECT_EQ(8, qvt::DibHeader(img.h).biBitCount) << "the line chose the second entry";
   }
   {
     Seam seam(0, 0);

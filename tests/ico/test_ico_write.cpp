@@ -133,7 +133,7 @@ TEST(IcoWrite, RoundTrips)
       DibHolder back;
       back.h = ReadBack(path, 0, rec);
       ASSERT_NE(nullptr, back.h) << name;
-      EXPECT_EQ(target, Header(back.h).biBitCount) << name;
+      EXPECT_EQ(target, qvt::DibHeader(back.h).biBitCount) << name;
       std::string want;
       for (int y = 0; y < s; y++)
         for (int x = 0; x < s; x++) {
@@ -224,7 +224,7 @@ TEST(IcoWrite, ScaledAndFramed)
     DibHolder back;
     back.h = ReadBack(path, 0, rec);
     ASSERT_NE(nullptr, back.h) << name;
-    ASSERT_EQ(s, Header(back.h).biWidth) << name;
+    ASSERT_EQ(s, qvt::DibHeader(back.h).biWidth) << name;
     if (c.line == 0)
       continue;   /* monochrome: only the margins are known */
     for (int y = 0; y < s; y++)
@@ -234,7 +234,7 @@ TEST(IcoWrite, ScaledAndFramed)
           bool left = x - c.x0 < c.fw / 2, top = y - c.y0 < c.fh / 2;
           want = left ? (top ? 0xFF0000u : 0x800000u) : (top ? 0x0000FFu : 0x000080u);
         }
-        ASSERT_EQ(want, Colour(back.h, x, y) & 0xFFFFFF) << name << " at " << x << "," << y;
+        ASSERT_EQ(want, qvt::DibColour(back.h, x, y) & 0xFFFFFF) << name << " at " << x << "," << y;
       }
   }
   /* the monochrome one: 7 black rows above and below */
@@ -249,7 +249,7 @@ TEST(IcoWrite, ScaledAndFramed)
   back.h = ReadBack(path, 0, rec);
   ASSERT_NE(nullptr, back.h);
   for (int y = 0; y < 16; y++)
-    EXPECT_EQ(y == 7 || y == 8 ? 0xFFFFFFu : 0u, Colour(back.h, 5, y) & 0xFFFFFF) << "row " << y;
+    EXPECT_EQ(y == 7 || y == 8 ? 0xFFFFFFu : 0u, qvt::DibColour(back.h, 5, y) & 0xFFFFFF) << "row " << y;
 }
 
 /* With the check box set, a 32-bit image's alpha makes the mask: pixels with alpha below
@@ -420,10 +420,10 @@ TEST(IcoWrite, ThroughTheRegistry)
   Seam seam(0, 0);
   DibHolder back;
   ASSERT_TRUE(FMT_LoadByType(path.c_str(), &back.h, FMT_TypeIndexICO)) << rec.last();
-  EXPECT_EQ(4, Header(back.h).biBitCount);
+  EXPECT_EQ(4, qvt::DibHeader(back.h).biBitCount);
   for (int y = 0; y < 32; y++)
     for (int x = 0; x < 32; x++)
-      ASSERT_EQ(Picture(4, x, y), Colour(back.h, x, y) & 0xFFFFFF) << x << "," << y;
+      ASSERT_EQ(Picture(4, x, y), qvt::DibColour(back.h, x, y) & 0xFFFFFF) << x << "," << y;
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
 }
 

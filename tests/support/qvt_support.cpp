@@ -91,10 +91,57 @@ uint32_t DibPixel(HGLOBAL hdib, int x, int y)
 
 BITMAPINFOHEADER DibHeader(HGLOBAL hdib)
 {
-  BITMAPINFOHEADER h;
+  BITMAPINFOHEADER h = {};
+  if (!hdib)
+    return h;
   memcpy(&h, GlobalLock(hdib), sizeof(h));
   GlobalUnlock(hdib);
   return h;
+}
+
+uint32_t DibColour(HGLOBAL hdib, int x, int y)
+{
+  const BYTE *block = (const BYTE *)GlobalLock(hdib);
+  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)block;
+  int bits = bi->biBitCount;
+  int colours = bi->biClrUsed ? (int)bi->biClrUsed : (bits <= 8 ? 1 << bits : 0);
+  const RGBQUAD *table = (const RGBQUAD *)(block + bi->biSize);
+  size_t stride = (((size_t)bi->biWidth * bits + 31) / 32) * 4;
+  const BYTE *row = block + bi->biSize + colours * 4 + stride * (size_t)(bi->biHeight - 1 - y);
+  uint32_t c = 0;
+  if (bits <= 8) {
+    int per = 8 / bits;
+    int v = (row[x / per] >> (8 - bits - (x % per) * bits)) & ((1 << bits) - 1);
+    RGBQUAD q = v < colours ? table[v] : RGBQUAD{0, 0, 0, 0};
+    c = 0xFF000000u | ((uint32_t)q.rgbRed << 16) | ((uint32_t)q.rgbGreen << 8) | q.rgbBlue;
+  } else if (bits == 24) {
+    const BYTE *p = row + x * 3;
+    c = 0xFF000000u | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+  } else if (bits == 32) {
+    const BYTE *p = row + x * 4;
+    c = ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
+  }
+  GlobalUnlock(hdib);
+  return c;
+}
+
+Guarded::Guarded(const std::string &bytes)
+{
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  size_t page = si.dwPageSize;
+  size_t pages = (bytes.size() + page - 1) / page + 1;
+  base_ = (BYTE *)VirtualAlloc(NULL, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  DWORD old;
+  VirtualProtect(base_ + (pages - 1) * page, page, PAGE_NOACCESS, &old);
+  data_ = base_ + (pages - 1) * page - bytes.size();
+  memcpy(data_, bytes.data(), bytes.size());
+  size_ = bytes.size();
+}
+
+Guarded::~Guarded()
+{
+  VirtualFree(base_, 0, MEM_RELEASE);
 }
 
 std::vector<RGBQUAD> GreyPalette(int n)

@@ -47,8 +47,34 @@ HGLOBAL MakeDib(int width, int height, int bits, const std::vector<RGBQUAD> &col
                 const std::function<uint32_t(int, int)> &pixel);
 /* Reads a pixel back in the same convention as MakeDib. */
 uint32_t DibPixel(HGLOBAL hdib, int x, int y);
-/* Header of a locked copy of the block */
+/* Header of a locked copy of the block (biSize 0 when hdib is NULL) */
 BITMAPINFOHEADER DibHeader(HGLOBAL hdib);
+/* The colour of pixel (x, y), y = 0 the top row, as 0xAARRGGBB: palette, 24-bit (alpha 0xFF)
+   and 32-bit images */
+uint32_t DibColour(HGLOBAL hdib, int x, int y);
+
+/* Frees an image when it goes out of scope */
+struct DibHolder {
+  HGLOBAL h = NULL;
+  ~DibHolder() { reset(); }
+  void reset() { if (h) GlobalFree(h); h = NULL; }
+};
+
+/* Bytes placed so that the first byte past their end lies on an inaccessible page: a read
+   beyond the data stops the test program at once. */
+class Guarded {
+public:
+  explicit Guarded(const std::string &bytes);
+  ~Guarded();
+  const BYTE *data() const { return data_; }
+  size_t size() const { return size_; }
+  Guarded(const Guarded &) = delete;
+  Guarded &operator=(const Guarded &) = delete;
+private:
+  BYTE *base_;
+  BYTE *data_;
+  size_t size_;
+};
 /* Grey ramp palette of n entries */
 std::vector<RGBQUAD> GreyPalette(int n);
 

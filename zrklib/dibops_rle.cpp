@@ -3,12 +3,17 @@
 #include "dibops_int.h"
 #include <string.h>
 
-/* ---- row decoders: one bounded cursor that never reaches `end` ---- */
+/* ---- row decoders: one bounded cursor that never reaches `end` ----
+   RLE8 and RLE4 share their escapes and every bound; only the pixels differ: bytes, or
+   4-bit halves (the first in the high half). Each kind gets its own copy of the routine,
+   with the other kind's branches gone. */
 
-int ZRKI_RLE8_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBytes)
+template <bool nibbles>
+static int DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBytes)
 {
   const BYTE *p = *pp;
-  DWORD x = 0;
+  DWORD x = 0;                  /* pixels decoded; for nibbles, even = the next starts a byte */
+  DWORD cap = nibbles ? rowBytes * 2 : rowBytes;
   memset(row, 0, rowBytes);
   for (;;) {
     if (end - p < 2)
@@ -16,10 +21,18 @@ int ZRKI_RLE8_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBy
     BYTE c = p[0], v = p[1];
     p += 2;
     if (c) {
-      if (x + c > rowBytes)
+      if (x + c > cap)
         return ZRK_RLE_BAD;
-      memset(row + x, v, c);
-      x += c;
+      if (nibbles) {
+        BYTE hi = v >> 4, lo = v & 15;
+        for (DWORD k = 0; k < c; k++, x++) {
+          BYTE nib = (k & 1) ? lo : hi;
+          row[x >> 1] |= (x & 1) ? nib : (BYTE)(nib << 4);
+        }
+      } else {
+        memset(row + x, v, c);
+        x += c;
+      }
       continue;
     }
     switch (v) {
@@ -36,11 +49,20 @@ int ZRKI_RLE8_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBy
       p += 2;
       break;
     default: {
-      DWORD take = v + (v & 1);      /* the pixels and the pad to an even count */
-      if ((DWORD)(end - p) < take || x + v > rowBytes)
+      DWORD bytes = nibbles ? (v + 1u) / 2 : v;
+      DWORD take = bytes + (bytes & 1);   /* the pixels and the pad to an even count */
+      if ((DWORD)(end - p) < take || x + v > cap)
         return ZRK_RLE_BAD;
-      memcpy(row + x, p, v);
-      x += v;
+      if (nibbles) {
+        for (DWORD k = 0; k < v; k++, x++) {
+          BYTE b = p[k >> 1];
+          BYTE nib = (k & 1) ? (b & 15) : (b >> 4);
+          row[x >> 1] |= (x & 1) ? nib : (BYTE)(nib << 4);
+        }
+      } else {
+        memcpy(row + x, p, v);
+        x += v;
+      }
       p += take;
       break;
     }
@@ -48,54 +70,14 @@ int ZRKI_RLE8_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBy
   }
 }
 
+int ZRKI_RLE8_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBytes)
+{
+  return DecodeRow<false>(pp, end, row, rowBytes);
+}
+
 int ZRKI_RLE4_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBytes)
 {
-  const BYTE *p = *pp;
-  DWORD x = 0;                  /* pixels decoded; even = the next one starts a byte */
-  DWORD cap = rowBytes * 2;
-  memset(row, 0, rowBytes);
-  for (;;) {
-    if (end - p < 2)
-      return ZRK_RLE_BAD;
-    BYTE c = p[0], v = p[1];
-    p += 2;
-    if (c) {
-      if (x + c > cap)
-        return ZRK_RLE_BAD;
-      BYTE hi = v >> 4, lo = v & 15;
-      for (DWORD k = 0; k < c; k++, x++) {
-        BYTE nib = (k & 1) ? lo : hi;
-        row[x >> 1] |= (x & 1) ? nib : (BYTE)(nib << 4);
-      }
-      continue;
-    }
-    switch (v) {
-    case 0:
-      *pp = p;
-      return ZRK_RLE_ROW;
-    case 1:
-      *pp = p;
-      return ZRK_RLE_END;
-    case 2:
-      if (end - p < 2)
-        return ZRK_RLE_BAD;
-      p += 2;
-      break;
-    default: {
-      DWORD bytes = (v + 1u) / 2;
-      DWORD take = bytes + (bytes & 1);
-      if ((DWORD)(end - p) < take || x + v > cap)
-        return ZRK_RLE_BAD;
-      for (DWORD k = 0; k < v; k++, x++) {
-        BYTE b = p[k >> 1];
-        BYTE nib = (k & 1) ? (b & 15) : (b >> 4);
-        row[x >> 1] |= (x & 1) ? nib : (BYTE)(nib << 4);
-      }
-      p += take;
-      break;
-    }
-    }
-  }
+  return DecodeRow<true>(pp, end, row, rowBytes);
 }
 
 /* ---- row encoders ---- */

@@ -114,9 +114,10 @@ BOOL CDB_View(HDIB h, CDBVIEW *v)
   return ok;
 }
 
-BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long depthMask, long maxSide, CDBVIEW *v)
+BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long long depthMask, long maxSide, CDBVIEW *v)
 {
   if (CDB_View(h, v)) {
+    /* a depth of 32 bits needs the 64-bit mask: a shift of 32 in 32 bits is undefined */
     if ((depthMask & CDB_DEPTH(v->bitCount)) && (maxSide == 0 || (v->width <= maxSide && v->height <= maxSide)))
       return TRUE;
     CDB_EndView(v);

@@ -54,8 +54,8 @@ BOOL CDB_View(HDIB h, CDBVIEW *v);
 /* CDB_View for a writer that takes the depths of `depthMask` (bit n for n bits) and sides of
    at most `maxSide` pixels (0: any); the others are refused with the type's "Unsupported"
    message. */
-BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long depthMask, long maxSide, CDBVIEW *v);
-#define CDB_DEPTH(n) (1ul << (n))
+BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long long depthMask, long maxSide, CDBVIEW *v);
+#define CDB_DEPTH(n) (1ull << (n))
 void CDB_EndView(CDBVIEW *v);
 inline const BYTE *CDB_ViewRow(const CDBVIEW *v, int top)
 {

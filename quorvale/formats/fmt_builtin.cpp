@@ -10,6 +10,7 @@
 #include "sgi.h"
 #include "tga.h"
 #include "pcx.h"
+#include "ico.h"
 #include "tif.h"
 #include "pct.h"
 #include "wpg.h"
@@ -64,7 +65,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexGEN,       "GEN", I, IDS_FMT_GEN,      GEN_Load,     GEN_Save, false, {0, 0, 0, 0, 3, 0},    46},
   {&FMT_TypeIndexGIF,       "GIF", I, IDS_FMT_GIF,      GIF_Load,     GIF_Save, false, {9, 9, 9, 0, 0, 0},  47},
   {&FMT_TypeIndexHEX,       "HEX", I, IDS_FMT_HEX,      HEX_Load,     HEX_Save, false, {2, 3, 3, 0, 3, 0},    52},
-  {&FMT_TypeIndexICO,       "ICO", I, IDS_FMT_ICO,      UNLOAD,       UNSAVE, false, {1, 1, 1, 0, 0, 0},    54},
+  {&FMT_TypeIndexICO,       "ICO", I, IDS_FMT_ICO,      ICO_Load,     ICO_Save, false, {1, 1, 1, 0, 0, 0},  54},
   {&FMT_TypeIndexIFF,       "IFF", I, IDS_FMT_IFF,      IFF_Load,     IFF_Save, false, {0, 0, 0, 0, 1, 0},    55},
   {&FMT_TypeIndexIMGAurora, "IMG", I, IDS_FMT_IMG_AUR,  UNLOAD,       UNSAVE, false, {0, 0, 0, 0, 1, 0},    7},
   {&FMT_TypeIndexIMGIris,   "IMG", I, IDS_FMT_IMG_IRIS, UNLOAD,       UNSAVE, false, {0, 0, 2, 0, 0, 0},    34},

@@ -21,15 +21,10 @@ std::string TempFile(const char *name)
 HGLOBAL Runs8(int width, int height)
 {
   int stride = (width + 3) & ~3;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + 1024 + (SIZE_T)stride * height);
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = 8;
-  bi->biSizeImage = (DWORD)(stride * height);
-  bi->biClrUsed = 256;
+  HGLOBAL h;
+  BITMAPINFOHEADER *bi = QvbNewDib(width, height, 8, 256, &h);
+  if (!bi)
+    return NULL;
   RGBQUAD *pal = (RGBQUAD *)(bi + 1);
   for (int i = 0; i < 256; i++)
     pal[i] = RGBQUAD{(BYTE)i, (BYTE)(255 - i), (BYTE)(i * 7), 0};

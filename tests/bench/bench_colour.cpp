@@ -17,15 +17,10 @@ namespace {
 HDIB PhotoLike(int width, int height)
 {
   int stride = ((width * 24 + 31) / 32) * 4;
-  SIZE_T size = sizeof(BITMAPINFOHEADER) + (SIZE_T)stride * height;
-  HDIB h = GlobalAlloc(GHND, size);
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = 24;
-  bi->biSizeImage = (DWORD)(stride * height);
+  HDIB h;
+  BITMAPINFOHEADER *bi = QvbNewDib(width, height, 24, 0, &h);
+  if (!bi)
+    return NULL;
   BYTE *bits = (BYTE *)(bi + 1);
   unsigned seed = 12345;
   for (int y = 0; y < height; y++) {

@@ -10,16 +10,10 @@ namespace {
 HDIB PaletteImage(int width, int height)
 {
   int stride = (width + 3) & ~3;
-  SIZE_T size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + (SIZE_T)stride * height;
-  HDIB h = GlobalAlloc(GHND, size);
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = 8;
-  bi->biSizeImage = (DWORD)(stride * height);
-  bi->biClrUsed = 256;
+  HDIB h;
+  BITMAPINFOHEADER *bi = QvbNewDib(width, height, 8, 256, &h);
+  if (!bi)
+    return NULL;
   RGBQUAD *table = (RGBQUAD *)(bi + 1);
   for (int i = 0; i < 256; i++) {
     table[i].rgbRed = (BYTE)i;

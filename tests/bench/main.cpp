@@ -39,14 +39,18 @@ void QvbReport(const char *label, double seconds, double amount, const char *uni
   fflush(stdout);
 }
 
-HGLOBAL QvbMakeDib(int width, int height, int bits)
+BITMAPINFOHEADER *QvbNewDib(int width, int height, int bits, int colours, HGLOBAL *h)
 {
-  int bpp = bits / 8;
-  SIZE_T stride = ((SIZE_T)width * bpp + 3) & ~(SIZE_T)3;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * height);
-  if (!h)
+  SIZE_T stride = (((SIZE_T)width * bits + 31) / 32) * 4;
+  SIZE_T head = sizeof(BITMAPINFOHEADER) + (SIZE_T)colours * sizeof(RGBQUAD);
+  *h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, head + stride * height);
+  BITMAPINFOHEADER *bi = *h ? (BITMAPINFOHEADER *)GlobalLock(*h) : NULL;
+  if (!bi) {
+    if (*h)
+      GlobalFree(*h);
+    *h = NULL;
     return NULL;
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
+  }
   bi->biSize = sizeof(BITMAPINFOHEADER);
   bi->biWidth = width;
   bi->biHeight = height;
@@ -54,6 +58,18 @@ HGLOBAL QvbMakeDib(int width, int height, int bits)
   bi->biBitCount = (WORD)bits;
   bi->biCompression = BI_RGB;
   bi->biSizeImage = (DWORD)(stride * height);
+  bi->biClrUsed = (DWORD)colours;
+  return bi;
+}
+
+HGLOBAL QvbMakeDib(int width, int height, int bits)
+{
+  int bpp = bits / 8;
+  SIZE_T stride = ((SIZE_T)width * bpp + 3) & ~(SIZE_T)3;
+  HGLOBAL h;
+  BITMAPINFOHEADER *bi = QvbNewDib(width, height, bits, 0, &h);
+  if (!bi)
+    return NULL;
   BYTE *px = (BYTE *)(bi + 1);
   for (int y = 0; y < height; y++) {
     BYTE *row = px + stride * y;

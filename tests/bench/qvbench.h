@@ -37,6 +37,11 @@ template <class Op> double QvbBest(int runs, Op op)
   return best;
 }
 
+/* A new zeroed packed DIB, locked, with its header filled in for `colours` table entries
+   (biClrUsed) and rows padded to 4 bytes: the header, which the table and the rows follow, or
+   NULL. *h receives the block; unlock it once the table and rows are filled. */
+BITMAPINFOHEADER *QvbNewDib(int width, int height, int bits, int colours, HGLOBAL *h);
+
 /* A packed DIB of 24 or 32 bits filled with a busy pattern (every channel value occurs) */
 HGLOBAL QvbMakeDib(int width, int height, int bits);
 

@@ -1,4 +1,5 @@
 #include "codecs_support.h"
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,6 +103,29 @@ BOOL LoadBytes(CURSORLOADER load, const std::string &bytes, HDIB *out)
   BOOL ok = load(&c, out);
   free(copy);
   return ok;
+}
+
+void CheckDamaged(const char *what, const std::string &bytes, CURSORLOADER fromCursor,
+                  FILELOADER fromFile, const qvt::TempDir &dir, const char *name,
+                  const std::function<void(const qvt::Box &box, const char *how)> &check)
+{
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  for (int viaFile = 0; viaFile < 2; viaFile++) {
+    const char *how = viaFile ? " (file)" : " (memory)";
+    rec.clear();
+    DibHolder dib;
+    BOOL ok;
+    if (viaFile) {
+      ASSERT_TRUE(qvt::WriteFileBytes(dir.file(name), bytes)) << what;
+      ok = fromFile(dir.file(name).c_str(), &dib.h);
+    } else {
+      ok = LoadBytes(fromCursor, bytes, &dib.h);
+    }
+    EXPECT_FALSE(ok) << what << how;
+    EXPECT_EQ(NULL, dib.h) << what << how;
+    ASSERT_EQ(1u, rec.boxes.size()) << what << how << ": " << rec.last();
+    check(rec.boxes[0], how);
+  }
 }
 
 void Put16(std::string &s, unsigned v)

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 #include <string>
+#include <functional>
 #include <stdint.h>
 #include "zrklib.h"
 #include "fmtio.h"
+#include "qvt_support.h"
 
 namespace cta {
 
@@ -33,6 +35,15 @@ std::string CompareWithRgba(HDIB dib, const std::string &rgba, int width, int he
 /* Runs a reader over bytes in memory */
 typedef BOOL (*CURSORLOADER)(FMTCURSOR *in, HDIB *out);
 BOOL LoadBytes(CURSORLOADER load, const std::string &bytes, HDIB *out);
+
+/* Runs a reader over damaged bytes both ways: from memory through `fromCursor` and from the
+   file `name` of `dir` through `fromFile`. Each way must fail with no image and exactly one
+   box, which goes to `check` with the way (" (memory)" or " (file)") for the case's own
+   checks of it. */
+typedef BOOL (*FILELOADER)(LPCSTR file, HDIB *out);
+void CheckDamaged(const char *what, const std::string &bytes, CURSORLOADER fromCursor,
+                  FILELOADER fromFile, const qvt::TempDir &dir, const char *name,
+                  const std::function<void(const qvt::Box &box, const char *how)> &check);
 
 /* Little helpers for building files */
 void Put16(std::string &s, unsigned v);   /* little-endian */

@@ -339,28 +339,15 @@ TEST(Pct, DamagedPictures)
     {"region size past the end", Pict(2, 6, 2).op(0x01).raw(std::string("\xff\xff", 2)).end(), "Unexpected end-of-file, cannot load PICT file"},
     {"long opcode past the end", Pict(2, 6, 2).op(0x8201).raw(std::string("\x7f\xff\xff\xff", 4)).end(), "Unexpected end-of-file, cannot load PICT file"},
   };
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   qvt::TempDir dir;
-  for (const auto &c : cases) {
-    for (int viaFile = 0; viaFile < 2; viaFile++) {
-      rec.clear();
-      DibHolder dib;
-      BOOL ok;
-      if (viaFile) {
-        ASSERT_TRUE(qvt::WriteFileBytes(dir.file("bad.pct"), c.bytes));
-        ok = PCT_Load(dir.file("bad.pct").c_str(), &dib.h);
-      } else {
-        ok = cta::LoadBytes(PCT_LoadFromCursor, c.bytes, &dib.h);
-      }
-      EXPECT_FALSE(ok) << c.what;
-      EXPECT_EQ(NULL, dib.h) << c.what;
-      ASSERT_EQ(1u, rec.boxes.size()) << c.what << ": " << rec.last();
-      EXPECT_EQ(c.message, rec.boxes[0].text) << c.what;
-      EXPECT_TRUE(rec.boxes[0].nullCaption) << c.what << ": a plain box";
-      EXPECT_EQ(0u, rec.boxes[0].style) << c.what;
-    }
-  }
-  rec.clear();
+  for (const auto &c : cases)
+    cta::CheckDamaged(c.what, c.bytes, PCT_LoadFromCursor, PCT_Load, dir, "bad.pct",
+                      [&](const qvt::Box &box, const char *how) {
+                        EXPECT_EQ(c.message, box.text) << c.what << how;
+                        EXPECT_TRUE(box.nullCaption) << c.what << how << ": a plain box";
+                        EXPECT_EQ(0u, box.style) << c.what << how;
+                      });
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   DibHolder dib;
   EXPECT_FALSE(PCT_Load(dir.file("missing.pct").c_str(), &dib.h));
   ASSERT_EQ(1u, rec.boxes.size());

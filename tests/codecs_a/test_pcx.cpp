@@ -400,26 +400,16 @@ TEST(Pcx, DamagedFiles)
     {"32767 x 32767 from a few bytes", Header(5, 8, 1, 0, 0, 32766, 32766, 32767) + body + pal, incomplete},
     {"24 bits, 32767 x 32767", Header(5, 8, 3, 0, 0, 32766, 32766, 32767) + body + pal, noMemory},
   };
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   qvt::TempDir dir;
-  for (const auto &c : cases) {
-    for (int viaType = 0; viaType < 2; viaType++) {
-      rec.clear();
-      DibHolder dib;
-      BOOL ok;
-      if (viaType) {
-        /* the PCC type has the same reader, and its messages name PCX too */
-        ASSERT_TRUE(qvt::WriteFileBytes(dir.file("bad.pcc"), c.bytes));
-        ok = FMT_LoadByType(dir.file("bad.pcc").c_str(), &dib.h, FMT_TypeIndexPCC);
-      } else {
-        ok = cta::LoadBytes(PCX_LoadFromCursor, c.bytes, &dib.h);
-      }
-      EXPECT_FALSE(ok) << c.what;
-      EXPECT_EQ(NULL, dib.h) << c.what;
-      ASSERT_EQ(1u, rec.boxes.size()) << c.what << ": " << rec.last();
-      EXPECT_EQ(c.message, rec.boxes[0].text) << c.what;
-    }
-  }
+  /* the PCC type has the same reader, and its messages name PCX too */
+  cta::FILELOADER asPcc = [](LPCSTR file, HDIB *out) { return FMT_LoadByType(file, out, FMT_TypeIndexPCC); };
+  for (const auto &c : cases)
+    cta::CheckDamaged(c.what, c.bytes, PCX_LoadFromCursor, asPcc, dir, "bad.pcc",
+                      [&](const qvt::Box &box, const char *how) {
+                        EXPECT_EQ(c.message, box.text) << c.what << how;
+                      });
+
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
 
   /* data that ends inside the image: the decoder stops at the end of what was read and the
      rows it cannot fill stay zero */

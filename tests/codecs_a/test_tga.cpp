@@ -404,27 +404,14 @@ TEST(Tga, DamagedFiles)
     {"65535 x 65535 raw from a few bytes", Header(0, 2, 0, 0, 0, 65535, 65535, 32, 0) + std::string(4000, 0), incomplete},
     {"65535 x 65535 run-length from a few bytes", Header(0, 10, 0, 0, 0, 65535, 65535, 32, 0) + std::string(4000, '\xff'), incomplete},
   };
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   qvt::TempDir dir;
-  for (const auto &c : cases) {
-    for (int viaFile = 0; viaFile < 2; viaFile++) {
-      rec.clear();
-      DibHolder dib;
-      BOOL ok;
-      if (viaFile) {
-        ASSERT_TRUE(qvt::WriteFileBytes(dir.file("bad.tga"), c.bytes));
-        ok = TGA_Load(dir.file("bad.tga").c_str(), &dib.h);
-      } else {
-        ok = cta::LoadBytes(TGA_LoadFromCursor, c.bytes, &dib.h);
-      }
-      EXPECT_FALSE(ok) << c.what << (viaFile ? " (file)" : "");
-      EXPECT_EQ(NULL, dib.h) << c.what;
-      ASSERT_EQ(1u, rec.boxes.size()) << c.what << (viaFile ? " (file)" : "") << ": " << rec.last();
-      EXPECT_EQ(c.message, rec.boxes[0].text) << c.what << (viaFile ? " (file)" : "");
-    }
-  }
+  for (const auto &c : cases)
+    cta::CheckDamaged(c.what, c.bytes, TGA_LoadFromCursor, TGA_Load, dir, "bad.tga",
+                      [&](const qvt::Box &box, const char *how) {
+                        EXPECT_EQ(c.message, box.text) << c.what << how;
+                      });
   /* a file that cannot be opened fails without a message */
-  rec.clear();
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   DibHolder dib;
   EXPECT_FALSE(TGA_Load(dir.file("missing.tga").c_str(), &dib.h));
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();

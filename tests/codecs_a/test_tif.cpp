@@ -506,31 +506,17 @@ TEST(Tif, DamagedFiles)
     {"60000 x 60000 x 24 bits", BuildTiff(Basic(60000, 60000, 8, 3, 2), std::string(64, '\0')), "Not enough memory to load TIF image"},
   };
   std::set<std::string> library = LibraryTexts();
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   qvt::TempDir dir;
-  for (const auto &c : cases) {
-    for (int viaFile = 0; viaFile < 2; viaFile++) {
-      rec.clear();
-      DibHolder dib;
-      BOOL ok;
-      if (viaFile) {
-        ASSERT_TRUE(qvt::WriteFileBytes(dir.file("bad.tif"), c.bytes));
-        ok = TIF_Load(dir.file("bad.tif").c_str(), &dib.h);
-      } else {
-        ok = cta::LoadBytes(TIF_LoadFromCursor, c.bytes, &dib.h);
-      }
-      const char *how = viaFile ? " (file)" : " (memory)";
-      EXPECT_FALSE(ok) << c.what << how;
-      EXPECT_EQ(NULL, dib.h) << c.what;
-      ASSERT_EQ(1u, rec.boxes.size()) << c.what << how << ": " << rec.last();
-      if (c.message == any)
-        EXPECT_EQ(1u, library.count(rec.boxes[0].text)) << c.what << how << ": " << rec.boxes[0].text;
-      else
-        EXPECT_EQ(c.message, rec.boxes[0].text) << c.what << how;
-    }
-  }
+  for (const auto &c : cases)
+    cta::CheckDamaged(c.what, c.bytes, TIF_LoadFromCursor, TIF_Load, dir, "bad.tif",
+                      [&](const qvt::Box &box, const char *how) {
+                        if (c.message == any)
+                          EXPECT_EQ(1u, library.count(box.text)) << c.what << how << ": " << box.text;
+                        else
+                          EXPECT_EQ(c.message, box.text) << c.what << how;
+                      });
 
-  rec.clear();
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   DibHolder dib;
   EXPECT_FALSE(TIF_Load(dir.file("missing.tif").c_str(), &dib.h));
   ASSERT_EQ(1u, rec.boxes.size());

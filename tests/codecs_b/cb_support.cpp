@@ -125,6 +125,15 @@ void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, H
   EXPECT_FALSE(qvt::FileExists(path)) << what << ": the partly written file stays";
 }
 
+void CheckReadBack(int typeIndex, const std::string &path, HDIB want, int bits, const char *what)
+{
+  Outcome o = Load(typeIndex, path);
+  ASSERT_TRUE(o.ok) << what << ": " << o.boxText();
+  EXPECT_EQ(bits, qvt::DibHeader(o.dib).biBitCount) << what;
+  EXPECT_EQ("", CompareImages(o.dib, want)) << what;
+  Free(o);
+}
+
 void Free(Outcome &o)
 {
   if (o.dib)

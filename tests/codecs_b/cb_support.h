@@ -57,6 +57,9 @@ HDIB CheckLoadCase(int typeIndex, const qvt::TempDir &dir, const LoadCase &c);
 void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, HDIB image,
                      WORD compressed, unsigned long long limit, const char *message);
 
+/* Loads a written file back: it must give an image of `bits` bits with the pixels of `want` */
+void CheckReadBack(int typeIndex, const std::string &path, HDIB want, int bits, const char *what);
+
 /* The colour of pixel (x, y), y = 0 the top row, as 0xRRGGBB for any depth */
 uint32_t Rgb(HDIB dib, int x, int y);
 /* Compares the image with raw 8-bit RGB bytes, top row first: "" or the first difference */

@@ -264,11 +264,7 @@ TEST(Ras, WriterFilesAndRoundTrips)
     for (int i = 0; i < 8; i++)
       EXPECT_EQ(want[i], h[i]) << c.what << ": header field " << i;
     EXPECT_EQ(32 + c.maplen + c.rowBytes * sbi.biHeight, f.size()) << c.what;
-    cb::Outcome o = cb::Load(FMT_TypeIndexRAS, path);
-    ASSERT_TRUE(o.ok) << c.what << ": " << o.boxText();
-    EXPECT_EQ(sbi.biBitCount, qvt::DibHeader(o.dib).biBitCount) << c.what;
-    EXPECT_EQ("", cb::CompareImages(o.dib, src)) << c.what;
-    cb::Free(o);
+    cb::CheckReadBack(FMT_TypeIndexRAS, path, src, sbi.biBitCount, c.what);
   }
   for (HDIB h : images)
     GlobalFree(h);

@@ -239,11 +239,7 @@ TEST(Wpg, WriterFilesAndRoundTrips)
     EXPECT_EQ(c.rowBytes, stored) << c.what;
     EXPECT_EQ(len - 20, (at - rowsAt) * sbi.biHeight) << c.what;
 
-    cb::Outcome o = cb::Load(FMT_TypeIndexWPG, path);
-    ASSERT_TRUE(o.ok) << c.what << ": " << o.boxText();
-    EXPECT_EQ(c.bits, qvt::DibHeader(o.dib).biBitCount) << c.what;
-    EXPECT_EQ("", cb::CompareImages(o.dib, src)) << c.what;
-    cb::Free(o);
+    cb::CheckReadBack(FMT_TypeIndexWPG, path, src, c.bits, c.what);
   }
   for (HDIB h : images)
     GlobalFree(h);

@@ -47,7 +47,7 @@ static const Row kRows[] = {
   {9, "GEN", FTK_IMAGE, "GEN- Generic Binary Format", REAL, REAL, {0, 0, 0, 0, 3, 0}, 46, &FMT_TypeIndexGEN},
   {10, "GIF", FTK_IMAGE, "GIF- Compuserve", REAL, REAL, {9, 9, 9, 0, 0, 0}, 47, &FMT_TypeIndexGIF},
   {11, "HEX", FTK_IMAGE, "HEX- Generic Ascii Format", REAL, REAL, {2, 3, 3, 0, 3, 0}, 52, &FMT_TypeIndexHEX},
-  {12, "ICO", FTK_IMAGE, "ICO- Windows Icon", UNAV, UNAV, {1, 1, 1, 0, 0, 0}, 54, &FMT_TypeIndexICO},
+  {12, "ICO", FTK_IMAGE, "ICO- Windows Icon", REAL, REAL, {1, 1, 1, 0, 0, 0}, 54, &FMT_TypeIndexICO},
   {13, "IFF", FTK_IMAGE, "IFF- Amiga IFF", REAL, REAL, {0, 0, 0, 0, 1, 0}, 55, &FMT_TypeIndexIFF},
   {14, "IMG", FTK_IMAGE, "IMG- Aurora Format", UNAV, UNAV, {0, 0, 0, 0, 1, 0}, 7, &FMT_TypeIndexIMGAurora},
   {15, "IMG", FTK_IMAGE, "IMG- DT-IRIS Format", UNAV, UNAV, {0, 0, 2, 0, 0, 0}, 34, &FMT_TypeIndexIMGIris},

@@ -10,7 +10,7 @@ SUDO=""
 
 PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
  mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 cmake make
- wine wine64 xvfb xauth x11-apps x11-utils imagemagick googletest dpkg-dev xdotool python3"
+ wine wine64 xvfb xauth x11-apps x11-utils imagemagick googletest dpkg-dev xdotool python3 netpbm"
 
 need=""
 for p in $PKGS; do

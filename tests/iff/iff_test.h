@@ -130,42 +130,8 @@ inline std::string BodyData(int width, int height, int planes, bool mask, bool p
   return body;
 }
 
-/* Bytes placed so that the first byte past their end lies on an inaccessible page: a read
-   beyond the data stops the test program at once. */
-class Guarded {
-public:
-  explicit Guarded(const std::string &bytes)
-  {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    size_t page = si.dwPageSize;
-    size_t pages = (bytes.size() + page - 1) / page + 1;
-    base_ = (BYTE *)VirtualAlloc(NULL, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    DWORD old;
-    VirtualProtect(base_ + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-    data_ = base_ + (pages - 1) * page - bytes.size();
-    memcpy(data_, bytes.data(), bytes.size());
-    size_ = bytes.size();
-  }
-  ~Guarded() { VirtualFree(base_, 0, MEM_RELEASE); }
-  const BYTE *data() const { return data_; }
-  size_t size() const { return size_; }
-private:
-  BYTE *base_;
-  BYTE *data_;
-  size_t size_;
-};
-
-struct DibGuard {
-  HDIB h = NULL;
-  ~DibGuard() { reset(); }
-  void reset()
-  {
-    if (h)
-      GlobalFree(h);
-    h = NULL;
-  }
-};
+using qvt::Guarded;
+typedef qvt::DibHolder DibGuard;
 
 /* "open" (with the image in *out), or the one message shown, or what else happened */
 inline std::string Outcome(BOOL ok, HDIB out, const qvt::Recorder &rec)

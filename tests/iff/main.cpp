@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "qvglobals.h"
 #include "fmt.h"
+#include "qvt_support.h"
 #include <string>
 
 int main(int argc, char **argv)
@@ -10,15 +11,7 @@ int main(int argc, char **argv)
   FMT_RegisterBuiltinTypes();
   /* files kept for ilbmtoppm's check: none left from an earlier run */
   std::string written = QV_IFF_WRITTEN;
-  CreateDirectoryA(written.c_str(), NULL);
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((written + "/w_*").c_str(), &fd);
-  if (f != INVALID_HANDLE_VALUE) {
-    do
-      DeleteFileA((written + "/" + fd.cFileName).c_str());
-    while (FindNextFileA(f, &fd));
-    FindClose(f);
-  }
+  qvt::EmptyFolder(written, "w_");
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   FMT_FreeTypes();

@@ -215,6 +215,22 @@ bool FileExists(const std::string &path)
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+void EmptyFolder(const std::string &folder, const std::string &prefix)
+{
+  CreateDirectoryA(folder.c_str(), NULL);
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/' && base.back() != '\\')
+    base += "\\";
+  WIN32_FIND_DATAA fd;
+  HANDLE f = FindFirstFileA((base + prefix + "*").c_str(), &fd);
+  if (f == INVALID_HANDLE_VALUE)
+    return;
+  do
+    DeleteFileA((base + fd.cFileName).c_str());
+  while (FindNextFileA(f, &fd));
+  FindClose(f);
+}
+
 static std::string EnvPath(const char *name)
 {
   const char *v = getenv(name);

@@ -136,10 +136,7 @@ void DIB_BeginLoadInfo(UINT creatorId)
   DIS_SetInfoInt(DIS_PLANES, 1);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
   DIS_SetInfoInt(DIS_VERSION, 3);
-  char creator[32];
-  if (LoadStringA(hInst, creatorId, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, creatorId);
 }
 
 void DIB_ShowLoadInfo(const BITMAPINFOHEADER &bi)

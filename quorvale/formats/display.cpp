@@ -125,6 +125,14 @@ void DIS_SetInfoString(int id, LPCSTR text)
   *slot = CopyText(text);
 }
 
+void DIS_SetInfoText(int id, UINT textId)
+{
+  char text[64];
+  if (LoadStringA(hInst, textId, text, sizeof(text)) <= 0)
+    text[0] = 0;
+  DIS_SetInfoString(id, text);
+}
+
 void DIS_GetInfo(int id, DWORD *out)
 {
   int i = FieldIndex(id);

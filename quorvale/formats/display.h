@@ -102,6 +102,8 @@ void DIS_Close(void);
 void DIS_SetInfoInt(int id, int value);
 void DIS_SetInfoLong(int id, int value);
 void DIS_SetInfoString(int id, LPCSTR text);
+/* DIS_SetInfoString with the program's string `textId` (empty when it has none) */
+void DIS_SetInfoText(int id, UINT textId);
 /* Copies a numeric field's 32-bit value; *out stays untouched for any other id */
 void DIS_GetInfo(int id, DWORD *out);
 void DIS_ShowInfo(void);

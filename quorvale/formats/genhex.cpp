@@ -15,10 +15,7 @@
 
 static void SetCreator(void)
 {
-  char creator[32];
-  if (LoadStringA(hInst, IDS_FMT_CREATOR_IBMPC, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, IDS_FMT_CREATOR_IBMPC);
 }
 
 /* A zero-filled packed image of the header's size; NULL when out of memory */

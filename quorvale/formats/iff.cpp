@@ -447,10 +447,7 @@ static BOOL ReadIff(IFFIN *in, HDIB *out)
   DIS_SetInfoInt(DIS_BITSPERPIXEL, depth);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
   DIS_SetInfoInt(DIS_VERSION, 1);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_IFF_CREATOR, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, IDS_IFF_CREATOR);
   DIS_SetProgressRange(0, (WORD)height);
 
   unsigned long long bodyEnd = f->bodyPos + f->bodySize;

@@ -260,10 +260,7 @@ BOOL PCX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   DIS_SetInfoInt(DIS_BITSPERPIXEL, bpp);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
   DIS_SetInfoInt(DIS_VERSION, version);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_FMT_CREATOR_IBMPC, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, IDS_FMT_CREATOR_IBMPC);
 
   BYTE *bits = block + head;
   PCXDATA d = {file + PCX_HEADER, size - PCX_HEADER};

@@ -149,10 +149,7 @@ BOOL RAS_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   DIS_SetInfoInt(DIS_BITSPERPIXEL, bits);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
   DIS_SetInfoInt(DIS_VERSION, 1);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_RAS_CREATOR, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, IDS_RAS_CREATOR);
 
   CDBIMAGE img;
   if (!CDB_Create(&img, width, height, bits, colours))

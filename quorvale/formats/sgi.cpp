@@ -228,10 +228,7 @@ BOOL SGI_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   DIS_SetInfoInt(DIS_BITSPERPIXEL, 8);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
   DIS_SetInfoInt(DIS_VERSION, 1);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_SGI_CREATOR, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, IDS_SGI_CREATOR);
 
   /* rows read in order start after the header, or after the tables */
   FMT_CurSeek(in, SGI_HEADER + (f.storage == 1 ? n * 8 : 0));

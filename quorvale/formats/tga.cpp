@@ -249,10 +249,7 @@ static BOOL ReadTga(TGAIN *in, unsigned long long size, HDIB *out)
   DIS_SetInfoInt(DIS_BITSPERPIXEL, h.depth);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
   DIS_SetInfoInt(DIS_VERSION, 0);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_FMT_CREATOR_IBMPC, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, IDS_FMT_CREATOR_IBMPC);
 
   size_t head = sizeof(BITMAPINFOHEADER) + (size_t)colours * sizeof(RGBQUAD);
   HDIB dib = GlobalAlloc(GHND, head + (size_t)(stride * h.height));

@@ -186,10 +186,7 @@ BOOL WPG_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   DIS_SetInfoInt(DIS_BITSPERPIXEL, s.depth);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
   DIS_SetInfoInt(DIS_VERSION, hdr[10]);
-  char creator[32];
-  if (LoadStringA(hInst, IDS_FMT_CREATOR_IBMPC, creator, sizeof(creator)) <= 0)
-    creator[0] = 0;
-  DIS_SetInfoString(DIS_CREATOR, creator);
+  DIS_SetInfoText(DIS_CREATOR, IDS_FMT_CREATOR_IBMPC);
 
   CDBIMAGE img;
   if (!CDB_Create(&img, s.width, s.height, s.depth, 1 << s.depth)) {

@@ -101,7 +101,6 @@ void EDT_InitMenu(HMENU, int) {}
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}
 void BAT_BatchCommand(HWND) {}
-void SYS_ShowInfo(HWND) {}
 
 /* screen capture: without it there is no hot key */
 void CAP_Init(void) {}

@@ -100,7 +100,6 @@ void EDT_InitMenu(HMENU, int) {}
 /* printing, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}
-void BAT_BatchCommand(HWND) {}
 void SYS_ShowInfo(HWND) {}
 
 /* screen capture: without it there is no hot key */

@@ -64,19 +64,6 @@ LRESULT HST_NotifyRename(HWND, LPCSTR) { return 0; }
 /* ---- operations of modules still to come; each does what the program does when that
    module has nothing to contribute ---- */
 
-/* clipboard: nothing is owed, so the window's objects are simply freed */
-void EDT_ReleaseHandles(HWND, HDIB dib, HBITMAP bitmap, HPALETTE palette)
-{
-  if (dib)
-    GlobalFree(dib);
-  if (bitmap)
-    DeleteObject(bitmap);
-  if (palette)
-    DeleteObject(palette);
-}
-void EDT_RenderFormat(HWND, UINT) {}
-void EDT_ClipboardDestroyed(void) {}
-
 /* movie and sound windows */
 void AVI_InitWindow(HWND, HDIB) {}
 void AVI_OnCommand(HWND, WPARAM, LPARAM) {}
@@ -88,19 +75,9 @@ void SND_OnNotify(HWND, WORD) {}
 /* colour mapping of the format plug-in: not available, the image itself is shown */
 HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
 
-/* Edit menu: its commands and enabling come with the Edit-menu module */
-void EDT_Undo(HWND) {}
-void EDT_Cut(HWND) {}
-void EDT_Copy(HWND) {}
-void EDT_Paste(HWND) {}
-void EDT_Delete(HWND) {}
-void EDT_PastePalette(HWND) {}
-void EDT_InitMenu(HMENU, int) {}
-
 /* printing, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}
-void SYS_ShowInfo(HWND) {}
 
 /* screen capture: without it there is no hot key */
 void CAP_Init(void) {}

@@ -12,17 +12,8 @@
 #include "controls.h"
 #include "colors.h"
 
-/* clipboard and the Edit menu (replaced by the Edit-menu module) */
-void EDT_ReleaseHandles(HWND hwnd, HDIB dib, HBITMAP bitmap, HPALETTE palette);
-void EDT_RenderFormat(HWND hwnd, UINT format);
-void EDT_ClipboardDestroyed(void);
-void EDT_Undo(HWND window);
-void EDT_Cut(HWND window);
-void EDT_Copy(HWND window);
-void EDT_Paste(HWND window);
-void EDT_Delete(HWND window);
-void EDT_PastePalette(HWND window);
-void EDT_InitMenu(HMENU popup, int imageWindow);
+/* clipboard and the Edit menu */
+#include "edit.h"
 
 /* movie and sound windows (replaced by the media modules) */
 void AVI_InitWindow(HWND hwnd, HDIB hdib);

@@ -79,7 +79,6 @@ HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}
 void BAT_BatchCommand(HWND) {}
-void SYS_ShowInfo(HWND) {}
 
 /* screen capture: without it there is no hot key */
 void CAP_Init(void) {}

@@ -8,6 +8,7 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
                                      -> NAME.bmp, a 16 x 16 24-bit bitmap of one colour each
        mkres.py program OUTDIR       -> qv400.ico, qv401.ico (the program's icons) and
                                         quorvale.dib (the logo picture, a packed RLE4 DIB)
+       mkres.py batchmarks OUTDIR    -> BATSEL.bmp, BATOFF.bmp (the Batch list's 20 x 20 marks)
        mkres.py sample FILE.bmp      -> a 24-bit picture to open when no file is named
 Other deliverables add their drawings here as functions that return pixel grids.
 """
@@ -229,6 +230,25 @@ def buttons(out):
             g = button_face(pressed)
             paint(g, pts, colour, 1 if pressed else 0)
             write_bmp24(os.path.join(out, name + ('I' if pressed else '') + '.bmp'), g)
+
+
+def batch_marks(out):
+    # the input list's mark between its columns: an arrow for a line that is converted, a
+    # thin divider for one that is left out (20 x 20)
+    white = (255, 255, 255)
+    ink = (0, 0, 128)
+    arrow = [[white] * 20 for _ in range(20)]
+    for y in range(8, 12):
+        for x in range(3, 12):
+            arrow[y][x] = ink
+    for i in range(7):
+        for y in range(10 - (7 - i), 10 + (7 - i)):
+            arrow[y][11 + i] = ink
+    write_bmp24(os.path.join(out, 'BATSEL.bmp'), arrow)
+    divider = [[white] * 20 for _ in range(20)]
+    for y in range(20):
+        divider[y][10] = (128, 128, 128)
+    write_bmp24(os.path.join(out, 'BATOFF.bmp'), divider)
 
 
 def write_solid_bmp(path, rgb, w=16, h=16):
@@ -467,12 +487,15 @@ def main():
         return write_sample(sys.argv[2])
     if len(sys.argv) >= 3 and sys.argv[1] == 'solidbmp':
         return solid_bitmaps(sys.argv[2], sys.argv[3:])
-    if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons', 'program'):
+    if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons', 'program',
+                                                   'batchmarks'):
         sys.exit(__doc__)
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
     if sys.argv[1] == 'buttons':
         buttons(out)
+    elif sys.argv[1] == 'batchmarks':
+        batch_marks(out)
     elif sys.argv[1] == 'program':
         write_icon(os.path.join(out, 'qv400.ico'), icon_program())
         write_icon(os.path.join(out, 'qv401.ico'), icon_image())

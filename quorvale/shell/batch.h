@@ -1,8 +1,49 @@
-/* Batch state: while the program's own batch run or a batch declared by the host is under
-   way, BAT_IsRunning is non-zero. */
+/* Batch conversion: File > Batch... converts the chosen files of one input type into another
+   type and depth in an output directory. Also the batch state: while the program's own run or
+   a batch declared by the host is under way, BAT_IsRunning is non-zero. */
 #ifndef BATCH_H
 #define BATCH_H
+
+/* Resources */
+#define IDD_BAT_PROGRESS     300
+#define IDD_BAT_DIALOG       301
+#define IDB_BAT_SELECTED     600
+#define IDB_BAT_UNSELECTED   601
+#define IDC_BAT_NAME         258
+#define IDC_BAT_PROGRESSTEXT 257
+#define IDC_BAT_DIRTEXT      269
+#define IDC_BAT_OUTLABEL     270
+#define IDC_BAT_INTYPE       294
+#define IDC_BAT_OUTTYPE      295
+#define IDC_BAT_DEPTH        296
+#define IDC_BAT_DIRS         298
+#define IDC_BAT_FILES        299
+#define IDC_BAT_FLATCUT      309
+#define IDC_BAT_OPTCUT       310
+#define IDC_BAT_DITHER       311
+#define IDC_BAT_COLOR        313
+#define IDC_BAT_GRAY         314
+#define IDC_BAT_COMPRESS     315
+#define IDC_BAT_START        320
+#define IDC_BAT_CANCEL       321
+#define IDC_BAT_TOGGLE       329
+#define IDC_BAT_OUTDIR       347
+#define IDC_BAT_THUMBS       1018
+#define IDC_BAT_THUMBSET     4121
+
+#define IDS_BAT_NOMEMORY     8221
+#define IDS_BAT_BADDIR       21253
+#define IDS_BAT_CAPTION      16640
+#define IDS_BAT_DEPTH_MONO   16645   /* 16645..16650: slots 0..5 */
+#define IDS_BAT_COMPLETE     16651
+#define IDS_BAT_ABORTED      16652
+#define IDS_BAT_NOFILES      16653
+#define IDS_BAT_INDIR        16654
+
+#ifndef RC_INVOKED
 #include <windows.h>
+#include <stddef.h>
+#include "files.h"
 
 int  BAT_IsRunning(void);
 int  BAT_IsHostBatch(void);
@@ -10,5 +51,45 @@ void BAT_SetHostBatch(int flag);
 WORD BAT_GetSession(void);
 /* The program's own run sets and clears the running flag (and clears the host flag). */
 void BAT_SetRunning(int flag);
+/* The Batch dialog sets the session number from the stored value and moves it on for a run */
+void BAT_SetSession(WORD session);
 
+/* File > Batch...: the dialog and, when it ends with Batch!, the run */
+void BAT_BatchCommand(HWND frame);
+INT_PTR CALLBACK BAT_BatchDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK BAT_ProgressDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK BAT_ListSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+/* Test seam: called with the Batch dialog once it is set up; the function answers by sending
+   the dialog its commands and must end it (Batch! 320 or Cancel 321). NULL: the user answers. */
+typedef void (*BATDIALOGSEAM)(HWND dialog);
+void BAT_SetDialogSeam(BATDIALOGSEAM seam);
+
+/* ---- pure cores ---- */
+
+/* The output name of an input name: the output type's extension (upper case) written after
+   the first '.'; a name without a dot is kept. 0 when the result does not fit `size`. */
+int  BAT_OutputName(const char *input, const char *ext, char *out, size_t size);
+/* The output path: directory + name, with a backslash between unless the directory ends with
+   one. 0 when the result does not fit `size` (the run then refuses the file). */
+int  BAT_OutputPath(const char *dir, const char *name, char *out, size_t size);
+/* The other spelling of a directory to test: without its trailing backslash, or with one
+   appended. 0 when there is none (empty, a lone backslash, no room). */
+int  BAT_OtherDirSpelling(const char *dir, char *out, size_t size);
+/* The depth list: the slots 5 down to 0 whose save capabilities are non-zero; the count */
+int  BAT_DepthSlots(const BYTE caps[6], int slots[6]);
+/* Index in the depth list to show first: `wanted` when offered, else 0; -1 for an empty list */
+int  BAT_PickDepth(const int *slots, int count, int wanted);
+/* The depth change of one file, after the grey step: `depth` is the image's depth then,
+   `slot` the depth slot chosen (0-5). The cut is a FIL_CUT_* with its argument. */
+void BAT_PlanCut(int depth, int slot, int flatCut, int dither, FIL_CONVERSION *plan);
+/* 1 when the keyboard message stops a run (Escape down, up or typed) */
+int  BAT_IsStopKey(UINT msg, WPARAM wParam);
+/* What the run does with one job before it opens the input */
+enum { BAT_JOB_GO, BAT_JOB_TOOLONG, BAT_JOB_ONTOSOURCE };
+/* Both full paths as the system resolves them (case-insensitive); `outPath` receives the
+   output path (MAX_PATH bytes). */
+int  BAT_CheckJob(const char *dir, const char *input, const char *output, char *outPath);
+
+#endif /* RC_INVOKED */
 #endif

@@ -21,3 +21,5 @@ void BAT_SetRunning(int flag)
   s_running = flag;
   s_hostBatch = 0;
 }
+
+void BAT_SetSession(WORD session) { s_session = session; }

@@ -78,7 +78,6 @@ HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
 /* printing, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}
-void BAT_BatchCommand(HWND) {}
 
 /* screen capture: without it there is no hot key */
 void CAP_Init(void) {}

@@ -147,8 +147,9 @@ TEST_F(Edit, CopyThenPasteKeepsThePixels)
     qvt::DibHolder original;
     original.h = MakeImage(c.bits);
     HWND from = f.Open(MAI_CopyGlobal(original.h), c.bits);
-    HWND to = f.Open(NULL, 8);
+    HWND to = f.Open(NULL, 8, "C:\\pics\\grey.bmp", 1);   /* a grey window */
     ASSERT_TRUE(from && to);
+    ASSERT_FALSE(IMW_TestFlag(to, IMF_COLOR));
     HBITMAP fromBitmap = IMW_GetHBitmap(from);
 
     EDT_Copy(from);
@@ -156,8 +157,13 @@ TEST_F(Edit, CopyThenPasteKeepsThePixels)
     EDT_GetOwed(&owedDib, &owedBitmap, &owedPal);
     EXPECT_EQ(owedDib, IMW_GetHDib(from)) << c.bits << " bits, screen_bitmaps " << c.screenBitmaps;
     EXPECT_EQ(owedBitmap, fromBitmap) << c.bits << " bits, screen_bitmaps " << c.screenBitmaps;
-    /* a window without a bitmap put one on the clipboard at once */
+    /* a window without a bitmap put one, and its palette, on the clipboard at once */
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP)) << c.bits << " bits";
+    if (IMW_GetHPalette(from)) {
+      EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE)) << c.bits << " bits";
+      EXPECT_EQ(owedPal, fromBitmap ? IMW_GetHPalette(from) : NULL)
+          << c.bits << " bits, screen_bitmaps " << c.screenBitmaps << ": owed palette";
+    }
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << c.bits << " bits";
 
     EDT_Paste(to);

@@ -1,0 +1,125 @@
+/* Batch conversion: the naming, depth and stop rules of a run, free of windows. */
+#include <string.h>
+#include "batch.h"
+
+int BAT_OutputName(const char *input, const char *ext, char *out, size_t size)
+{
+  if (!input || !ext || !out || size == 0)
+    return 0;
+  size_t n = strlen(input);
+  const char *dot = strchr(input, '.');
+  if (!dot) {
+    /* a name without a dot keeps its own name */
+    if (n + 1 > size)
+      return 0;
+    memcpy(out, input, n + 1);
+    return 1;
+  }
+  size_t stem = (size_t)(dot - input) + 1;
+  size_t e = strlen(ext);
+  if (stem + e + 1 > size)
+    return 0;
+  memcpy(out, input, stem);
+  for (size_t i = 0; i < e; i++) {
+    char c = ext[i];
+    out[stem + i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+  }
+  out[stem + e] = 0;
+  return 1;
+}
+
+int BAT_OutputPath(const char *dir, const char *name, char *out, size_t size)
+{
+  if (!dir || !name || !out || size == 0)
+    return 0;
+  size_t d = strlen(dir), n = strlen(name);
+  int sep = (d == 0 || dir[d - 1] != '\\') ? 1 : 0;
+  if (d + sep + n + 1 > size)
+    return 0;
+  memcpy(out, dir, d);
+  if (sep)
+    out[d] = '\\';
+  memcpy(out + d + sep, name, n + 1);
+  return 1;
+}
+
+int BAT_OtherDirSpelling(const char *dir, char *out, size_t size)
+{
+  if (!dir || !out || size == 0)
+    return 0;
+  size_t d = strlen(dir);
+  if (d == 0)
+    return 0;
+  if (dir[d - 1] == '\\') {
+    if (d == 1)
+      return 0;
+    if (d > size)
+      return 0;
+    memcpy(out, dir, d - 1);
+    out[d - 1] = 0;
+    return 1;
+  }
+  if (d + 2 > size)
+    return 0;
+  memcpy(out, dir, d);
+  out[d] = '\\';
+  out[d + 1] = 0;
+  return 1;
+}
+
+int BAT_DepthSlots(const BYTE caps[6], int slots[6])
+{
+  int count = 0;
+  for (int s = 5; s >= 0; s--)
+    if (caps[s])
+      slots[count++] = s;
+  return count;
+}
+
+int BAT_PickDepth(const int *slots, int count, int wanted)
+{
+  if (count <= 0)
+    return -1;
+  for (int i = 0; i < count; i++)
+    if (slots[i] == wanted)
+      return i;
+  return 0;
+}
+
+void BAT_PlanCut(int depth, int slot, int flatCut, int dither, FIL_CONVERSION *plan)
+{
+  memset(plan, 0, sizeof(*plan));
+  int target = FIL_DepthBitsOfSlot(slot);
+  if (target == 0 || target == depth)
+    return;
+  if (target > depth) {
+    plan->cut = FIL_CUT_INCREASE;
+    plan->arg = target;
+  } else if (!flatCut && (target == 4 || target == 8)) {
+    plan->cut = dither ? FIL_CUT_OPTIMIZEDDITHER : FIL_CUT_OPTIMIZED;
+    plan->arg = 1 << target;
+  } else {
+    plan->cut = dither ? FIL_CUT_FLATDITHER : FIL_CUT_FLAT;
+    plan->arg = target;
+  }
+}
+
+int BAT_IsStopKey(UINT msg, WPARAM wParam)
+{
+  return (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) && wParam == VK_ESCAPE;
+}
+
+int BAT_CheckJob(const char *dir, const char *input, const char *output, char *outPath)
+{
+  outPath[0] = 0;
+  if (!BAT_OutputPath(dir, output, outPath, MAX_PATH))
+    return BAT_JOB_TOOLONG;
+  char full[2][MAX_PATH];
+  DWORD a = GetFullPathNameA(input, MAX_PATH, full[0], NULL);
+  DWORD b = GetFullPathNameA(outPath, MAX_PATH, full[1], NULL);
+  if (a == 0 || a >= MAX_PATH || b == 0 || b >= MAX_PATH)
+    return BAT_JOB_TOOLONG;
+  if (lstrcmpiA(full[0], full[1]) == 0)
+    return BAT_JOB_ONTOSOURCE;
+  return BAT_JOB_GO;
+}

@@ -1,0 +1,153 @@
+/* The naming, depth and stop rules of a batch run. */
+#include <gtest/gtest.h>
+#include <string>
+#include <string.h>
+#include "batch.h"
+#include "qvt_support.h"
+
+TEST(BatchPure, OutputNames)
+{
+  static const struct { const char *input, *ext; size_t size; int ok; const char *out; } cases[] = {
+    {"PHOTO.JPG", "BMP", 64, 1, "PHOTO.BMP"},
+    {"a.b.gif", "BMP", 64, 1, "a.BMP"},          /* from the first dot on */
+    {"NODOT", "BMP", 64, 1, "NODOT"},            /* no dot: the name is kept */
+    {"x.tga", "bmp", 64, 1, "x.BMP"},            /* the extension in upper case */
+    {".hidden", "TGA", 64, 1, ".TGA"},
+    {"LONGEXT.A", "TIFF7XY", 64, 1, "LONGEXT.TIFF7XY"}, /* a plug-in's longer extension */
+    {"PHOTO.JPG", "BMP", 10, 1, "PHOTO.BMP"},   /* exactly fits */
+    {"PHOTO.JPG", "BMP", 9, 0, ""},             /* one byte short: refused, not cut */
+    {"NODOT", "BMP", 5, 0, ""},
+  };
+  for (const auto &c : cases) {
+    char out[64];
+    memset(out, 'Z', sizeof(out));
+    out[0] = 0;
+    int ok = BAT_OutputName(c.input, c.ext, out, c.size);
+    EXPECT_EQ(c.ok, ok) << c.input << " + " << c.ext << " in " << c.size;
+    if (c.ok) {
+      EXPECT_STREQ(c.out, out) << c.input << " + " << c.ext;
+    } else {
+      EXPECT_TRUE(out[0] == 0 && out[1] == 'Z') << c.input << ": refused names write nothing";
+    }
+  }
+}
+
+TEST(BatchPure, OutputPathsAndDirectorySpellings)
+{
+  static const struct { const char *dir, *name; size_t size; int ok; const char *out; } joins[] = {
+    {"C:\\out", "A.BMP", MAX_PATH, 1, "C:\\out\\A.BMP"},
+    {"C:\\out\\", "A.BMP", MAX_PATH, 1, "C:\\out\\A.BMP"},   /* no doubled backslash */
+    {".", "A.BMP", MAX_PATH, 1, ".\\A.BMP"},
+    {"C:\\", "A.BMP", MAX_PATH, 1, "C:\\A.BMP"},
+    {"C:\\out", "A.BMP", 13, 1, "C:\\out\\A.BMP"},
+    {"C:\\out", "A.BMP", 12, 0, ""},                           /* refused, never cut */
+  };
+  for (const auto &c : joins) {
+    char out[MAX_PATH] = "";
+    int ok = BAT_OutputPath(c.dir, c.name, out, c.size);
+    EXPECT_EQ(c.ok, ok) << c.dir << " + " << c.name << " in " << c.size;
+    if (c.ok) {
+      EXPECT_STREQ(c.out, out) << c.dir << " + " << c.name;
+    }
+  }
+  std::string d127(127, 'd');
+  std::string d127s = d127 + "\\";
+  static const struct { const char *name; int ok; } spell[] = {
+    {"C:\\x\\", 1}, {"C:\\x", 1}, {"", 0}, {"\\", 0}, {"127", 1}, {"127\\", 1},
+  };
+  for (const auto &c : spell) {
+    std::string in = c.name;
+    if (in == "127") in = d127;
+    if (in == "127\\") in = d127s;
+    std::string want;
+    if (c.ok) {
+      want = (!in.empty() && in.back() == '\\') ? in.substr(0, in.size() - 1) : in + "\\";
+    }
+    char out[MAX_PATH] = "";
+    EXPECT_EQ(c.ok, BAT_OtherDirSpelling(in.c_str(), out, sizeof(out))) << "dir " << c.name;
+    if (c.ok) {
+      EXPECT_EQ(want, std::string(out)) << "dir " << c.name;
+    }
+  }
+}
+
+TEST(BatchPure, DepthListOfSaveCapabilities)
+{
+  static const struct { const char *name; BYTE caps[6]; int count; int slots[6]; int wanted;
+                        int pick; } cases[] = {
+    {"BMP", {3, 1, 1, 0, 1, 1}, 5, {5, 4, 2, 1, 0}, 4, 1},
+    {"TGA", {0, 0, 7, 5, 5, 5}, 4, {5, 4, 3, 2}, 4, 1},
+    {"GIF: no 24 bits, the highest", {9, 9, 9, 0, 0, 0}, 3, {2, 1, 0}, 4, 0},
+    {"kept slot", {9, 9, 9, 0, 0, 0}, 3, {2, 1, 0}, 1, 1},
+    {"nothing saved", {0, 0, 0, 0, 0, 0}, 0, {0}, 4, -1},
+  };
+  for (const auto &c : cases) {
+    int slots[6] = {-1, -1, -1, -1, -1, -1};
+    int n = BAT_DepthSlots(c.caps, slots);
+    EXPECT_EQ(c.count, n) << c.name;
+    for (int i = 0; i < n && i < c.count; i++)
+      EXPECT_EQ(c.slots[i], slots[i]) << c.name << " entry " << i;
+    EXPECT_EQ(c.pick, BAT_PickDepth(slots, n, c.wanted)) << c.name;
+  }
+}
+
+TEST(BatchPure, DepthChangeOfOneFile)
+{
+  static const struct { const char *name; int depth, slot, flat, dither, cut, arg; } cases[] = {
+    {"32 to 24, optimized chosen: flat", 32, 4, 0, 0, FIL_CUT_FLAT, 24},
+    {"32 to 24 dithered", 32, 4, 0, 1, FIL_CUT_FLATDITHER, 24},
+    {"24 to 256 colours optimized", 24, 2, 0, 0, FIL_CUT_OPTIMIZED, 256},
+    {"24 to 256 colours optimized dithered", 24, 2, 0, 1, FIL_CUT_OPTIMIZEDDITHER, 256},
+    {"24 to 16 colours optimized", 24, 1, 0, 0, FIL_CUT_OPTIMIZED, 16},
+    {"24 to 256 colours flat", 24, 2, 1, 0, FIL_CUT_FLAT, 8},
+    {"24 to mono optimized chosen: flat", 24, 0, 0, 1, FIL_CUT_FLATDITHER, 1},
+    {"24 to 16 bits", 24, 3, 0, 0, FIL_CUT_FLAT, 16},
+    {"8 to 24: widened", 8, 4, 0, 1, FIL_CUT_INCREASE, 24},
+    {"grey 8 to 32: widened", 8, 5, 1, 0, FIL_CUT_INCREASE, 32},
+    {"8 to 16 bits: widened", 8, 3, 0, 0, FIL_CUT_INCREASE, 16},
+    {"same depth", 24, 4, 0, 1, FIL_CUT_NONE, 0},
+    {"slot out of range", 24, 7, 0, 0, FIL_CUT_NONE, 0},
+  };
+  for (const auto &c : cases) {
+    FIL_CONVERSION plan;
+    BAT_PlanCut(c.depth, c.slot, c.flat, c.dither, &plan);
+    EXPECT_EQ(c.cut, plan.cut) << c.name;
+    EXPECT_EQ(c.arg, plan.arg) << c.name;
+    EXPECT_EQ(0, plan.toGray) << c.name;
+  }
+}
+
+TEST(BatchPure, StopKeys)
+{
+  static const struct { UINT msg; WPARAM key; int stop; } cases[] = {
+    {WM_KEYDOWN, VK_ESCAPE, 1}, {WM_KEYUP, VK_ESCAPE, 1}, {WM_CHAR, 27, 1},
+    {WM_SYSKEYDOWN, VK_ESCAPE, 0}, {WM_KEYDOWN, VK_RETURN, 0}, {WM_CHAR, 'q', 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.stop, BAT_IsStopKey(c.msg, c.key)) << "msg " << c.msg << " key " << c.key;
+}
+
+TEST(BatchPure, JobsOntoTheirSourceOrTooLongAreRefused)
+{
+  qvt::TempDir dir;
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(sizeof(previous), previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+  std::string longName(MAX_PATH - 4, 'N');
+  static const struct { const char *name; const char *dir; const char *input, *output;
+                        int result; } cases[] = {
+    {"same folder, same name", "CURRENT", "A.TGA", "a.tga", BAT_JOB_ONTOSOURCE},
+    {"dot folder, same name", ".", "A.TGA", "A.TGA", BAT_JOB_ONTOSOURCE},
+    {"dot folder with backslash", ".\\", "A.TGA", "A.TGA", BAT_JOB_ONTOSOURCE},
+    {"same folder, new extension", ".", "A.TGA", "A.BMP", BAT_JOB_GO},
+    {"other folder", "C:\\", "A.TGA", "A.TGA", BAT_JOB_GO},
+    {"too long", ".", "A.TGA", "LONG", BAT_JOB_TOOLONG},
+  };
+  for (const auto &c : cases) {
+    std::string d = strcmp(c.dir, "CURRENT") == 0 ? dir.path() : c.dir;
+    std::string out = strcmp(c.output, "LONG") == 0 ? longName : c.output;
+    char path[MAX_PATH];
+    EXPECT_EQ(c.result, BAT_CheckJob(d.c_str(), c.input, out.c_str(), path)) << c.name;
+  }
+  SetCurrentDirectoryA(previous);
+}

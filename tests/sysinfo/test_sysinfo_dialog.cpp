@@ -80,6 +80,16 @@ TEST(SysDialog, FieldsReportAndTaskList)
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_SYS_SCREEN))) << "the screen is shown";
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_SYS_PRINTER)));
 
+  /* File, when "sysinfo.txt" cannot be created (a folder of that name is in the way): the
+     error and no "written" box */
+  ASSERT_TRUE(CreateDirectoryA(report.c_str(), NULL)) << report;
+  PostMessageA(dlg, WM_COMMAND, IDC_SYS_FILE, 0);
+  LogWait fail = {boxes, "Cannot open output file, check disk space"};
+  EXPECT_TRUE(qvf::PumpUntil(10000, LogHas, &fail)) << "no error for an unwritable report";
+  RemoveDirectoryA(report.c_str());
+  LogWait early = {boxes, "written to file"};
+  EXPECT_FALSE(LogHas(&early)) << "a failed report was announced as written";
+
   /* File: the report holds what the dialog shows, in text mode */
   PostMessageA(dlg, WM_COMMAND, IDC_SYS_FILE, 0);
   LogWait w = {boxes, "System information written to file 'sysinfo.txt'"};

@@ -294,6 +294,7 @@ INT_PTR CALLBACK SYS_InfoProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_COMMAND:
     switch (LOWORD(wParam)) {
     case IDOK:
+    case IDCANCEL: /* Escape: the dialog has no caption to close it by */
       EndDialog(dlg, 1);
       return TRUE;
     case IDC_SYS_FILE:

@@ -136,6 +136,14 @@ TEST(SysDialog, FieldsReportAndTaskList)
   PostMessageA(dlg, WM_COMMAND, IDOK, 0);
   GoneWait gd = {dlg};
   EXPECT_TRUE(qvf::PumpUntil(10000, Gone, &gd)) << "OK does not close the dialog";
+
+  /* Escape closes it too */
+  PostMessageA(p.frame, WM_COMMAND, QV_CMD_SYSINFO, 0);
+  HWND again = p.WaitTopLevel("#32770", NULL);
+  ASSERT_NE(nullptr, again) << "the dialog does not open a second time";
+  PostMessageA(again, WM_COMMAND, IDCANCEL, 0);
+  GoneWait ge = {again};
+  EXPECT_TRUE(qvf::PumpUntil(10000, Gone, &ge)) << "Escape does not close the dialog";
   PostMessageA(p.frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, p.WaitExit());
   DeleteFileA(report.c_str());

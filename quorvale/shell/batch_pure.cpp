@@ -1,6 +1,7 @@
 /* Batch conversion: the naming, depth and stop rules of a run, free of windows. */
 #include <string.h>
 #include "batch.h"
+#include "files.h"
 
 int BAT_OutputName(const char *input, const char *ext, char *out, size_t size)
 {
@@ -30,17 +31,8 @@ int BAT_OutputName(const char *input, const char *ext, char *out, size_t size)
 
 int BAT_OutputPath(const char *dir, const char *name, char *out, size_t size)
 {
-  if (!dir || !name || !out || size == 0)
-    return 0;
-  size_t d = strlen(dir), n = strlen(name);
-  int sep = (d == 0 || dir[d - 1] != '\\') ? 1 : 0;
-  if (d + sep + n + 1 > size)
-    return 0;
-  memcpy(out, dir, d);
-  if (sep)
-    out[d] = '\\';
-  memcpy(out + d + sep, name, n + 1);
-  return 1;
+  /* the same bounded join as Save As: refused, never cut */
+  return FIL_JoinPath(out, size, dir, name);
 }
 
 int BAT_OtherDirSpelling(const char *dir, char *out, size_t size)

@@ -106,35 +106,37 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
   (void)compressed;
   (void)bits;
-  BYTE *block = hdib ? (BYTE *)GlobalLock(hdib) : NULL;
-  if (!block)
+  if (!hdib)
     return FALSE;
-  BITMAPINFOHEADER bi;
-  memcpy(&bi, block, sizeof(bi));
-  int depth = bi.biBitCount;
-  if (depth == 16 || depth == 32) {
-    GlobalUnlock(hdib);
-    MSG_Report(MSG_KIND_ERROR, IDS_EPS_BADDEPTH, (unsigned)depth);
-    return FALSE;
-  }
-  if ((depth != 1 && depth != 4 && depth != 8 && depth != 24) || bi.biCompression != BI_RGB ||
-      bi.biWidth <= 0 || bi.biHeight <= 0 || bi.biWidth > 0x7FFFFFF) {
-    GlobalUnlock(hdib);
+  /* the block is checked to hold every row it declares before a byte of it is read */
+  CDBVIEW v;
+  if (!CDB_View(hdib, &v)) {
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexEPS);
     return FALSE;
   }
-  int w = (int)bi.biWidth, hgt = (int)bi.biHeight;
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
-  int colours = depth <= 8 ? ZRK_DIB_NumColors(block) : 0;
+  int depth = v.bitCount;
+  if (depth == 16 || depth == 32) {
+    CDB_EndView(&v);
+    MSG_Report(MSG_KIND_ERROR, IDS_EPS_BADDEPTH, (unsigned)depth);
+    return FALSE;
+  }
+  if (v.width > 0x7FFFFFF) {
+    CDB_EndView(&v);
+    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexEPS);
+    return FALSE;
+  }
+  int w = v.width, hgt = v.height;
+  const RGBQUAD *table = v.table;
+  int colours = depth <= 8 ? v.colours : 0;
   if (colours > (1 << (depth < 24 ? depth : 8)))
     colours = depth < 24 ? 1 << depth : 0;
-  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
-  size_t stride = (((size_t)w * depth + 31) / 32) * 4;
+  const BYTE *pixels = v.bits;
+  size_t stride = v.stride;
   BOOL col = colour != 0;
 
   HANDLE h = CDB_CreateBufOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    GlobalUnlock(hdib);
+    CDB_EndView(&v);
     return FALSE;
   }
   EPSOUT e = {h, TRUE};
@@ -196,13 +198,13 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     Line(&e, "{read8} image");
   }
   if (!e.ok) {
-    GlobalUnlock(hdib);
+    CDB_EndView(&v);
     return CDB_EndBufOutput(h, file, FALSE, IDS_FMT_CANTWRITE);
   }
   char *row = (char *)malloc((size_t)w * 6 + 4);
   if (!row) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    GlobalUnlock(hdib);
+    CDB_EndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexEPS);
     return FALSE;
   }
@@ -217,6 +219,6 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
                                      "%%Trailer", "", "%%Pages 1", "end", "%%EOF"};
   Lines(&e, tail, sizeof(tail) / sizeof(tail[0]));
   Out(&e, "\x04", 1);
-  GlobalUnlock(hdib);
+  CDB_EndView(&v);
   return CDB_EndBufOutput(h, file, e.ok, IDS_FMT_CANTWRITE);
 }

@@ -149,46 +149,34 @@ BOOL GEN_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   (void)colour;
   (void)compressed;
   (void)bits;
-  BYTE *block = hdib ? (BYTE *)GlobalLock(hdib) : NULL;
-  if (!block)
+  CDBVIEW v;
+  if (!CDB_ViewToSave(hdib, FMT_TypeIndexGEN,
+                      CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8) | CDB_DEPTH(24) | CDB_DEPTH(32), 0,
+                      &v))
     return FALSE;
-  BITMAPINFOHEADER bi;
-  memcpy(&bi, block, sizeof(bi));
-  int depth = bi.biBitCount;
-  if ((depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) ||
-      bi.biCompression != BI_RGB || bi.biWidth <= 0 || bi.biHeight <= 0) {
-    GlobalUnlock(hdib);
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexGEN);
-    return FALSE;
-  }
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
-  int colours = depth <= 8 ? ZRK_DIB_NumColors(block) : 0;
-  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
-  size_t stride = (((size_t)bi.biWidth * depth + 31) / 32) * 4;
-
   HANDLE h = CDB_CreateBufOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    GlobalUnlock(hdib);
+    CDB_EndView(&v);
     return FALSE;
   }
   char head[40];
-  int n = snprintf(head, sizeof(head), "%ld %ld\n", (long)bi.biWidth, (long)bi.biHeight);
+  int n = snprintf(head, sizeof(head), "%d %d\n", v.width, v.height);
   BOOL ok = Put(h, head, (size_t)n);
-  BYTE *row = (BYTE *)malloc((size_t)bi.biWidth * 3);
+  BYTE *row = (BYTE *)malloc((size_t)v.width * 3);
   if (!row) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    GlobalUnlock(hdib);
+    CDB_EndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexGEN);
     return FALSE;
   }
-  for (LONG y = 0; ok && y < bi.biHeight; y++) {
-    const BYTE *src = pixels + stride * (size_t)y;
-    for (LONG x = 0; x < bi.biWidth; x++)
-      RowPixelRgb(src, (int)x, depth, table, colours, row + (size_t)x * 3);
-    ok = Put(h, row, (size_t)bi.biWidth * 3);
+  for (int y = 0; ok && y < v.height; y++) {
+    const BYTE *src = v.bits + v.stride * (size_t)y;
+    for (int x = 0; x < v.width; x++)
+      RowPixelRgb(src, x, v.bitCount, v.table, v.colours, row + (size_t)x * 3);
+    ok = Put(h, row, (size_t)v.width * 3);
   }
   free(row);
-  GlobalUnlock(hdib);
+  CDB_EndView(&v);
   return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }
 
@@ -580,41 +568,30 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   (void)colour;
   (void)compressed;
   (void)bits;
-  BYTE *block = hdib ? (BYTE *)GlobalLock(hdib) : NULL;
-  if (!block)
+  CDBVIEW v;
+  if (!CDB_ViewToSave(hdib, FMT_TypeIndexHEX,
+                      CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8) | CDB_DEPTH(24), 0, &v))
     return FALSE;
-  BITMAPINFOHEADER bi;
-  memcpy(&bi, block, sizeof(bi));
-  int depth = bi.biBitCount;
-  if ((depth != 1 && depth != 4 && depth != 8 && depth != 24) || bi.biCompression != BI_RGB ||
-      bi.biWidth <= 0 || bi.biHeight <= 0) {
-    GlobalUnlock(hdib);
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexHEX);
-    return FALSE;
-  }
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
-  int colours = depth <= 8 ? ZRK_DIB_NumColors(block) : 0;
-  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
-  size_t stride = (((size_t)bi.biWidth * depth + 31) / 32) * 4;
-  size_t rowBytes = ((size_t)bi.biWidth * depth + 7) / 8;
+  int depth = v.bitCount;
+  size_t rowBytes = ((size_t)v.width * depth + 7) / 8;
 
   HANDLE h = CDB_CreateBufOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    GlobalUnlock(hdib);
+    CDB_EndView(&v);
     return FALSE;
   }
   char line[80];
-  int n = snprintf(line, sizeof(line), "WIDTH\t\t%ld\r\nHEIGHT\t\t%ld\r\nBITSPERPIXEL\t%d\r\n\r\n",
-                   (long)bi.biWidth, (long)bi.biHeight, depth);
+  int n = snprintf(line, sizeof(line), "WIDTH\t\t%d\r\nHEIGHT\t\t%d\r\nBITSPERPIXEL\t%d\r\n\r\n",
+                   v.width, v.height, depth);
   BOOL ok = Put(h, line, (size_t)n);
   if (ok && depth < 24) {
     ok = Put(h, "COLORMAP H\r\n", 12);
     for (int i = 0; ok && i < (1 << depth); i++) {
       BYTE rgb[3] = {0, 0, 0};
-      if (i < colours) {
-        rgb[0] = table[i].rgbRed;
-        rgb[1] = table[i].rgbGreen;
-        rgb[2] = table[i].rgbBlue;
+      if (i < v.colours) {
+        rgb[0] = v.table[i].rgbRed;
+        rgb[1] = v.table[i].rgbGreen;
+        rgb[2] = v.table[i].rgbBlue;
       }
       n = snprintf(line, sizeof(line), "\t%c%c %c%c %c%c\r\n", s_hex[rgb[0] >> 4], s_hex[rgb[0] & 15],
                    s_hex[rgb[1] >> 4], s_hex[rgb[1] & 15], s_hex[rgb[2] >> 4], s_hex[rgb[2] & 15]);
@@ -628,12 +605,12 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   char *text = (char *)malloc(rowBytes * 2 + 3);
   if (!text) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    GlobalUnlock(hdib);
+    CDB_EndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexHEX);
     return FALSE;
   }
-  for (LONG y = bi.biHeight - 1; ok && y >= 0; y--) {
-    const BYTE *src = pixels + stride * (size_t)y;
+  for (int y = v.height - 1; ok && y >= 0; y--) {
+    const BYTE *src = v.bits + v.stride * (size_t)y;
     char *o = text;
     *o++ = '\t';
     for (size_t i = 0; i < rowBytes; i++) {
@@ -645,6 +622,6 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = Put(h, text, (size_t)(o - text));
   }
   free(text);
-  GlobalUnlock(hdib);
+  CDB_EndView(&v);
   return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }

@@ -233,13 +233,7 @@ BOOL FIL_OpenDialog(char *name, int *type)
   }
   WORD entries = FMT_BuildOpenFilter(filter, ids);
   /* a type without an Open entry starts the dialog on the first one */
-  DWORD initial = 1;
-  DWORD wanted = FMT_GetTypeId(*type);
-  for (WORD i = 0; i < entries; i++)
-    if (ids[i] == wanted) {
-      initial = i + 1u;
-      break;
-    }
+  DWORD initial = FIL_FilterEntryOf(ids, entries, FMT_GetTypeId(*type));
   char ext[8] = "";
   FMT_GetExtension(*type, ext);
   char fileTitle[256] = "";

@@ -153,6 +153,8 @@ struct FIL_CONVERSION {
 void  FIL_PlanConversion(int windowColour, int windowBits, WORD options, int isIcoType,
                          int warnColorLoss, int colorCut, int dither, FIL_CONVERSION *plan);
 
+/* The 1-based filter entry whose type id is `typeId`; the first entry when none has it */
+DWORD FIL_FilterEntryOf(const DWORD *ids, WORD entries, DWORD typeId);
 /* Multiple selection of the Open dialog: the number of file names after the folder (0 for a
    single full path) in a buffer of `size` bytes; names that run past the buffer are not
    counted. */

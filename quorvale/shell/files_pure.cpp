@@ -313,3 +313,11 @@ int IMI_SplitComments(const char *text, IMIADDLINE add, void *ctx)
   free(copy);
   return added;
 }
+
+DWORD FIL_FilterEntryOf(const DWORD *ids, WORD entries, DWORD typeId)
+{
+  for (WORD i = 0; i < entries; i++)
+    if (ids[i] == typeId)
+      return i + 1u;
+  return 1;
+}

@@ -314,13 +314,7 @@ BOOL FIL_SaveDialog(char *name, int *type, WORD *options)
     return FALSE;
   }
   s_entries = FMT_BuildSaveFilter(filter, s_ids);
-  DWORD initial = 1;
-  DWORD wanted = FMT_GetTypeId(*type);
-  for (WORD i = 0; i < s_entries; i++)
-    if (s_ids[i] == wanted) {
-      initial = i + 1u;
-      break;
-    }
+  DWORD initial = FIL_FilterEntryOf(s_ids, s_entries, FMT_GetTypeId(*type));
   s_type = TypeOfEntry(initial);
   char ext[8] = "";
   FMT_GetExtension(*type, ext);

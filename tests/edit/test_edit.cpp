@@ -173,8 +173,9 @@ TEST_F(Edit, CopyThenPasteKeepsThePixels)
     EXPECT_NE(pasted, IMW_GetHDib(from)) << "the paste took the window's own block";
     EXPECT_EQ((DWORD_PTR)c.bits, IMW_GetField(to, IMW_BITCOUNT)) << c.bits << " bits";
     EXPECT_TRUE(IMW_TestFlag(to, IMF_MODIFIED)) << c.bits << " bits";
-    if (c.bits == 24)
+    if (c.bits == 24) {
       EXPECT_TRUE(IMW_TestFlag(to, IMF_COLOR)) << "a 24-bit paste makes a colour window";
+    }
     /* the copied window still has its image, and CF_DIB has been rendered */
     EXPECT_EQ("", Differs(original.h, IMW_GetHDib(from))) << c.bits << " bits";
     EDT_GetOwed(&owedDib, NULL, NULL);
@@ -245,8 +246,9 @@ TEST_F(Edit, ReleasedImageGoesToTheClipboard)
     ASSERT_TRUE(OpenClipboard(f.frame));
     HGLOBAL got = (HGLOBAL)GetClipboardData(CF_DIB);
     EXPECT_TRUE(got != NULL) << c.name;
-    if (got)
+    if (got) {
       EXPECT_EQ("", Differs(original.h, got)) << c.name;
+    }
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP)) << c.name;
     CloseClipboard();
   }

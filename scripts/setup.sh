@@ -4,13 +4,19 @@
 # prefix outside the work tree and are reused when present.
 set -euo pipefail
 
-CACHE="${QV_CACHE:-/var/cache/quorvale-deps}"
+CACHE_ROOT="${QV_CACHE:-/var/cache/quorvale-deps}"
+# The prefix is versioned: a build with other options goes to a new folder, so a machine
+# with an older cache ends with the current build and a build that is reading the old
+# folder at the same time is never disturbed. v2: libjpeg-turbo with its SIMD code (nasm).
+QV_DEPS_VERSION=v2
+CACHE="$CACHE_ROOT/$QV_DEPS_VERSION"
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
 
 PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
  mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 cmake make
- wine wine64 xvfb xauth x11-apps x11-utils imagemagick googletest dpkg-dev xdotool python3 netpbm"
+ wine wine64 xvfb xauth x11-apps x11-utils imagemagick googletest dpkg-dev xdotool python3 netpbm
+ nasm libjpeg-turbo-progs"
 
 need=""
 for p in $PKGS; do
@@ -67,7 +73,7 @@ TC
   local b="$CACHE/build-$host"
   rm -rf "$b"; mkdir -p "$b/jpeg" "$b/tiff"
   cmake -S "$CACHE/src/jpeg-src" -B "$b/jpeg" -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm \
     -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >"$b/jpeg.log" 2>&1 || { tail -n 30 "$b/jpeg.log"; return 1; }
   cmake --build "$b/jpeg" -j"$(nproc)" >>"$b/jpeg.log" 2>&1 && cmake --install "$b/jpeg" >>"$b/jpeg.log" 2>&1 \
     || { tail -n 30 "$b/jpeg.log"; return 1; }
@@ -80,6 +86,11 @@ TC
     || { tail -n 30 "$b/tiff.log"; return 1; }
   touch "$prefix/.done"
 }
+# One builder at a time: a second setup run waits here and then finds the work done.
+mkdir -p "$CACHE"
+exec 9>"$CACHE/.lock"
+flock 9
 build_deps x86_64-w64-mingw32
 build_deps i686-w64-mingw32
+flock -u 9
 echo "setup: ready (deps in $CACHE)"

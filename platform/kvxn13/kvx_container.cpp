@@ -1,0 +1,253 @@
+/* KVXN13: the KVX container (layout in kvxn13.h) and its protection. A password is never
+   stored: PBKDF2-HMAC-SHA256 over a random salt gives 64 bytes, the first 32 the AES-256-GCM key
+   of the payload, the last 32 the verifier kept in the header. All of it is the platform's
+   cryptography (bcrypt.dll). */
+#include <stdlib.h>
+#include <string.h>
+#include "kvx_int.h"
+#include <bcrypt.h>
+
+#define KVX_ITERATIONS 100000
+
+BOOL KvIsKvx(const BYTE *p, size_t n)
+{
+  return n >= 4 && p[0] == KVX_MAGIC0 && p[1] == KVX_MAGIC1 && p[2] == KVX_MAGIC2 && p[3] == KVX_MAGIC3;
+}
+
+size_t KvPasswordText(const char field[8], char out[8])
+{
+  size_t n = 0;
+  while (n < 7 && field[n]) {
+    out[n] = field[n];
+    n++;
+  }
+  memset(out + n, 0, 8 - n);
+  return n;
+}
+
+static BOOL KvTagIsKvx(DWORD tag)
+{
+  return tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KX2E || tag == KVXN13_TAG_KVXP ||
+         tag == KVXN13_TAG_KVXJ || tag == KVXN13_TAG_KVX4;
+}
+
+LONG KvxParse(const KVXN13_QUEUE *q, KvInfo *info, BOOL needPayload)
+{
+  KVX_FILEHEADER h;
+  if (!KvqPeek(q, 0, (BYTE *)&h, sizeof(h)))
+    return KVXN13_RES_NEED_INPUT;
+  if (!KvIsKvx(h.magic, 4))
+    return KVXN13_ERR_NOT_RECOGNISED;
+  BOOL ok = h.headerBytes == sizeof(h) && (h.versionMajor == 1 || h.versionMajor == 2) && KvTagIsKvx(h.tag) &&
+            h.width >= 1 && h.width <= KVXN13_MAX_DIMENSION && h.height >= 1 &&
+            h.height <= KVXN13_MAX_DIMENSION && h.orientation <= 7 && h.subsample <= 2 &&
+            h.commentBytes <= KVX_MAX_COMMENT && h.payloadBytes >= 4 && h.payloadBytes <= KVXN13_MAX_OUTPUT &&
+            (h.flags & ~(DWORD)KVX_FLAG_PROTECTED) == 0;
+  if (ok && h.depth == 4)
+    ok = h.paletteEntries >= 2 && h.paletteEntries <= 16;
+  else if (ok && h.depth == 8)
+    ok = h.paletteEntries >= 2 && h.paletteEntries <= 256;
+  else if (ok)
+    ok = (h.depth == 16 || h.depth == 24) && h.paletteEntries == 0;
+  if (ok && (h.flags & KVX_FLAG_PROTECTED))
+    ok = h.iterations >= 1000 && h.iterations <= 10000000;
+  if (!ok)
+    return KVXN13_ERR_DAMAGED;
+  if ((ULONGLONG)h.width * h.height > KVXN13_MAX_PIXELS)
+    return KVXN13_ERR_TOO_LARGE;
+
+  size_t palBytes = (size_t)h.paletteEntries * sizeof(RGBQUAD);
+  size_t before = sizeof(h) + palBytes + h.commentBytes;
+  size_t need = before + (needPayload ? h.payloadBytes : 0);
+  if (KvqAvail(q) < need)
+    return KVXN13_RES_NEED_INPUT;
+
+  info->isKvx = TRUE;
+  info->head = h;
+  info->tag = h.tag;
+  info->width = h.width;
+  info->height = h.height;
+  info->storedDepth = h.depth;
+  info->paletteEntries = h.paletteEntries;
+  memset(info->palette, 0, sizeof(info->palette));
+  KvqPeek(q, sizeof(h), (BYTE *)info->palette, palBytes);
+  for (int i = 0; i < h.paletteEntries; i++)
+    info->palette[i].rgbReserved = 0;
+  info->xPelsPerMeter = (LONG)h.xPelsPerMeter;
+  info->yPelsPerMeter = (LONG)h.yPelsPerMeter;
+  info->orientation = h.orientation;
+  info->subsample = h.subsample;
+  info->luminance = h.luminance;
+  info->chrominance = h.chrominance;
+  info->versionMajor = h.versionMajor;
+  info->versionMinor = h.versionMinor;
+  info->isProtected = (h.flags & KVX_FLAG_PROTECTED) != 0;
+  info->payloadOffset = before;
+  info->fileBytes = before + h.payloadBytes;
+
+  if (h.commentBytes) {
+    char *text = (char *)malloc(h.commentBytes);
+    if (!text)
+      return KVXN13_ERR_NO_MEMORY;
+    KvqPeek(q, sizeof(h) + palBytes, (BYTE *)text, h.commentBytes);
+    LONG status = text[h.commentBytes - 1] == 0 ? 0 : KVXN13_ERR_DAMAGED;
+    for (DWORD at = 0; !status && at < h.commentBytes;) {
+      size_t n = strlen(text + at);
+      if (!KvCommentsAdd(&info->comments, text + at, n))
+        status = KVXN13_ERR_DAMAGED;
+      at += (DWORD)n + 1;
+    }
+    free(text);
+    if (status)
+      return status;
+  }
+  return 0;
+}
+
+/* ---- cryptography ---- */
+
+static BOOL KvDerive(const char *password, size_t n, const BYTE salt[16], DWORD iterations, BYTE out[64])
+{
+  BCRYPT_ALG_HANDLE alg = NULL;
+  if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, NULL, BCRYPT_ALG_HANDLE_HMAC_FLAG) != 0)
+    return FALSE;
+  NTSTATUS st = BCryptDeriveKeyPBKDF2(alg, (PUCHAR)password, (ULONG)n, (PUCHAR)salt, 16, iterations, out, 64, 0);
+  BCryptCloseAlgorithmProvider(alg, 0);
+  return st == 0;
+}
+
+/* AES-256-GCM over buf in place; on decryption a tag that does not match fails */
+static BOOL KvGcm(BOOL encrypt, const BYTE key[32], const BYTE nonce[12], BYTE tag[16], BYTE *buf, size_t n)
+{
+  BCRYPT_ALG_HANDLE alg = NULL;
+  BCRYPT_KEY_HANDLE hkey = NULL;
+  BOOL ok = FALSE;
+  if (n > 0xFFFFFFF0u)
+    return FALSE;
+  if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_AES_ALGORITHM, NULL, 0) != 0)
+    return FALSE;
+  if (BCryptSetProperty(alg, BCRYPT_CHAINING_MODE, (PUCHAR)BCRYPT_CHAIN_MODE_GCM,
+                        sizeof(BCRYPT_CHAIN_MODE_GCM), 0) == 0 &&
+      BCryptGenerateSymmetricKey(alg, &hkey, NULL, 0, (PUCHAR)key, 32, 0) == 0) {
+    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+    BCRYPT_INIT_AUTH_MODE_INFO(info);
+    info.pbNonce = (PUCHAR)nonce;
+    info.cbNonce = 12;
+    info.pbTag = tag;
+    info.cbTag = 16;
+    ULONG done = 0;
+    NTSTATUS st = encrypt ? BCryptEncrypt(hkey, buf, (ULONG)n, &info, NULL, 0, buf, (ULONG)n, &done, 0)
+                          : BCryptDecrypt(hkey, buf, (ULONG)n, &info, NULL, 0, buf, (ULONG)n, &done, 0);
+    ok = st == 0 && done == (ULONG)n;
+    BCryptDestroyKey(hkey);
+  }
+  BCryptCloseAlgorithmProvider(alg, 0);
+  return ok;
+}
+
+static BOOL KvSameBytes(const BYTE *a, const BYTE *b, size_t n)
+{
+  BYTE diff = 0;
+  for (size_t i = 0; i < n; i++)
+    diff |= (BYTE)(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+BYTE *KvxOpenPayload(const KVXN13_QUEUE *q, KvInfo *info, const char *password, LONG *status)
+{
+  size_t n = info->head.payloadBytes;
+  BYTE *p = (BYTE *)malloc(n);
+  if (!p) {
+    *status = KVXN13_ERR_NO_MEMORY;
+    return NULL;
+  }
+  KvqPeek(q, info->payloadOffset, p, n);
+  *status = 0;
+  if (!info->isProtected)
+    return p;
+  char text[8];
+  size_t len = KvPasswordText(password, text);
+  BYTE derived[64];
+  if (!len)
+    *status = KVXN13_ERR_PASSWORD_NEEDED;
+  else if (!KvDerive(text, len, info->head.salt, info->head.iterations, derived))
+    *status = KVXN13_ERR_CRYPTO;
+  else if (!KvSameBytes(derived + 32, info->head.verifier, 32))
+    *status = KVXN13_ERR_PASSWORD_WRONG;
+  else if (!KvGcm(FALSE, derived, info->head.nonce, info->head.gcmTag, p, n))
+    *status = KVXN13_ERR_DAMAGED;
+  SecureZeroMemory(derived, sizeof(derived));
+  SecureZeroMemory(text, sizeof(text));
+  if (*status) {
+    free(p);
+    return NULL;
+  }
+  return p;
+}
+
+LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *password, KvBuf *out)
+{
+  if (n > KVXN13_MAX_OUTPUT)
+    return KVXN13_ERR_TOO_LARGE;
+  KVX_FILEHEADER h;
+  memset(&h, 0, sizeof(h));
+  h.magic[0] = KVX_MAGIC0;
+  h.magic[1] = KVX_MAGIC1;
+  h.magic[2] = KVX_MAGIC2;
+  h.magic[3] = KVX_MAGIC3;
+  h.headerBytes = sizeof(h);
+  h.versionMajor = info->tag == KVXN13_TAG_KVXJ ? 1 : 2;
+  h.versionMinor = 0;
+  h.tag = info->tag;
+  h.width = info->width;
+  h.height = info->height;
+  h.depth = (WORD)info->storedDepth;
+  h.paletteEntries = (WORD)(info->storedDepth <= 8 ? info->paletteEntries : 0);
+  h.xPelsPerMeter = (DWORD)(info->xPelsPerMeter > 0 ? info->xPelsPerMeter : 0);
+  h.yPelsPerMeter = (DWORD)(info->yPelsPerMeter > 0 ? info->yPelsPerMeter : 0);
+  h.orientation = (BYTE)(info->orientation & 7);
+  h.subsample = (BYTE)(info->subsample >= 0 && info->subsample <= 2 ? info->subsample : 0);
+  h.luminance = (BYTE)(info->luminance >= 1 && info->luminance <= 255 ? info->luminance : 1);
+  h.chrominance = (BYTE)(info->chrominance >= 1 && info->chrominance <= 255 ? info->chrominance : 1);
+  h.commentBytes = 0;
+  for (int i = 0; i < info->comments.count; i++)
+    h.commentBytes += info->comments.len[i] + 1;
+  if (h.commentBytes > KVX_MAX_COMMENT)
+    return KVXN13_ERR_BAD_PARAMETER;
+  h.payloadBytes = (DWORD)n;
+
+  out->len = 0;
+  if (!KvBufReserve(out, sizeof(h) + 1024 + h.commentBytes + n))
+    return KVXN13_ERR_NO_MEMORY;
+  size_t headAt = out->len;
+  KvBufAppend(out, &h, sizeof(h));
+  for (int i = 0; i < h.paletteEntries; i++) {
+    RGBQUAD c = info->palette[i];
+    c.rgbReserved = 0;
+    KvBufAppend(out, &c, sizeof(c));
+  }
+  for (int i = 0; i < info->comments.count; i++)
+    KvBufAppend(out, info->comments.text[i], info->comments.len[i] + 1);
+  size_t payloadAt = out->len;
+  KvBufAppend(out, payload, n);
+
+  char text[8];
+  size_t len = password ? KvPasswordText(password, text) : 0;
+  if (!len)
+    return 0;
+  KVX_FILEHEADER *ph = (KVX_FILEHEADER *)(out->data + headAt);
+  ph->flags = KVX_FLAG_PROTECTED;
+  ph->iterations = KVX_ITERATIONS;
+  BYTE derived[64];
+  LONG status = 0;
+  if (BCryptGenRandom(NULL, ph->salt, sizeof(ph->salt), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0 ||
+      BCryptGenRandom(NULL, ph->nonce, sizeof(ph->nonce), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0 ||
+      !KvDerive(text, len, ph->salt, ph->iterations, derived) ||
+      !KvGcm(TRUE, derived, ph->nonce, ph->gcmTag, out->data + payloadAt, n))
+    status = KVXN13_ERR_CRYPTO;
+  else
+    memcpy(ph->verifier, derived + 32, 32);
+  SecureZeroMemory(derived, sizeof(derived));
+  SecureZeroMemory(text, sizeof(text));
+  return status;
+}

@@ -1,0 +1,288 @@
+/* KVXN13: the library's own declarations (the protocol is in include/kvxn13.h).
+
+   Every libjpeg call runs under the setjmp of its request; a library error, a damaged file or
+   a cap comes back there with a status. The functions below that can long-jump therefore keep
+   nothing that needs a destructor: plain structs, malloc and free. */
+#ifndef KVX_INT_H
+#define KVX_INT_H
+
+#include <windows.h>
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdint.h>
+#include "kvxn13.h"
+#include "jpeglib.h"
+
+/* ---- queues (kvx_queue.cpp) ---- */
+BOOL KvqValid(const KVXN13_QUEUE *q);
+/* bytes of data between front and rear, either direction, wrapped or not */
+size_t KvqAvail(const KVXN13_QUEUE *q);
+/* forward byte streams: free room (one byte always stays free) and a bounded put */
+size_t KvqFree(const KVXN13_QUEUE *q);
+size_t KvqPut(KVXN13_QUEUE *q, const BYTE *data, size_t n);
+/* copies n bytes from the front of a forward input queue without consuming them; FALSE when
+   fewer are there */
+BOOL KvqPeek(const KVXN13_QUEUE *q, size_t at, BYTE *out, size_t n);
+/* consumes n bytes of a forward input queue (n <= KvqAvail) */
+void KvqSkip(KVXN13_QUEUE *q, size_t n);
+/* the next row of an input queue in either direction: a pointer into the queue, or into
+   `scratch` when the row is split by the wrap; NULL when a whole row is not there */
+const BYTE *KvqTakeRow(KVXN13_QUEUE *q, size_t rowBytes, BYTE *scratch);
+/* room for the next output row in either direction, NULL when there is none; the row is not
+   taken until KvqCommitRow */
+BYTE *KvqRowPlace(const KVXN13_QUEUE *q, size_t rowBytes);
+void KvqCommitRow(KVXN13_QUEUE *q, size_t rowBytes);
+
+/* ---- growing byte buffer ---- */
+typedef struct KvBuf {
+  BYTE *data;
+  size_t len;
+  size_t cap;
+} KvBuf;
+BOOL KvBufReserve(KvBuf *b, size_t more);
+BOOL KvBufAppend(KvBuf *b, const void *p, size_t n);
+void KvBufFree(KvBuf *b);
+
+/* ---- comments ---- */
+typedef struct KvComments {
+  int count;
+  char *text[64];   /* each zero-terminated; at most 64 comments */
+  DWORD len[64];
+  DWORD total;      /* bytes of all texts */
+} KvComments;
+BOOL KvCommentsAdd(KvComments *c, const char *text, size_t n);
+void KvCommentsFree(KvComments *c);
+
+/* ---- what a file holds (JPEG or KVX) ---- */
+typedef struct KvInfo {
+  DWORD tag;
+  BOOL isKvx;
+  DWORD width, height;
+  int components;          /* of the JPEG data */
+  int storedDepth;         /* 4, 8, 16, 24 */
+  int paletteEntries;      /* KVX palette, 0 when none */
+  RGBQUAD palette[256];
+  LONG xPelsPerMeter, yPelsPerMeter;
+  int orientation;
+  int subsample, luminance, chrominance;
+  int versionMajor, versionMinor;
+  BOOL isProtected;
+  KvComments comments;
+  /* KVX only */
+  KVX_FILEHEADER head;
+  size_t payloadOffset;    /* from the start of the file */
+  size_t fileBytes;        /* header, palette, comments and payload */
+} KvInfo;
+
+/* ---- libjpeg glue (kvx_jpeg.cpp) ---- */
+typedef struct KvErr {
+  struct jpeg_error_mgr pub;
+  jmp_buf *jump;
+  LONG status;
+} KvErr;
+
+typedef struct KvSrc {
+  struct jpeg_source_mgr pub;
+  KVXN13_QUEUE *q;          /* queue mode: the caller's input queue */
+  const BYTE *mem;          /* memory mode: a whole stream */
+  size_t memLen;
+  BOOL secondGiven;         /* the wrapped part of the queue has been handed out */
+  size_t skipPending;
+} KvSrc;
+
+typedef struct KvDst {
+  struct jpeg_destination_mgr pub;
+  KvBuf buf;
+} KvDst;
+
+void KvErrInit(KvErr *e, jmp_buf *jump);
+/* status from a libjpeg message code */
+LONG KvStatusOfJpegError(int code);
+/* leaves through the request's setjmp with a status */
+void KvFail(j_common_ptr cinfo, LONG status);
+
+void KvSrcQueue(j_decompress_ptr d, KvSrc *s, KVXN13_QUEUE *q);
+void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n);
+/* before each request: takes up the queue as the caller left it */
+void KvSrcRefresh(KvSrc *s);
+/* after each request: the queue front follows what libjpeg used */
+void KvSrcSync(KvSrc *s);
+void KvDstInit(j_compress_ptr c, KvDst *d);
+/* bytes written so far (after jpeg_finish_compress: the whole stream) */
+size_t KvDstLength(KvDst *d);
+
+/* quality numbers: tables of a quality number, the number nearest to a table */
+void KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2]);
+int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma);
+void KvSetQuality(j_compress_ptr c, int luminance, int chrominance);
+int KvSubsampleOf(j_decompress_ptr d);
+void KvSetSubsample(j_compress_ptr c, int subsample);
+/* fills info from a header read by libjpeg (markers COM and APP1 saved) */
+void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info);
+int KvOrientationFromExif(const BYTE *p, size_t n);
+/* sets the Orientation tag of an Exif APP1 body in place; FALSE when it has none */
+BOOL KvPatchExifOrientation(BYTE *p, size_t n, int code);
+/* a minimal Exif APP1 body holding only the orientation */
+size_t KvMinimalExif(int code, BYTE out[64]);
+/* marker sizes and the scan-count guard */
+void KvDecompressCaps(j_decompress_ptr d, struct jpeg_progress_mgr *pm);
+BOOL KvIsJpeg(const BYTE *p, size_t n);
+
+/* ---- KVX container (kvx_container.cpp) ---- */
+/* 0 parsed; KVXN13_RES_NEED_INPUT when more bytes are needed; else a status */
+LONG KvxParse(const KVXN13_QUEUE *q, KvInfo *info, BOOL needPayload);
+/* the payload, decrypted when protected; status out */
+BYTE *KvxOpenPayload(const KVXN13_QUEUE *q, KvInfo *info, const char *password, LONG *status);
+/* a whole KVX file around a JPEG payload; protected when password is non-empty */
+LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *password, KvBuf *out);
+/* the key text of an 8-byte password field: at most 7 characters, up to the first zero */
+size_t KvPasswordText(const char field[8], char out[8]);
+BOOL KvIsKvx(const BYTE *p, size_t n);
+
+/* ---- colours (kvx_colour.cpp) ---- */
+typedef struct KvMap {
+  RGBQUAD pal[256];
+  int n;
+  BOOL dither;
+  int amplitude;
+  uint16_t *cache;    /* 64 x 64 x 64 cells, 0xFFFF = not yet known */
+} KvMap;
+BOOL KvMapInit(KvMap *m, const RGBQUAD *pal, int n, BOOL dither);
+void KvMapFree(KvMap *m);
+/* one row of blue-green-red pixels to palette indices; y picks the dither row */
+void KvMapRow(KvMap *m, const BYTE *bgr, int width, int y, BYTE *idx);
+/* 8-bit indices to 1 or 4 bits per pixel */
+void KvPackRow(const BYTE *idx, int width, int bits, BYTE *out);
+void KvUnpackRow(const BYTE *src, int width, int bits, BYTE *idx);
+/* any DIB row (1, 4, 8 with palette, 16 = 5-5-5, 24, 32) to blue-green-red */
+void KvRowToBgr(const BYTE *src, int width, int bits, const RGBQUAD *pal, BYTE *bgr);
+void KvBgrTo555(const BYTE *bgr, int width, BYTE *out);
+void KvCmykToBgr(const BYTE *cmyk, int width, BOOL inverted, BYTE *bgr);
+/* a histogram of 32768 cells (5 bits a channel, with the sums of the true colours) and the
+   median cut over it */
+typedef struct KvHist {
+  uint32_t count[32768];
+  ULONGLONG sum[32768][3];   /* red, green, blue */
+} KvHist;
+void KvHistRow(KvHist *hist, const BYTE *bgr, int width);
+int KvMedianCut(const KvHist *hist, int colours, RGBQUAD *pal);
+/* the library's fixed palette: 16 colours at 4 bits or fewer, a cube and greys at 8 */
+int KvFixedPalette(int bits, RGBQUAD *pal);
+BOOL KvPaletteIsGrey(const RGBQUAD *pal, int n);
+size_t KvRowBytes(DWORD width, int bits);
+
+/* ---- operations ---- */
+typedef struct KvState KvState;
+
+enum KvOutMode {
+  OM_DIRECT = 1,   /* libjpeg's rows are the output rows (24-bit colour, 8-bit grey) */
+  OM_CONVERT,      /* decoded rows converted: CMYK, 16 bits, palette indices */
+  OM_TWO_PASS,     /* the whole pass first, then a palette chosen from it */
+  OM_CHOOSE        /* colour map: a palette chosen from the source rows first */
+};
+
+enum KvPhase {
+  KP_INIT = 0,     /* INIT pending (after RES_NEED_INPUT or a comment) */
+  KP_READY,        /* INIT done: waits for EXECUTE */
+  KP_EXEC,         /* EXECUTE pending */
+  KP_PASS_DONE,    /* a progressive pass is done: EXECUTE again or END */
+  KP_FINISHED
+};
+
+struct KvState {
+  KVXN13_BLOCK *block;
+  KvState *next;
+  DWORD op;
+  int phase;
+  int stage;              /* where the operation resumes */
+  jmp_buf jump;
+  KvErr err;
+  LONG status;
+  BOOL clearCommentLength;
+  BOOL awaitingComment;
+  int commentIndex, commentStep;
+
+  /* the source */
+  KvInfo info;
+  BYTE *payload;          /* KVX payload in the clear */
+  size_t payloadLen;
+  char openPassword[8];   /* key text that opened the source */
+  BOOL useQueueSource;
+
+  struct jpeg_decompress_struct d;
+  BOOL dLive;
+  KvSrc src;
+  struct jpeg_progress_mgr progress;
+  jvirt_barray_ptr *coefs;
+
+  struct jpeg_compress_struct c;
+  BOOL cLive;
+  KvDst dst;
+
+  /* decode */
+  int outBits;
+  size_t outRowBytes;
+  DWORD outWidth, outHeight;
+  int outMode;            /* KvOutMode */
+  KvMap map;
+  BOOL mapLive;
+  RGBQUAD outPal[256];
+  int outPalCount;
+  BYTE *rowBuf;           /* one decoded row (BGR, grey or CMYK) */
+  BYTE *idxBuf;           /* one row of indices */
+  BYTE *image;            /* whole decoded pass for a chosen palette */
+  KvHist *hist;
+  DWORD rowsDone;
+  DWORD lastScanShown;
+  BOOL passShown;
+  BOOL cmykInverted;
+
+  /* encode and colour map source */
+  BITMAPINFOHEADER srcHead;
+  RGBQUAD srcPal[256];
+  int srcPalCount;
+  size_t srcRowBytes;
+  BOOL srcGrey;
+  BYTE *scratch;          /* a source row split by the wrap, or converted */
+  KvComments newComments;
+  char newPassword[8];
+  jpeg_scan_info *scanInfo;
+  int scanCount;
+  int kind;
+
+  /* the file being written */
+  KvBuf out;
+  size_t outSent;
+};
+
+LONG KvDecodeInit(KvState *s);
+LONG KvDecodeStep(KvState *s);
+LONG KvEncodeInit(KvState *s);
+LONG KvEncodeStep(KvState *s);
+LONG KvTranscodeInit(KvState *s);
+LONG KvTranscodeStep(KvState *s);
+LONG KvColourMapInit(KvState *s);
+/* the block's header, colour table and input queue as a source image (encode, colour map) */
+LONG KvTakeSource(KvState *s);
+/* the comment given with `comment` and commentLength, for a file being written */
+LONG KvTakeNewComment(KvState *s);
+LONG KvColourMapStep(KvState *s);
+void KvReleaseJpeg(KvState *s);
+
+/* shared by the operations (kvxn13.cpp) */
+LONG KvFailStatus(KvState *s, LONG status);   /* sets the status, returns RES_ERROR */
+/* RES_COMMENT_ROOM / RES_COMMENT while comments remain to hand over, 0 when all are out */
+LONG KvDeliverComments(KvState *s, const KvComments *c);
+/* RES_NEED_OUTPUT until s->out has left through the output queue, then 0 */
+LONG KvDrainOutput(KvState *s);
+/* reads the source file's header from the input queue: 0 ready (JPEG: libjpeg has the
+   header; KVX: payload in the clear and libjpeg has its header), or a response */
+LONG KvOpenSource(KvState *s);
+/* a JPEG or KVX file of the source's coefficients or pixels, written to s->out */
+LONG KvFinishFile(KvState *s, const BYTE *jpeg, size_t n, BOOL kvx, const KvComments *comments,
+                  int orientation, const char *password);
+/* scan records to libjpeg's form; components missing from the image are left out */
+LONG KvScanScript(KvState *s, const SCANREC *recs, DWORD count, int components, jpeg_scan_info **out,
+                  int *outCount);
+
+#endif

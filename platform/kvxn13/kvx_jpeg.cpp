@@ -1,0 +1,466 @@
+/* KVXN13: the glue to libjpeg-turbo. An error manager that never exits, a suspending source
+   over the caller's input queue (or over a buffer the library owns), a growing destination,
+   the quality numbers, and what the header and markers of a JPEG file say. */
+#include <stdlib.h>
+#include <string.h>
+#include "kvx_int.h"
+#include "jerror.h"
+
+/* ---- errors ---- */
+
+LONG KvStatusOfJpegError(int code)
+{
+  switch (code) {
+  case JERR_OUT_OF_MEMORY:
+    return KVXN13_ERR_NO_MEMORY;
+  case JERR_NO_BACKING_STORE:
+  case JERR_IMAGE_TOO_BIG:
+  case JERR_WIDTH_OVERFLOW:
+    return KVXN13_ERR_TOO_LARGE;
+  case JERR_BAD_PRECISION:
+  case JERR_NOT_COMPILED:
+  case JERR_CCIR601_NOTIMPL:
+  case JERR_CONVERSION_NOTIMPL:
+  case JERR_NO_ARITH_TABLE:
+  case JERR_ARITH_NOTIMPL:
+    return KVXN13_ERR_UNSUPPORTED;
+  case JERR_NO_SOI:
+    return KVXN13_ERR_NOT_RECOGNISED;
+  case JERR_INPUT_EOF:
+  case JERR_INPUT_EMPTY:
+    return KVXN13_ERR_TRUNCATED;
+  case JERR_BAD_SCAN_SCRIPT:
+  case JERR_BAD_PROG_SCRIPT:
+    return KVXN13_ERR_BAD_SCRIPT;
+  default:
+    return KVXN13_ERR_CORRUPT;
+  }
+}
+
+static void KvErrorExit(j_common_ptr cinfo)
+{
+  KvErr *e = (KvErr *)cinfo->err;
+  if (!e->status)
+    e->status = KvStatusOfJpegError(e->pub.msg_code);
+  longjmp(*e->jump, 1);
+}
+
+/* Damage in the coded data is an error here, not a grey patch: a viewer shows a damaged
+   file's message rather than a picture with invented parts. Harmless oddities pass. */
+static void KvEmitMessage(j_common_ptr cinfo, int level)
+{
+  KvErr *e = (KvErr *)cinfo->err;
+  if (level >= 0)
+    return;
+  switch (e->pub.msg_code) {
+  case JWRN_HIT_MARKER:
+  case JWRN_HUFF_BAD_CODE:
+  case JWRN_MUST_RESYNC:
+  case JWRN_NOT_SEQUENTIAL:
+  case JWRN_BOGUS_PROGRESSION:
+  case JWRN_JPEG_EOF:
+  case JWRN_ARITH_BAD_CODE:
+    e->status = KVXN13_ERR_CORRUPT;
+    longjmp(*e->jump, 1);
+  default:
+    e->pub.num_warnings++;
+  }
+}
+
+static void KvOutputMessage(j_common_ptr) {}
+
+void KvErrInit(KvErr *e, jmp_buf *jump)
+{
+  jpeg_std_error(&e->pub);
+  e->pub.error_exit = KvErrorExit;
+  e->pub.emit_message = KvEmitMessage;
+  e->pub.output_message = KvOutputMessage;
+  e->jump = jump;
+  e->status = 0;
+}
+
+void KvFail(j_common_ptr cinfo, LONG status)
+{
+  KvErr *e = (KvErr *)cinfo->err;
+  e->status = status;
+  longjmp(*e->jump, 1);
+}
+
+/* ---- source ---- */
+
+static void KvSrcInit(j_decompress_ptr) {}
+static void KvSrcTerm(j_decompress_ptr) {}
+
+/* Hands libjpeg the wrapped part of the queue once; otherwise suspends, or fails when the
+   caller said no more input will come. */
+static boolean KvSrcFill(j_decompress_ptr d)
+{
+  KvSrc *s = (KvSrc *)d->src;
+  if (s->q) {
+    KVXN13_QUEUE *q = s->q;
+    if (!s->secondGiven && q->rear < q->front) {
+      s->secondGiven = TRUE;
+      s->pub.next_input_byte = q->start;
+      s->pub.bytes_in_buffer = (size_t)(q->rear - q->start);
+      if (s->pub.bytes_in_buffer)
+        return TRUE;
+    }
+    if (!(q->flags & KVXN13_QF_INPUT_COMPLETE))
+      return FALSE;
+  }
+  KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
+  return FALSE;
+}
+
+static void KvSrcSkip(j_decompress_ptr d, long n)
+{
+  KvSrc *s = (KvSrc *)d->src;
+  if (n <= 0)
+    return;
+  size_t left = (size_t)n;
+  while (left > s->pub.bytes_in_buffer) {
+    left -= s->pub.bytes_in_buffer;
+    s->pub.next_input_byte += s->pub.bytes_in_buffer;
+    s->pub.bytes_in_buffer = 0;
+    KVXN13_QUEUE *q = s->q;
+    if (q && !s->secondGiven && q->rear < q->front) {
+      s->secondGiven = TRUE;
+      s->pub.next_input_byte = q->start;
+      s->pub.bytes_in_buffer = (size_t)(q->rear - q->start);
+      continue;
+    }
+    if (q && !(q->flags & KVXN13_QF_INPUT_COMPLETE)) {
+      s->skipPending += left;   /* skipped once the bytes arrive */
+      return;
+    }
+    KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
+  }
+  s->pub.next_input_byte += left;
+  s->pub.bytes_in_buffer -= left;
+}
+
+static void KvSrcSetup(j_decompress_ptr d, KvSrc *s)
+{
+  s->pub.init_source = KvSrcInit;
+  s->pub.fill_input_buffer = KvSrcFill;
+  s->pub.skip_input_data = KvSrcSkip;
+  s->pub.resync_to_restart = jpeg_resync_to_restart;
+  s->pub.term_source = KvSrcTerm;
+  d->src = &s->pub;
+}
+
+void KvSrcQueue(j_decompress_ptr d, KvSrc *s, KVXN13_QUEUE *q)
+{
+  memset(s, 0, sizeof(*s));
+  s->q = q;
+  KvSrcSetup(d, s);
+  KvSrcRefresh(s);
+}
+
+void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n)
+{
+  memset(s, 0, sizeof(*s));
+  s->mem = p;
+  s->memLen = n;
+  KvSrcSetup(d, s);
+  s->pub.next_input_byte = p;
+  s->pub.bytes_in_buffer = n;
+}
+
+void KvSrcRefresh(KvSrc *s)
+{
+  KVXN13_QUEUE *q = s->q;
+  if (!q)
+    return;
+  if (s->skipPending) {
+    size_t n = KvqAvail(q);
+    if (n > s->skipPending)
+      n = s->skipPending;
+    KvqSkip(q, n);
+    s->skipPending -= n;
+  }
+  if (q->front == q->end && q->rear < q->front)
+    q->front = q->start;
+  s->secondGiven = FALSE;
+  s->pub.next_input_byte = q->front;
+  s->pub.bytes_in_buffer = q->rear >= q->front ? (size_t)(q->rear - q->front) : (size_t)(q->end - q->front);
+}
+
+void KvSrcSync(KvSrc *s)
+{
+  KVXN13_QUEUE *q = s->q;
+  if (!q)
+    return;
+  BYTE *p = (BYTE *)s->pub.next_input_byte;
+  if (p >= q->start && p <= q->end)
+    q->front = p;
+  if (q->front == q->end && q->rear < q->end)
+    q->front = q->start;
+}
+
+/* ---- destination ---- */
+
+static void KvDstStart(j_compress_ptr c)
+{
+  KvDst *d = (KvDst *)c->dest;
+  d->buf.len = 0;
+  if (!KvBufReserve(&d->buf, 65536))
+    KvFail((j_common_ptr)c, KVXN13_ERR_NO_MEMORY);
+  d->pub.next_output_byte = d->buf.data;
+  d->pub.free_in_buffer = d->buf.cap;
+}
+
+static boolean KvDstEmpty(j_compress_ptr c)
+{
+  KvDst *d = (KvDst *)c->dest;
+  d->buf.len = d->buf.cap;
+  if (!KvBufReserve(&d->buf, d->buf.cap))
+    KvFail((j_common_ptr)c, d->buf.cap >= (size_t)KVXN13_MAX_OUTPUT / 2 ? KVXN13_ERR_TOO_LARGE : KVXN13_ERR_NO_MEMORY);
+  d->pub.next_output_byte = d->buf.data + d->buf.len;
+  d->pub.free_in_buffer = d->buf.cap - d->buf.len;
+  return TRUE;
+}
+
+static void KvDstTerm(j_compress_ptr c)
+{
+  KvDst *d = (KvDst *)c->dest;
+  d->buf.len = d->buf.cap - d->pub.free_in_buffer;
+}
+
+void KvDstInit(j_compress_ptr c, KvDst *d)
+{
+  d->pub.init_destination = KvDstStart;
+  d->pub.empty_output_buffer = KvDstEmpty;
+  d->pub.term_destination = KvDstTerm;
+  c->dest = &d->pub;
+}
+
+size_t KvDstLength(KvDst *d)
+{
+  return d->buf.len;
+}
+
+/* ---- quality numbers ---- */
+
+/* The example tables of the JPEG standard, as libjpeg installs them at scale 100 %. */
+static void KvStandardTable(BOOL chroma, unsigned int out[DCTSIZE2])
+{
+  static unsigned int tables[2][DCTSIZE2];
+  static BOOL ready;
+  if (!ready) {
+    struct jpeg_compress_struct c;
+    struct jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    c.in_color_space = JCS_RGB;
+    c.input_components = 3;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 50, FALSE);   /* 50 = the tables unscaled */
+    for (int t = 0; t < 2; t++)
+      for (int i = 0; i < DCTSIZE2; i++)
+        tables[t][i] = c.quant_tbl_ptrs[t]->quantval[i];
+    jpeg_destroy_compress(&c);
+    ready = TRUE;
+  }
+  memcpy(out, tables[chroma ? 1 : 0], sizeof(tables[0]));
+}
+
+static int KvClampQuality(int q)
+{
+  return q < 1 ? 1 : q > 255 ? 255 : q;
+}
+
+void KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2])
+{
+  unsigned int std[DCTSIZE2];
+  KvStandardTable(chroma, std);
+  q = KvClampQuality(q);
+  for (int i = 0; i < DCTSIZE2; i++) {
+    unsigned int v = (std[i] * (unsigned int)q + 32) / 64;
+    out[i] = v < 1 ? 1 : v > 255 ? 255 : v;
+  }
+}
+
+int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma)
+{
+  if (!t)
+    return 0;
+  unsigned int std[DCTSIZE2];
+  KvStandardTable(chroma, std);
+  int best = 1;
+  unsigned long bestErr = ~0UL;
+  for (int q = 1; q <= 255; q++) {
+    unsigned long err = 0;
+    for (int i = 0; i < DCTSIZE2; i++) {
+      unsigned int v = (std[i] * (unsigned int)q + 32) / 64;
+      v = v < 1 ? 1 : v > 255 ? 255 : v;
+      unsigned int f = t->quantval[i];
+      err += v > f ? v - f : f - v;
+    }
+    if (err < bestErr) {
+      bestErr = err;
+      best = q;
+    }
+  }
+  return best;
+}
+
+void KvSetQuality(j_compress_ptr c, int luminance, int chrominance)
+{
+  unsigned int t[DCTSIZE2];
+  KvQualityTable(luminance, FALSE, t);
+  jpeg_add_quant_table(c, 0, t, 100, TRUE);
+  KvQualityTable(chrominance, TRUE, t);
+  jpeg_add_quant_table(c, 1, t, 100, TRUE);
+}
+
+int KvSubsampleOf(j_decompress_ptr d)
+{
+  if (d->num_components < 3)
+    return 0;
+  int h = d->comp_info[0].h_samp_factor, v = d->comp_info[0].v_samp_factor;
+  int hc = d->comp_info[1].h_samp_factor, vc = d->comp_info[1].v_samp_factor;
+  int ratio = (h * v) / (hc * vc > 0 ? hc * vc : 1);
+  return ratio >= 4 ? 2 : ratio >= 2 ? 1 : 0;
+}
+
+void KvSetSubsample(j_compress_ptr c, int subsample)
+{
+  if (c->num_components < 3)
+    return;
+  c->comp_info[0].h_samp_factor = subsample >= 1 ? 2 : 1;
+  c->comp_info[0].v_samp_factor = subsample >= 2 ? 2 : 1;
+  for (int i = 1; i < c->num_components; i++)
+    c->comp_info[i].h_samp_factor = c->comp_info[i].v_samp_factor = 1;
+}
+
+/* ---- Exif orientation ---- */
+
+static const int kExifToCode[9] = {0, 0, 5, 4, 1, 7, 2, 3, 6};
+static const int kCodeToExif[8] = {1, 4, 6, 7, 3, 2, 8, 5};
+
+/* The Orientation entry of IFD0: its value's offset in the body, or 0 */
+static size_t KvExifOrientationAt(const BYTE *p, size_t n, BOOL *big)
+{
+  if (n < 14 || memcmp(p, "Exif\0\0", 6) != 0)
+    return 0;
+  const BYTE *t = p + 6;
+  size_t tn = n - 6;
+  if (t[0] == 'I' && t[1] == 'I')
+    *big = FALSE;
+  else if (t[0] == 'M' && t[1] == 'M')
+    *big = TRUE;
+  else
+    return 0;
+#define RD16(o) (*big ? (unsigned)(t[o] << 8 | t[(o) + 1]) : (unsigned)(t[o] | t[(o) + 1] << 8))
+#define RD32(o) (*big ? ((DWORD)RD16(o) << 16 | RD16((o) + 2)) : ((DWORD)RD16(o) | (DWORD)RD16((o) + 2) << 16))
+  DWORD ifd = RD32(4);
+  if (ifd < 8 || ifd > tn - 2)
+    return 0;
+  unsigned count = RD16(ifd);
+  for (unsigned i = 0; i < count; i++) {
+    size_t e = ifd + 2 + (size_t)i * 12;
+    if (e + 12 > tn)
+      return 0;
+    if (RD16(e) == 0x0112 && RD16(e + 2) == 3)
+      return 6 + e + 8;
+  }
+  return 0;
+#undef RD16
+#undef RD32
+}
+
+int KvOrientationFromExif(const BYTE *p, size_t n)
+{
+  BOOL big = FALSE;
+  size_t at = KvExifOrientationAt(p, n, &big);
+  if (!at)
+    return 0;
+  unsigned v = big ? (unsigned)(p[at] << 8 | p[at + 1]) : (unsigned)(p[at] | p[at + 1] << 8);
+  return v >= 1 && v <= 8 ? kExifToCode[v] : 0;
+}
+
+BOOL KvPatchExifOrientation(BYTE *p, size_t n, int code)
+{
+  BOOL big = FALSE;
+  size_t at = KvExifOrientationAt(p, n, &big);
+  if (!at)
+    return FALSE;
+  unsigned v = (unsigned)kCodeToExif[code & 7];
+  p[at] = (BYTE)(big ? v >> 8 : v);
+  p[at + 1] = (BYTE)(big ? v : v >> 8);
+  return TRUE;
+}
+
+size_t KvMinimalExif(int code, BYTE out[64])
+{
+  static const BYTE body[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                              1, 0,                       /* one entry */
+                              0x12, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                              0, 0, 0, 0};                /* no next IFD */
+  memcpy(out, body, sizeof(body));
+  out[6 + 8 + 2 + 8] = (BYTE)kCodeToExif[code & 7];
+  return sizeof(body);
+}
+
+/* ---- what the header says ---- */
+
+void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info)
+{
+  info->isKvx = FALSE;
+  if (d->progressive_mode)
+    info->tag = KVXN13_TAG_PJPG;
+  else if (d->arith_code)
+    info->tag = KVXN13_TAG_JPGE;
+  else
+    info->tag = KVXN13_TAG_JPEG;
+  info->width = d->image_width;
+  info->height = d->image_height;
+  info->components = d->num_components;
+  info->storedDepth = d->num_components == 1 ? 8 : 24;
+  info->paletteEntries = 0;
+  info->luminance = KvQualityOfTable(d->quant_tbl_ptrs[d->comp_info[0].quant_tbl_no], FALSE);
+  info->chrominance = d->num_components >= 3
+                          ? KvQualityOfTable(d->quant_tbl_ptrs[d->comp_info[1].quant_tbl_no], TRUE)
+                          : info->luminance;
+  info->subsample = KvSubsampleOf(d);
+  info->xPelsPerMeter = info->yPelsPerMeter = 0;
+  if (d->density_unit == 1) {          /* dots per inch */
+    info->xPelsPerMeter = (LONG)(d->X_density * 10000L / 254);
+    info->yPelsPerMeter = (LONG)(d->Y_density * 10000L / 254);
+  } else if (d->density_unit == 2) {   /* dots per centimetre */
+    info->xPelsPerMeter = (LONG)d->X_density * 100;
+    info->yPelsPerMeter = (LONG)d->Y_density * 100;
+  }
+  info->versionMajor = d->saw_JFIF_marker ? d->JFIF_major_version : 0;
+  info->versionMinor = d->saw_JFIF_marker ? d->JFIF_minor_version : 0;
+  info->orientation = 0;
+  for (jpeg_saved_marker_ptr m = d->marker_list; m; m = m->next) {
+    if (m->marker == JPEG_COM)
+      KvCommentsAdd(&info->comments, (const char *)m->data, m->data_length);
+    else if (m->marker == JPEG_APP0 + 1 && !info->orientation)
+      info->orientation = KvOrientationFromExif(m->data, m->data_length);
+  }
+}
+
+static void KvProgressGuard(j_common_ptr cinfo)
+{
+  if (cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->input_scan_number > KVXN13_MAX_SCANS)
+    KvFail(cinfo, KVXN13_ERR_CORRUPT);
+}
+
+void KvDecompressCaps(j_decompress_ptr d, struct jpeg_progress_mgr *pm)
+{
+  memset(pm, 0, sizeof(*pm));
+  pm->progress_monitor = KvProgressGuard;
+  d->progress = pm;
+  /* libjpeg's whole-image buffers (progressive coefficients) stay under the output cap */
+  d->mem->max_memory_to_use = (long)(KVXN13_MAX_OUTPUT > 0x7FFFFFFF ? 0x7FFFFFFF : KVXN13_MAX_OUTPUT);
+  jpeg_save_markers(d, JPEG_COM, 0xFFFF);
+  jpeg_save_markers(d, JPEG_APP0 + 1, 0xFFFF);
+}
+
+BOOL KvIsJpeg(const BYTE *p, size_t n)
+{
+  return n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF;
+}

@@ -1,0 +1,192 @@
+/* KVXN13: the caller's byte queues, growing buffers and comment lists.
+
+   A queue is only ever read between front and rear and written between rear and the free end;
+   every pointer is checked against start and end before it is used. */
+#include <stdlib.h>
+#include <string.h>
+#include "kvx_int.h"
+
+BOOL KvqValid(const KVXN13_QUEUE *q)
+{
+  if (!q->start || q->end < q->start)
+    return FALSE;
+  return q->front >= q->start && q->front <= q->end && q->rear >= q->start && q->rear <= q->end;
+}
+
+static BOOL KvqReverse(const KVXN13_QUEUE *q)
+{
+  return (q->flags & KVXN13_QF_REVERSE) != 0;
+}
+
+size_t KvqAvail(const KVXN13_QUEUE *q)
+{
+  if (!KvqReverse(q))
+    return q->rear >= q->front ? (size_t)(q->rear - q->front)
+                               : (size_t)(q->end - q->front) + (size_t)(q->rear - q->start);
+  return q->front >= q->rear ? (size_t)(q->front - q->rear)
+                             : (size_t)(q->front - q->start) + (size_t)(q->end - q->rear);
+}
+
+size_t KvqFree(const KVXN13_QUEUE *q)
+{
+  size_t ring = (size_t)(q->end - q->start);
+  if (ring == 0)
+    return 0;
+  size_t used = KvqAvail(q);
+  return used + 1 >= ring ? 0 : ring - used - 1;
+}
+
+size_t KvqPut(KVXN13_QUEUE *q, const BYTE *data, size_t n)
+{
+  size_t room = KvqFree(q);
+  if (n > room)
+    n = room;
+  size_t done = 0;
+  while (done < n) {
+    if (q->rear == q->end)
+      q->rear = q->start;
+    size_t piece = (size_t)(q->end - q->rear);
+    if (q->front > q->rear)
+      piece = (size_t)(q->front - q->rear);
+    if (piece > n - done)
+      piece = n - done;
+    memcpy(q->rear, data + done, piece);
+    q->rear += piece;
+    done += piece;
+  }
+  if (q->rear == q->end && q->front > q->start)
+    q->rear = q->start;
+  return done;
+}
+
+BOOL KvqPeek(const KVXN13_QUEUE *q, size_t at, BYTE *out, size_t n)
+{
+  if (at > KvqAvail(q) || n > KvqAvail(q) - at)
+    return FALSE;
+  const BYTE *p = q->front;
+  size_t first = (size_t)(q->end - q->front);
+  for (size_t i = 0; i < n; i++) {
+    size_t k = at + i;
+    out[i] = k < first ? p[k] : q->start[k - first];
+  }
+  return TRUE;
+}
+
+void KvqSkip(KVXN13_QUEUE *q, size_t n)
+{
+  size_t avail = KvqAvail(q);
+  if (n > avail)
+    n = avail;
+  size_t first = (size_t)(q->end - q->front);
+  if (n < first)
+    q->front += n;
+  else
+    q->front = q->start + (n - first);
+}
+
+const BYTE *KvqTakeRow(KVXN13_QUEUE *q, size_t rowBytes, BYTE *scratch)
+{
+  if (rowBytes == 0 || KvqAvail(q) < rowBytes)
+    return NULL;
+  if (!KvqReverse(q)) {
+    if (q->front == q->end)
+      q->front = q->start;
+    size_t first = (size_t)(q->end - q->front);
+    if (first >= rowBytes) {
+      const BYTE *row = q->front;
+      q->front += rowBytes;
+      return row;
+    }
+    memcpy(scratch, q->front, first);
+    memcpy(scratch + first, q->start, rowBytes - first);
+    q->front = q->start + (rowBytes - first);
+    return scratch;
+  }
+  /* reversed: the row lies just below front, its upper part wrapped to the top of the ring */
+  if (q->front == q->start)
+    q->front = q->end;
+  size_t below = (size_t)(q->front - q->start);
+  if (below >= rowBytes) {
+    q->front -= rowBytes;
+    return q->front;
+  }
+  size_t top = rowBytes - below;
+  memcpy(scratch, q->end - top, top);
+  memcpy(scratch + top, q->start, below);
+  q->front = q->end - top;
+  return scratch;
+}
+
+BYTE *KvqRowPlace(const KVXN13_QUEUE *q, size_t rowBytes)
+{
+  if (!KvqReverse(q))
+    return (size_t)(q->end - q->rear) >= rowBytes ? q->rear : NULL;
+  return (size_t)(q->rear - q->start) >= rowBytes ? q->rear - rowBytes : NULL;
+}
+
+void KvqCommitRow(KVXN13_QUEUE *q, size_t rowBytes)
+{
+  if (!KvqReverse(q))
+    q->rear += rowBytes;
+  else
+    q->rear -= rowBytes;
+}
+
+BOOL KvBufReserve(KvBuf *b, size_t more)
+{
+  if (more > (size_t)KVXN13_MAX_OUTPUT || b->len > (size_t)KVXN13_MAX_OUTPUT - more)
+    return FALSE;
+  size_t need = b->len + more;
+  if (need <= b->cap)
+    return TRUE;
+  size_t cap = b->cap ? b->cap : 65536;
+  while (cap < need)
+    cap = cap > (size_t)KVXN13_MAX_OUTPUT / 2 ? (size_t)KVXN13_MAX_OUTPUT : cap * 2;
+  BYTE *p = (BYTE *)realloc(b->data, cap);
+  if (!p)
+    return FALSE;
+  b->data = p;
+  b->cap = cap;
+  return TRUE;
+}
+
+BOOL KvBufAppend(KvBuf *b, const void *p, size_t n)
+{
+  if (!KvBufReserve(b, n))
+    return FALSE;
+  if (n)
+    memcpy(b->data + b->len, p, n);
+  b->len += n;
+  return TRUE;
+}
+
+void KvBufFree(KvBuf *b)
+{
+  free(b->data);
+  b->data = NULL;
+  b->len = b->cap = 0;
+}
+
+BOOL KvCommentsAdd(KvComments *c, const char *text, size_t n)
+{
+  if (c->count >= (int)(sizeof(c->text) / sizeof(c->text[0])) || n > KVX_MAX_COMMENT ||
+      c->total + n > KVX_MAX_COMMENT)
+    return FALSE;
+  char *t = (char *)malloc(n + 1);
+  if (!t)
+    return FALSE;
+  memcpy(t, text, n);
+  t[n] = 0;
+  c->text[c->count] = t;
+  c->len[c->count] = (DWORD)n;
+  c->count++;
+  c->total += (DWORD)n;
+  return TRUE;
+}
+
+void KvCommentsFree(KvComments *c)
+{
+  for (int i = 0; i < c->count; i++)
+    free(c->text[i]);
+  memset(c, 0, sizeof(*c));
+}

@@ -1,0 +1,533 @@
+/* KVXN13: the two exports, the per-block state and what the operations share.
+
+   The library keeps one state per block, keyed by the block's address: INIT makes a new one
+   (dropping any earlier), END frees it, ERROR frees it before answering. Every request runs
+   under its own setjmp, where libjpeg's errors, damaged files and the caps come back with a
+   status. */
+#include <stdlib.h>
+#include <string.h>
+#include "kvx_int.h"
+
+/* the table of states; its lock is made when the module is loaded */
+static struct KvLock {
+  CRITICAL_SECTION cs;
+  KvLock() { InitializeCriticalSection(&cs); }
+  ~KvLock() { DeleteCriticalSection(&cs); }
+} g_lockHolder;
+#define g_lock (g_lockHolder.cs)
+static KvState *g_states;
+
+void KvReleaseJpeg(KvState *s)
+{
+  if (s->dLive)
+    jpeg_destroy_decompress(&s->d);
+  if (s->cLive)
+    jpeg_destroy_compress(&s->c);
+  s->dLive = s->cLive = FALSE;
+  s->coefs = NULL;
+}
+
+static void KvStateFree(KvState *s)
+{
+  KvReleaseJpeg(s);
+  free(s->payload);
+  if (s->mapLive)
+    KvMapFree(&s->map);
+  free(s->rowBuf);
+  free(s->idxBuf);
+  free(s->image);
+  free(s->hist);
+  free(s->scratch);
+  free(s->scanInfo);
+  KvCommentsFree(&s->info.comments);
+  KvCommentsFree(&s->newComments);
+  KvBufFree(&s->out);
+  KvBufFree(&s->dst.buf);
+  SecureZeroMemory(s->openPassword, sizeof(s->openPassword));
+  SecureZeroMemory(s->newPassword, sizeof(s->newPassword));
+  free(s);
+}
+
+static KvState *KvFind(KVXN13_BLOCK *b)
+{
+  for (KvState *s = g_states; s; s = s->next)
+    if (s->block == b)
+      return s;
+  return NULL;
+}
+
+static void KvDrop(KVXN13_BLOCK *b)
+{
+  EnterCriticalSection(&g_lock);
+  KvState **link = &g_states;
+  KvState *found = NULL;
+  while (*link) {
+    if ((*link)->block == b) {
+      found = *link;
+      *link = found->next;
+      break;
+    }
+    link = &(*link)->next;
+  }
+  LeaveCriticalSection(&g_lock);
+  if (found)
+    KvStateFree(found);
+}
+
+static KvState *KvCreate(KVXN13_BLOCK *b)
+{
+  KvState *s = (KvState *)calloc(1, sizeof(KvState));
+  if (!s)
+    return NULL;
+  s->block = b;
+  s->op = b->operation;
+  s->phase = KP_INIT;
+  KvErrInit(&s->err, &s->jump);
+  EnterCriticalSection(&g_lock);
+  s->next = g_states;
+  g_states = s;
+  LeaveCriticalSection(&g_lock);
+  return s;
+}
+
+LONG KvFailStatus(KvState *s, LONG status)
+{
+  s->status = status;
+  return KVXN13_RES_ERROR;
+}
+
+LONG KvDeliverComments(KvState *s, const KvComments *c)
+{
+  KVXN13_BLOCK *b = s->block;
+  while (s->commentIndex < c->count) {
+    int i = s->commentIndex;
+    if (s->commentStep == 0) {
+      b->commentLength = c->len[i];
+      s->commentStep = 1;
+      return KVXN13_RES_COMMENT_ROOM;
+    }
+    /* the caller has answered with a buffer (or none: the comment is passed over) */
+    s->commentStep = 0;
+    s->commentIndex++;
+    if (b->comment && b->commentSize) {
+      size_t n = c->len[i] < b->commentSize ? c->len[i] : b->commentSize;
+      memcpy(b->comment, c->text[i], n);
+      if (n < b->commentSize)
+        b->comment[n] = 0;
+      b->commentLength = (DWORD)n;
+      s->clearCommentLength = TRUE;
+      return KVXN13_RES_COMMENT;
+    }
+    b->commentLength = 0;
+  }
+  return 0;
+}
+
+LONG KvDrainOutput(KvState *s)
+{
+  KVXN13_QUEUE *q = &s->block->output;
+  while (s->outSent < s->out.len) {
+    if (!q->start || q->end == q->start)
+      return KVXN13_RES_NEED_OUTPUT;
+    if (!KvqValid(q) || (q->flags & KVXN13_QF_REVERSE))
+      return KvFailStatus(s, KVXN13_ERR_BAD_QUEUE);
+    size_t n = KvqPut(q, s->out.data + s->outSent, s->out.len - s->outSent);
+    s->outSent += n;
+    if (!n)
+      return KVXN13_RES_NEED_OUTPUT;
+  }
+  return 0;
+}
+
+static LONG KvNeedInput(KvState *s)
+{
+  if (s->block->input.flags & KVXN13_QF_INPUT_COMPLETE)
+    return KvFailStatus(s, KVXN13_ERR_TRUNCATED);
+  return KVXN13_RES_NEED_INPUT;
+}
+
+/* transcodes carry the file's other application markers (colour profiles and the like) over */
+static void KvSaveAppMarkers(KvState *s)
+{
+  if (s->op != KVXN13_OP_TRANSCODE && s->op != KVXN13_OP_TO_PROGRESSIVE && s->op != KVXN13_OP_TO_SEQUENTIAL)
+    return;
+  for (int m = 2; m <= 15; m++)
+    if (m != 14)
+      jpeg_save_markers(&s->d, JPEG_APP0 + m, 0xFFFF);
+}
+
+/* stages of opening a source: 0 identify, 1 libjpeg reads the header, 2 open */
+LONG KvOpenSource(KvState *s)
+{
+  KVXN13_BLOCK *b = s->block;
+  KVXN13_QUEUE *q = &b->input;
+  if (s->stage == 0) {
+    if (!KvqValid(q) || (q->flags & KVXN13_QF_REVERSE))
+      return KvFailStatus(s, KVXN13_ERR_BAD_QUEUE);
+    BYTE head[4];
+    size_t n = KvqAvail(q) < 4 ? KvqAvail(q) : 4;
+    KvqPeek(q, 0, head, n);
+    if (n >= 4 && KvIsKvx(head, n)) {
+      LONG r = KvxParse(q, &s->info, TRUE);
+      if (r == KVXN13_RES_NEED_INPUT)
+        return KvNeedInput(s);
+      if (r)
+        return KvFailStatus(s, r);
+      if (s->info.tag == KVXN13_TAG_KVX4)
+        return KvFailStatus(s, KVXN13_ERR_UNSUPPORTED);
+      LONG status = 0;
+      s->payload = KvxOpenPayload(q, &s->info, b->password, &status);
+      if (!s->payload)
+        return KvFailStatus(s, status);
+      s->payloadLen = s->info.head.payloadBytes;
+      KvPasswordText(b->password, s->openPassword);
+      KvqSkip(q, s->info.fileBytes);
+      s->d.err = &s->err.pub;
+      jpeg_create_decompress(&s->d);
+      s->dLive = TRUE;
+      KvDecompressCaps(&s->d, &s->progress);
+      KvSaveAppMarkers(s);
+      KvSrcMemory(&s->d, &s->src, s->payload, s->payloadLen);
+    } else if (n >= 3 && KvIsJpeg(head, n)) {
+      s->d.err = &s->err.pub;
+      jpeg_create_decompress(&s->d);
+      s->dLive = TRUE;
+      KvDecompressCaps(&s->d, &s->progress);
+      KvSaveAppMarkers(s);
+      KvSrcQueue(&s->d, &s->src, q);
+      s->useQueueSource = TRUE;
+    } else if (n < 4 && !(q->flags & KVXN13_QF_INPUT_COMPLETE)) {
+      return KVXN13_RES_NEED_INPUT;
+    } else {
+      return KvFailStatus(s, n < 4 ? KVXN13_ERR_TRUNCATED : KVXN13_ERR_NOT_RECOGNISED);
+    }
+    s->stage = 1;
+  }
+  if (s->stage == 1) {
+    int r = jpeg_read_header(&s->d, TRUE);
+    if (r == JPEG_SUSPENDED)
+      return KvNeedInput(s);
+    if (r != JPEG_HEADER_OK)
+      return KvFailStatus(s, KVXN13_ERR_NOT_RECOGNISED);
+    if (s->info.isKvx) {
+      if (s->d.image_width != s->info.width || s->d.image_height != s->info.height)
+        return KvFailStatus(s, KVXN13_ERR_DAMAGED);
+      s->info.components = s->d.num_components;
+    } else {
+      KvInfoFromJpeg(&s->d, &s->info);
+    }
+    if (s->d.image_width > KVXN13_MAX_DIMENSION || s->d.image_height > KVXN13_MAX_DIMENSION ||
+        (ULONGLONG)s->d.image_width * s->d.image_height > KVXN13_MAX_PIXELS)
+      return KvFailStatus(s, KVXN13_ERR_TOO_LARGE);
+    s->stage = 2;
+  }
+  return 0;
+}
+
+LONG KvScanScript(KvState *s, const SCANREC *recs, DWORD count, int components, jpeg_scan_info **out,
+                  int *outCount)
+{
+  *out = NULL;
+  *outCount = 0;
+  if (!count)
+    return 0;
+  if (!recs || count > 256)
+    return KvFailStatus(s, KVXN13_ERR_BAD_SCRIPT);
+  jpeg_scan_info *scans = (jpeg_scan_info *)calloc((size_t)count * 3, sizeof(jpeg_scan_info));
+  if (!scans)
+    return KvFailStatus(s, KVXN13_ERR_NO_MEMORY);
+  int n = 0;
+  for (DWORD i = 0; i < count; i++) {
+    const SCANREC *r = &recs[i];
+    if (r->component < 0 || r->component > 3 || r->Ss < 0 || r->Ss > 63 || r->Se < r->Ss || r->Se > 63 ||
+        r->Ah < 0 || r->Ah > 13 || r->Al < 0 || r->Al > 13) {
+      free(scans);
+      return KvFailStatus(s, KVXN13_ERR_BAD_SCRIPT);
+    }
+    if (r->component < 3) {
+      if (r->component >= components)
+        continue;   /* a colour scan of a grey image */
+      scans[n].comps_in_scan = 1;
+      scans[n].component_index[0] = r->component;
+    } else if (r->Ss == 0) {
+      scans[n].comps_in_scan = components;
+      for (int c = 0; c < components; c++)
+        scans[n].component_index[c] = c;
+    } else {
+      /* AC scans carry one component each */
+      for (int c = 0; c < components; c++, n++) {
+        scans[n].comps_in_scan = 1;
+        scans[n].component_index[0] = c;
+        scans[n].Ss = r->Ss;
+        scans[n].Se = r->Se;
+        scans[n].Ah = r->Ah;
+        scans[n].Al = r->Al;
+      }
+      continue;
+    }
+    scans[n].Ss = r->Ss;
+    scans[n].Se = r->Se;
+    scans[n].Ah = r->Ah;
+    scans[n].Al = r->Al;
+    n++;
+  }
+  if (!n) {
+    free(scans);
+    return 0;
+  }
+  *out = scans;
+  *outCount = n;
+  return 0;
+}
+
+/* ---- the exports ---- */
+
+static LONG KvInitOp(KvState *s)
+{
+  switch (s->op) {
+  case KVXN13_OP_DECODE:
+  case KVXN13_OP_DECODE_PROGRESSIVE:
+    return KvDecodeInit(s);
+  case KVXN13_OP_DECODE_KVX4:
+    return KvFailStatus(s, KVXN13_ERR_UNSUPPORTED);
+  case KVXN13_OP_ENCODE:
+  case KVXN13_OP_ENCODE_PROGRESSIVE:
+    return KvEncodeInit(s);
+  case KVXN13_OP_TRANSCODE:
+  case KVXN13_OP_TO_PROGRESSIVE:
+  case KVXN13_OP_TO_SEQUENTIAL:
+    return KvTranscodeInit(s);
+  case KVXN13_OP_COLOUR_MAP:
+  case KVXN13_OP_TO_24:
+    return KvColourMapInit(s);
+  default:
+    return KvFailStatus(s, KVXN13_ERR_BAD_OPERATION);
+  }
+}
+
+static LONG KvStepOp(KvState *s)
+{
+  switch (s->op) {
+  case KVXN13_OP_DECODE:
+  case KVXN13_OP_DECODE_PROGRESSIVE:
+    return KvDecodeStep(s);
+  case KVXN13_OP_ENCODE:
+  case KVXN13_OP_ENCODE_PROGRESSIVE:
+    return KvEncodeStep(s);
+  case KVXN13_OP_TRANSCODE:
+  case KVXN13_OP_TO_PROGRESSIVE:
+  case KVXN13_OP_TO_SEQUENTIAL:
+    return KvTranscodeStep(s);
+  default:
+    return KvColourMapStep(s);
+  }
+}
+
+static LONG KvRun(KvState *s, DWORD request)
+{
+  KVXN13_BLOCK *b = s->block;
+  if (setjmp(s->jump)) {
+    b->status = s->err.status ? s->err.status : KVXN13_ERR_CORRUPT;
+    KvDrop(b);
+    return KVXN13_RES_ERROR;
+  }
+  if (s->dLive && s->useQueueSource)
+    KvSrcRefresh(&s->src);
+  LONG r;
+  if (s->phase == KP_INIT) {
+    r = KvInitOp(s);
+    if (r == KVXN13_RES_DONE)
+      s->phase = KP_READY;
+  } else if (s->phase == KP_EXEC || (request == KVXN13_REQ_EXECUTE && (s->phase == KP_READY || s->phase == KP_PASS_DONE))) {
+    s->phase = KP_EXEC;
+    r = KvStepOp(s);
+    if (r == KVXN13_RES_DONE && s->phase == KP_EXEC)
+      s->phase = KP_FINISHED;
+  } else {
+    r = KvFailStatus(s, KVXN13_ERR_BAD_REQUEST);
+  }
+  if (s->dLive && s->useQueueSource)
+    KvSrcSync(&s->src);
+  if (r == KVXN13_RES_ERROR) {
+    b->status = s->status ? s->status : KVXN13_ERR_CORRUPT;
+    KvDrop(b);
+  } else {
+    b->status = 0;
+  }
+  return r;
+}
+
+extern "C" LONG WINAPI KVXN13_Request(KVXN13_BLOCK *b, DWORD request)
+{
+  if (!b)
+    return KVXN13_RES_ERROR;
+  if (request == KVXN13_REQ_END) {
+    KvDrop(b);
+    return KVXN13_RES_DONE;
+  }
+  if (b->size != sizeof(KVXN13_BLOCK) || b->versionMajor != KVXN13_VERSION_MAJOR ||
+      b->versionMinor != KVXN13_VERSION_MINOR) {
+    KvDrop(b);
+    b->status = KVXN13_ERR_BAD_BLOCK;
+    return KVXN13_RES_ERROR;
+  }
+  EnterCriticalSection(&g_lock);
+  KvState *s = KvFind(b);
+  LeaveCriticalSection(&g_lock);
+  /* a caller may resend the request it started with while a comment is being handed over */
+  if (s && s->awaitingComment && (request == KVXN13_REQ_INIT || request == KVXN13_REQ_EXECUTE))
+    request = KVXN13_REQ_CONTINUE;
+  if (request == KVXN13_REQ_INIT) {
+    KvDrop(b);
+    s = KvCreate(b);
+    if (!s) {
+      b->status = KVXN13_ERR_NO_MEMORY;
+      return KVXN13_RES_ERROR;
+    }
+  } else if (!s || (request != KVXN13_REQ_EXECUTE && request != KVXN13_REQ_CONTINUE)) {
+    KvDrop(b);
+    b->status = KVXN13_ERR_BAD_REQUEST;
+    return KVXN13_RES_ERROR;
+  }
+  if (s->clearCommentLength) {
+    b->commentLength = 0;
+    s->clearCommentLength = FALSE;
+  }
+  s->awaitingComment = FALSE;
+  s->status = 0;
+  LONG r = KvRun(s, request);
+  if (r == KVXN13_RES_COMMENT_ROOM || r == KVXN13_RES_COMMENT)
+    s->awaitingComment = TRUE;
+  return r;
+}
+
+/* ---- query ---- */
+
+static void KvFillQuery(KVXN13_BLOCK *b, const KvInfo *info)
+{
+  BITMAPINFOHEADER *h = &b->header;
+  memset(h, 0, sizeof(*h));
+  h->biSize = sizeof(BITMAPINFOHEADER);
+  h->biWidth = (LONG)info->width;
+  h->biHeight = -(LONG)info->height;
+  h->biPlanes = 1;
+  h->biBitCount = (WORD)info->storedDepth;
+  h->biCompression = info->tag;
+  h->biSizeImage = (DWORD)(KvRowBytes(info->width, info->storedDepth) * info->height);
+  h->biXPelsPerMeter = info->xPelsPerMeter;
+  h->biYPelsPerMeter = info->yPelsPerMeter;
+  memset(b->colours, 0, sizeof(b->colours));
+  if (info->isKvx && info->paletteEntries) {
+    memcpy(b->colours, info->palette, sizeof(RGBQUAD) * info->paletteEntries);
+    h->biClrUsed = h->biClrImportant = (DWORD)info->paletteEntries;
+  } else if (info->storedDepth == 8) {
+    for (int i = 0; i < 256; i++)
+      b->colours[i].rgbRed = b->colours[i].rgbGreen = b->colours[i].rgbBlue = (BYTE)i;
+    h->biClrUsed = 256;
+  }
+  b->orientation = info->orientation;
+  DWORD total = 0;
+  for (int i = 0; i < info->comments.count; i++)
+    total += info->comments.len[i] + (i ? 2 : 0);
+  if (b->comment && b->commentSize) {
+    DWORD at = 0, room = b->commentSize - 1;
+    for (int i = 0; i < info->comments.count && at < room; i++) {
+      if (i) {
+        const char *crlf = "\r\n";
+        for (int k = 0; k < 2 && at < room; k++)
+          b->comment[at++] = crlf[k];
+      }
+      DWORD n = info->comments.len[i];
+      if (n > room - at)
+        n = room - at;
+      memcpy(b->comment + at, info->comments.text[i], n);
+      at += n;
+    }
+    b->comment[at] = 0;
+  }
+  b->commentLength = total;
+  KVXN13_QUERYPARAMS *p = &b->p.query;
+  p->replyFlags = info->isKvx && info->paletteEntries ? KVXN13_QUERY_PALETTE : 0;
+  p->version = (DWORD)info->versionMajor;
+  p->versionMinor = (BYTE)info->versionMinor;
+  p->versionRevision = 0;
+  p->luminance = (DWORD)info->luminance;
+  p->chrominance = (DWORD)info->chrominance;
+  p->subsample = (DWORD)info->subsample;
+  b->status = 0;
+}
+
+/* the JPEG header of the data, read without consuming anything; 0 or a status */
+static LONG KvQueryJpeg(KVXN13_QUEUE *q, KvInfo *info)
+{
+  jmp_buf jump;
+  KvErr err;
+  KvSrc src;
+  struct jpeg_decompress_struct d;
+  struct jpeg_progress_mgr pm;
+  KvErrInit(&err, &jump);
+  d.err = &err.pub;
+  if (setjmp(jump)) {
+    jpeg_destroy_decompress(&d);
+    return err.status ? err.status : KVXN13_ERR_CORRUPT;
+  }
+  jpeg_create_decompress(&d);
+  KvDecompressCaps(&d, &pm);
+  KvSrcQueue(&d, &src, q);
+  int r = jpeg_read_header(&d, TRUE);
+  LONG status = 0;
+  if (r == JPEG_SUSPENDED)
+    status = KVXN13_ERR_TRUNCATED;
+  else if (r != JPEG_HEADER_OK)
+    status = KVXN13_ERR_NOT_RECOGNISED;
+  else if (d.image_width > KVXN13_MAX_DIMENSION || d.image_height > KVXN13_MAX_DIMENSION)
+    status = KVXN13_ERR_TOO_LARGE;
+  else if (d.data_precision != 8)
+    status = KVXN13_ERR_UNSUPPORTED;
+  else
+    KvInfoFromJpeg(&d, info);
+  jpeg_destroy_decompress(&d);
+  return status;
+}
+
+extern "C" BOOL WINAPI KVXN13_Query(KVXN13_BLOCK *b)
+{
+  if (!b)
+    return FALSE;
+  if (b->size != sizeof(KVXN13_BLOCK) || b->versionMajor != KVXN13_VERSION_MAJOR ||
+      b->versionMinor != KVXN13_VERSION_MINOR) {
+    b->status = KVXN13_ERR_BAD_BLOCK;
+    return FALSE;
+  }
+  KVXN13_QUEUE q = b->input;   /* a copy: the query consumes nothing */
+  q.flags &= ~(DWORD)KVXN13_QF_INPUT_COMPLETE;
+  if (!KvqValid(&q) || (q.flags & KVXN13_QF_REVERSE)) {
+    b->status = KVXN13_ERR_BAD_QUEUE;
+    return FALSE;
+  }
+  KvInfo *info = (KvInfo *)calloc(1, sizeof(KvInfo));
+  if (!info) {
+    b->status = KVXN13_ERR_NO_MEMORY;
+    return FALSE;
+  }
+  BYTE head[4];
+  size_t n = KvqAvail(&q) < 4 ? KvqAvail(&q) : 4;
+  KvqPeek(&q, 0, head, n);
+  LONG status;
+  if (n >= 4 && KvIsKvx(head, n)) {
+    status = KvxParse(&q, info, FALSE);
+    if (status == KVXN13_RES_NEED_INPUT)
+      status = KVXN13_ERR_TRUNCATED;
+  } else if (n >= 3 && KvIsJpeg(head, n)) {
+    status = KvQueryJpeg(&q, info);
+  } else {
+    status = n < 4 ? KVXN13_ERR_TRUNCATED : KVXN13_ERR_NOT_RECOGNISED;
+  }
+  if (!status)
+    KvFillQuery(b, info);
+  else
+    b->status = status;
+  KvCommentsFree(&info->comments);
+  free(info);
+  return status == 0;
+}

@@ -28,6 +28,8 @@ headless=0
 [ -n "${DISPLAY:-}" ] || headless=1
 qv_wine_start
 trap qv_wine_stop EXIT
+# the plug-ins find the codec library KVXN13.DLL in the build's folder through this key
+wine reg add 'HKLM\Software\MorvaneImaging\Dll\KVXN13' /ve /d "$(winepath -w "$BIN")" /f >/dev/null 2>&1 || true
 WINFILE=$(winepath -w "$FILE" 2>/dev/null)
 cd "$BIN"
 

@@ -258,4 +258,16 @@ std::string ExeDir()
   return k == std::string::npos ? std::string(".") : s.substr(0, k);
 }
 
+bool RegisterCodecFolder()
+{
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\MorvaneImaging\\Dll\\KVXN13", 0, NULL, 0,
+                      KEY_SET_VALUE, NULL, &key, NULL) != ERROR_SUCCESS)
+    return false;
+  std::string dir = ExeDir();
+  LONG rc = RegSetValueExA(key, NULL, 0, REG_SZ, (const BYTE *)dir.c_str(), (DWORD)dir.size() + 1);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
 }  // namespace qvt

@@ -102,6 +102,9 @@ std::string SourceDir();
 std::string CorpusDir();
 /* The folder of the running test executable (where the DLLs are) */
 std::string ExeDir();
+/* Writes the codec library's folder (the test executable's own, where KVXN13.DLL is built)
+   under HKEY_LOCAL_MACHINE, where its callers look for it */
+bool RegisterCodecFolder();
 
 }  // namespace qvt
 

@@ -1,0 +1,93 @@
+/* kvxn13_tests: the codec library loaded as its callers load it, and a scripted caller that
+   runs one operation through its requests and answers every response. */
+#ifndef KVX_TEST_H
+#define KVX_TEST_H
+
+#include <windows.h>
+#include <stdint.h>
+#include <string>
+#include <vector>
+#include "kvxn13.h"
+
+namespace kvt {
+
+extern KVXN13_QUERYPROC Query;
+extern KVXN13_REQUESTPROC Request;
+extern HMODULE Library;
+
+std::string FixtureDir();
+std::string WrittenDir();
+/* the bytes of a fixture file, "" when missing */
+std::string Fixture(const std::string &name);
+
+/* Pixels top row first: 24-bit BGR rows, or indices with a palette, or 16-bit 5-5-5 */
+struct Image {
+  int width = 0, height = 0, bits = 0;
+  size_t stride = 0;
+  std::vector<RGBQUAD> palette;
+  std::vector<BYTE> rows;
+  /* the colour at (x, y) as 0xRRGGBB */
+  uint32_t Rgb(int x, int y) const;
+  const BYTE *Row(int y) const { return rows.data() + stride * (size_t)y; }
+};
+/* A binary PPM (P6, maxval 255) */
+Image ReadPpm(const std::string &bytes);
+/* The largest difference of any channel of any pixel; -1 when the sizes differ */
+int MaxDiff(const Image &a, const Image &b);
+/* A 24-bit image with a busy pattern, or a palette image with `colours` well-apart colours */
+Image Pattern(int width, int height, int bits, int colours = 0, unsigned seed = 1);
+
+/* How the caller feeds input: all at once, fixed chunks, or random chunks of 1..chunk */
+struct Feed {
+  size_t chunk = 0;
+  unsigned seed = 0;
+  bool complete = true;   /* flag the input complete once everything is given */
+};
+
+struct Call {
+  /* in */
+  std::string input;           /* a file, or source rows for an encode or colour map */
+  Feed feed;
+  bool inputReverse = false;   /* rows bottom-up in memory, as in a DIB */
+  size_t outRoom = 0;          /* byte output ring size (0 = generous) */
+  bool outReverse = true;      /* pixel output in DIB order */
+  bool resendOnComment = false;/* answer comment responses by resending INIT/EXECUTE */
+  bool allPasses = false;      /* progressive decode: run every pass until the final one */
+  /* out */
+  std::string bytes;           /* byte output */
+  Image image;                 /* pixel output of the last pass */
+  std::vector<std::string> comments;
+  int counts[32] = {};
+  int passes = 0;
+  LONG status = 0;
+  LONG response = 0;           /* DONE, ERROR, or NEED_INPUT when input ran out */
+};
+
+/* The 8-byte password field from a text (cut at 8, zero-padded) */
+void SetPassword(char field[8], const char *text);
+/* Zeroes a block and sets its size and version */
+void NewBlock(KVXN13_BLOCK &b);
+/* Runs the operation already set up in b (operation and parameters) over r.input. Pixel
+   outputs get one buffer of the size INIT reports. END is sent after the final DONE. */
+LONG Drive(KVXN13_BLOCK &b, Call &r, bool pixelOutput);
+
+/* Conveniences over Drive */
+Image Decode(const std::string &file, int outBits, DWORD flags = 0, int scale = 0, LONG *status = NULL,
+             const char *password = NULL);
+std::string Encode(const Image &img, int kind, int lum, int chrom, int subsample, BOOL progressive = FALSE,
+                   const char *password = NULL, const char *comment = NULL, int orientation = 0,
+                   LONG *status = NULL);
+std::string Transcode(const std::string &file, DWORD op, int kind, LONG *status = NULL,
+                      const char *password = NULL, const char *newPassword = NULL);
+/* Query a file: TRUE when recognised; the block as the query left it */
+BOOL QueryFile(const std::string &file, KVXN13_BLOCK &b, char *comment = NULL, DWORD commentSize = 0);
+
+/* source rows of an image as a DIB holds them (bottom-up, padded) and its header */
+std::string DibRows(const Image &img);
+void SetSource(KVXN13_BLOCK &b, const Image &img);
+
+void WriteRgb(const std::string &base, const Image &img);
+
+}  // namespace kvt
+
+#endif

@@ -130,7 +130,7 @@ static LONG KvDecodeSetup(KvState *s)
   LONG r = KvChoosePalette(s);
   if (r)
     return r;
-  if (KvSourceGrey(s) && s->outMode == OM_DIRECT)
+  if (KvSourceGrey(s) && s->outMode == OM_DIRECT && bits == 8)
     d->out_color_space = JCS_GRAYSCALE;
   else if (KvSourceCmyk(s))
     d->out_color_space = JCS_CMYK;
@@ -167,7 +167,7 @@ LONG KvDecodeInit(KvState *s)
     if (s->srcPalCount)
       memcpy(s->srcPal, b->colours, sizeof(RGBQUAD) * s->srcPalCount);
   }
-  if (s->stage < 2) {
+  if (s->stage <= 2) {
     LONG r = KvOpenSource(s);
     if (r)
       return r;

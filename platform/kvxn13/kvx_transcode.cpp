@@ -22,7 +22,7 @@ LONG KvTranscodeInit(KvState *s)
 {
   KVXN13_BLOCK *b = s->block;
   LONG r;
-  if (s->stage < 2 && (r = KvOpenSource(s)) != 0)
+  if (s->stage <= 2 && (r = KvOpenSource(s)) != 0)
     return r;
   BOOL keepComments = TRUE;
   if (s->stage == 2) {

@@ -156,6 +156,22 @@ static void KvSaveAppMarkers(KvState *s)
       jpeg_save_markers(&s->d, JPEG_APP0 + m, 0xFFFF);
 }
 
+/* an EOI marker in the unread input (arithmetic-coded data never holds one: its 0xFF bytes
+   are followed by a zero) */
+static BOOL KvHasEndMarker(const KVXN13_QUEUE *q)
+{
+  size_t n = KvqAvail(q);
+  size_t first = (size_t)(q->end - q->front);
+  BYTE prev = 0;
+  for (size_t i = 0; i < n; i++) {
+    BYTE c = i < first ? q->front[i] : q->start[i - first];
+    if (prev == 0xFF && c == 0xD9)
+      return TRUE;
+    prev = c;
+  }
+  return FALSE;
+}
+
 /* stages of opening a source: 0 identify, 1 libjpeg reads the header, 2 open */
 LONG KvOpenSource(KvState *s)
 {
@@ -221,6 +237,9 @@ LONG KvOpenSource(KvState *s)
       return KvFailStatus(s, KVXN13_ERR_TOO_LARGE);
     s->stage = 2;
   }
+  /* libjpeg's arithmetic decoder cannot suspend: its data must all be there first */
+  if (s->useQueueSource && s->d.arith_code && !(q->flags & KVXN13_QF_INPUT_COMPLETE) && !KvHasEndMarker(q))
+    return KVXN13_RES_NEED_INPUT;
   return 0;
 }
 

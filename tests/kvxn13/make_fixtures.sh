@@ -17,7 +17,7 @@ convert $src -colorspace gray -quality 80 -interlace JPEG im_grey_progressive.jp
 convert $src -quality 90 -colorspace CMYK im_cmyk.jpg
 convert -seed 3 -size 1x1 plasma:fractal -quality 90 im_1x1.jpg
 convert -seed 9 -size 640x480 plasma:fractal -quality 85 im_640x480.jpg
-convert $src -quality 85 -comment "first comment" im_comment.jpg
+convert $src -set comment "first comment" -quality 85 im_comment.jpg
 convert $src ppm:src.ppm
 cjpeg -quality 80 -restart 1 src.ppm > cj_restart_rows.jpg
 cjpeg -quality 80 -restart 5B -sample 2x2 src.ppm > cj_restart_blocks.jpg

@@ -1,0 +1,130 @@
+/* KVX files: round trips at every stored depth, passwords, comments and orientation. */
+#include <gtest/gtest.h>
+#include <string.h>
+#include "kvx_test.h"
+
+using namespace kvt;
+
+TEST(Kvx, RoundTrips)
+{
+  Image four = Pattern(37, 21, 4, 16);
+  Image two = Pattern(19, 9, 1, 2);
+  Image eight = Pattern(40, 24, 8, 216, 2);
+  Image sixteen = Pattern(48, 32, 16);
+  Image colour = Pattern(64, 48, 24);
+  struct Case {
+    const char *name;
+    const Image *img;
+    int kind;
+    BOOL progressive;
+    const char *password, *comment;
+    int orientation;
+    int storedBits;
+    DWORD tag;
+    int tolerance;   /* at the stored depth: 0 = every pixel exact */
+  } cases[] = {
+      {"4-bit", &four, KVXN13_KIND_KX2E, FALSE, NULL, NULL, 0, 4, KVXN13_TAG_KX2E, 0},
+      {"4-bit protected", &four, KVXN13_KIND_KX2E, FALSE, "secret", "a note", 3, 4, KVXN13_TAG_KX2E, 0},
+      {"1-bit kept as 4", &two, KVXN13_KIND_KX2J, FALSE, NULL, NULL, 1, 4, KVXN13_TAG_KX2J, 0},
+      {"8-bit", &eight, KVXN13_KIND_KX2E, FALSE, NULL, "eight", 0, 8, KVXN13_TAG_KX2E, 0},
+      {"8-bit protected progressive", &eight, KVXN13_KIND_KX2J, TRUE, "8chars!!", NULL, 7, 8, KVXN13_TAG_KVXP, 0},
+      {"16-bit", &sixteen, KVXN13_KIND_KX2E, FALSE, NULL, NULL, 2, 16, KVXN13_TAG_KX2E, 0},
+      {"16-bit protected", &sixteen, KVXN13_KIND_KVXJ, FALSE, "xyzzy", NULL, 0, 16, KVXN13_TAG_KVXJ, 0},
+      {"24-bit", &colour, KVXN13_KIND_KX2E, FALSE, NULL, "colour", 6, 24, KVXN13_TAG_KX2E, 6},
+      {"24-bit protected", &colour, KVXN13_KIND_KX2J, FALSE, "pw", NULL, 0, 24, KVXN13_TAG_KX2J, 6},
+  };
+  for (const Case &c : cases) {
+    LONG status = 0;
+    std::string file = Encode(*c.img, c.kind, 1, 1, 0, c.progressive, c.password, c.comment, c.orientation, &status);
+    ASSERT_EQ(0, status) << c.name;
+    if (c.password) {
+      EXPECT_EQ(std::string::npos, file.find(c.password)) << c.name << ": the password is in the file";
+    }
+    KVXN13_BLOCK q;
+    char comment[100] = "";
+    ASSERT_TRUE(QueryFile(file, q, comment, sizeof(comment))) << c.name;
+    EXPECT_EQ(c.tag, q.header.biCompression) << c.name;
+    EXPECT_EQ(c.storedBits, q.header.biBitCount) << c.name;
+    EXPECT_EQ(c.orientation, q.orientation) << c.name;
+    EXPECT_STREQ(c.comment ? c.comment : "", comment) << c.name;
+    EXPECT_EQ(c.tag == KVXN13_TAG_KVXJ ? 1u : 2u, q.p.query.version) << c.name;
+    /* back at the stored depth (0 = as stored) */
+    status = 0;
+    Image back = Decode(file, 0, 0, 0, &status, c.password);
+    ASSERT_EQ(0, status) << c.name;
+    EXPECT_EQ(c.storedBits, back.bits) << c.name;
+    if (c.storedBits <= 8) {
+      ASSERT_EQ(c.img->palette.size() < 2 ? 2u : c.img->palette.size(), back.palette.size()) << c.name;
+      for (int y = 0; y < back.height; y++)
+        for (int x = 0; x < back.width; x++)
+          ASSERT_EQ(c.img->Rgb(x, y), back.Rgb(x, y)) << c.name << " at " << x << "," << y;
+    } else if (c.storedBits == 16) {
+      EXPECT_TRUE(back.rows == c.img->rows) << c.name << ": 5-5-5 values changed";
+    } else {
+      EXPECT_LE(MaxDiff(*c.img, back), c.tolerance) << c.name;
+    }
+    /* and at 24 bits: palette colours exactly, 16-bit ones within their rounding */
+    Image wide = Decode(file, 24, 0, 0, &status, c.password);
+    EXPECT_LE(MaxDiff(*c.img, wide), c.storedBits <= 8 ? 0 : c.storedBits == 16 ? 2 : c.tolerance) << c.name;
+  }
+}
+
+TEST(Kvx, Passwords)
+{
+  Image img = Pattern(24, 16, 24);
+  std::string eight = Encode(img, KVXN13_KIND_KX2E, 10, 10, 0, FALSE, "abcdefgh");
+  std::string seven = Encode(img, KVXN13_KIND_KX2E, 10, 10, 0, FALSE, "abcdefg");
+  struct Case {
+    const char *name;
+    const std::string *file;
+    const char *password;
+    LONG status;
+  } cases[] = {
+      {"none given", &eight, NULL, KVXN13_ERR_PASSWORD_NEEDED},
+      {"empty", &eight, "", KVXN13_ERR_PASSWORD_NEEDED},
+      {"eighth character differs", &eight, "abcdefgX", 0},   /* not part of the key */
+      {"wrong early", &eight, "Abcdefgh", KVXN13_ERR_PASSWORD_WRONG},
+      {"too short", &eight, "abcdef", KVXN13_ERR_PASSWORD_WRONG},
+      {"right", &eight, "abcdefgh", 0},
+      {"seven opens eight", &eight, "abcdefg", 0},
+      {"eight opens seven", &seven, "abcdefgh", 0},
+      {"case matters", &seven, "ABCDEFG", KVXN13_ERR_PASSWORD_WRONG},
+  };
+  for (const Case &c : cases) {
+    LONG status = 99;
+    Image back = Decode(*c.file, 24, 0, 0, &status, c.password);
+    EXPECT_EQ(c.status, status) << c.name;
+    if (!c.status) {
+      EXPECT_EQ(img.width, back.width) << c.name;
+    }
+  }
+  /* needed -> asked -> right, on one block, as a caller retries */
+  KVXN13_BLOCK b;
+  NewBlock(b);
+  b.operation = KVXN13_OP_DECODE;
+  b.p.decode.outBits = 24;
+  b.input.start = b.input.front = (BYTE *)&eight[0];
+  b.input.rear = b.input.end = (BYTE *)&eight[0] + eight.size();
+  EXPECT_EQ(KVXN13_RES_ERROR, Request(&b, KVXN13_REQ_INIT));
+  EXPECT_EQ(KVXN13_ERR_PASSWORD_NEEDED, b.status);
+  SetPassword(b.password, "nope");
+  b.input.front = b.input.start;
+  EXPECT_EQ(KVXN13_RES_ERROR, Request(&b, KVXN13_REQ_INIT));
+  EXPECT_EQ(KVXN13_ERR_PASSWORD_WRONG, b.status);
+  SetPassword(b.password, "abcdefgh");
+  Call r;
+  r.input = eight;
+  EXPECT_EQ(KVXN13_RES_DONE, Drive(b, r, true));
+  EXPECT_LE(MaxDiff(img, r.image), 12);
+}
+
+/* Two files of the same picture and password differ everywhere past the header */
+TEST(Kvx, SaltAndNonceAreFresh)
+{
+  Image img = Pattern(16, 16, 24);
+  std::string a = Encode(img, KVXN13_KIND_KX2E, 10, 10, 0, FALSE, "same");
+  std::string b = Encode(img, KVXN13_KIND_KX2E, 10, 10, 0, FALSE, "same");
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_NE(a.substr(52, 16), b.substr(52, 16));
+  EXPECT_NE(a.substr(128), b.substr(128));
+}

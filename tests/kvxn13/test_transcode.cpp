@@ -1,0 +1,214 @@
+/* Lossless transcodes: the coefficients stay, so the pixels stay; what changes is the
+   container, the coding, the comments, the orientation and the protection. */
+#include <gtest/gtest.h>
+#include <string.h>
+#include "kvx_test.h"
+#include "qvt_support.h"
+
+using namespace kvt;
+
+TEST(Transcode, PixelsStayAndTagsChange)
+{
+  Image pal = Pattern(40, 24, 8, 100, 4);
+  std::string kvx = Encode(pal, KVXN13_KIND_KX2E, 6, 6, 0, FALSE, NULL, "kept");
+  std::string kvxp = Encode(Pattern(33, 20, 24), KVXN13_KIND_KX2J, 12, 14, 2, TRUE);
+  struct Case {
+    const char *name;
+    std::string source;
+    DWORD op;
+    int kind;
+    DWORD tag;
+    const char *jpegtranReference;   /* the same change made by jpegtran, decoded by djpeg */
+    int tolerance;                   /* a palette KVX source decodes snapped to its palette */
+  } cases[] = {
+      {"to progressive", Fixture("im_q75_422.jpg"), KVXN13_OP_TO_PROGRESSIVE, 0, KVXN13_TAG_PJPG, "jt_progressive.ppm", 0},
+      {"to sequential", Fixture("im_progressive.jpg"), KVXN13_OP_TO_SEQUENTIAL, 0, KVXN13_TAG_JPEG, "jt_sequential.ppm", 0},
+      {"grey to progressive", Fixture("im_grey.jpg"), KVXN13_OP_TO_PROGRESSIVE, 0, KVXN13_TAG_PJPG, NULL, 0},
+      {"restarts to sequential", Fixture("cj_restart_rows.jpg"), KVXN13_OP_TO_SEQUENTIAL, 0, KVXN13_TAG_JPEG, NULL, 0},
+      {"arithmetic to jpeg", Fixture("cj_arithmetic.jpg"), KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, KVXN13_TAG_JPEG, NULL, 0},
+      {"jpeg to kvx", Fixture("im_q50_420.jpg"), KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, KVXN13_TAG_KX2E, NULL, 0},
+      {"jpeg to kvx huffman", Fixture("im_q50_420.jpg"), KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2J, KVXN13_TAG_KX2J, NULL, 0},
+      {"kvx to jpeg", kvx, KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, KVXN13_TAG_JPEG, NULL, 2},
+      {"kvx progressive to sequential", kvxp, KVXN13_OP_TO_SEQUENTIAL, 0, KVXN13_TAG_KX2J, NULL, 0},
+      {"cmyk to jpeg", Fixture("im_cmyk.jpg"), KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, KVXN13_TAG_JPEG, NULL, 0},
+  };
+  for (const Case &c : cases) {
+    LONG status = 0;
+    std::string out = Transcode(c.source, c.op, c.kind, &status);
+    ASSERT_EQ(0, status) << c.name;
+    KVXN13_BLOCK q;
+    ASSERT_TRUE(QueryFile(out, q)) << c.name;
+    EXPECT_EQ(c.tag, q.header.biCompression) << c.name;
+    Image before = Decode(c.source, 24), after = Decode(out, 24);
+    ASSERT_GT(after.width, 0) << c.name;
+    EXPECT_LE(MaxDiff(before, after), c.tolerance) << c.name;
+    if (c.jpegtranReference) {
+      EXPECT_EQ(0, MaxDiff(ReadPpm(Fixture(c.jpegtranReference)), after)) << c.name;
+    }
+    if ((c.tag == KVXN13_TAG_JPEG || c.tag == KVXN13_TAG_PJPG) && !strstr(c.name, "cmyk")) {   /* djpeg gives no CMYK PPM */
+      std::string base = WrittenDir() + "/w_t_" + std::to_string(&c - cases);
+      qvt::WriteFileBytes(base + ".jpg", out);
+      WriteRgb(base, after);
+    }
+  }
+  /* a palette KVX image keeps its palette through a change of container and back */
+  std::string viaJpeg = Transcode(Transcode(kvx, KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E), KVXN13_OP_TO_SEQUENTIAL, 0);
+  KVXN13_BLOCK q;
+  char comment[32] = "";
+  ASSERT_TRUE(QueryFile(viaJpeg, q, comment, sizeof(comment)));
+  EXPECT_EQ(8, q.header.biBitCount);
+  EXPECT_EQ(100u, q.header.biClrUsed);
+  EXPECT_STREQ("kept", comment);
+}
+
+/* Scan records from the caller: the file gets exactly those scans */
+TEST(Transcode, ScanScripts)
+{
+  const SCANREC three[] = {{3, 0, 0, 0, 0}, {0, 1, 63, 0, 2}, {0, 1, 63, 2, 1}, {0, 1, 63, 1, 0},
+                           {1, 1, 63, 0, 0}, {2, 1, 63, 0, 0}};
+  const SCANREC split[] = {{3, 0, 0, 0, 0}, {1, 1, 63, 0, 0}, {2, 1, 63, 0, 0}, {0, 1, 63, 0, 2},
+                           {0, 1, 63, 2, 1}, {0, 1, 30, 1, 0}, {0, 31, 63, 1, 0}};
+  const SCANREC dcOnly[] = {{3, 0, 0, 0, 0}};
+  const SCANREC bad[] = {{3, 0, 0, 0, 0}, {0, 5, 2, 0, 0}};
+  const SCANREC noDc[] = {{0, 1, 63, 0, 0}};
+  struct Case {
+    const char *name;
+    const char *file;
+    const SCANREC *recs;
+    DWORD count;
+    DWORD scans;   /* scans the decode reads, 0 = not checked */
+    LONG status;
+    BOOL samePixels;
+  } cases[] = {
+      {"six records", "im_q75_422.jpg", three, 6, 6, 0, TRUE},
+      {"seven records", "im_q75_422.jpg", split, 7, 7, 0, TRUE},
+      {"grey keeps its own scans", "im_grey.jpg", three, 6, 4, 0, TRUE},
+      {"standard progression", "im_q75_422.jpg", NULL, 0, 10, 0, TRUE},
+      {"DC only", "im_q75_422.jpg", dcOnly, 1, 1, 0, FALSE},
+      {"Ss after Se", "im_q75_422.jpg", bad, 2, 0, KVXN13_ERR_BAD_SCRIPT, FALSE},
+      {"no DC scan", "im_q75_422.jpg", noDc, 1, 0, KVXN13_ERR_BAD_SCRIPT, FALSE},
+  };
+  for (const Case &c : cases) {
+    KVXN13_BLOCK b;
+    NewBlock(b);
+    b.operation = KVXN13_OP_TO_PROGRESSIVE;
+    b.p.repack.scans = (SCANREC *)c.recs;
+    b.p.repack.scanCount = c.count;
+    Call r;
+    r.input = Fixture(c.file);
+    Drive(b, r, false);
+    if (c.status) {
+      EXPECT_EQ(KVXN13_RES_ERROR, r.response) << c.name;
+      EXPECT_EQ(c.status, r.status) << c.name;
+      continue;
+    }
+    ASSERT_EQ(KVXN13_RES_DONE, r.response) << c.name << " status " << r.status;
+    KVXN13_BLOCK d;
+    NewBlock(d);
+    d.operation = KVXN13_OP_DECODE;
+    d.p.decode.outBits = 24;
+    Call back;
+    back.input = r.bytes;
+    ASSERT_EQ(KVXN13_RES_DONE, Drive(d, back, true)) << c.name;
+    EXPECT_EQ(c.scans, d.p.decode.scans) << c.name;
+    int diff = MaxDiff(Decode(r.input, 24), back.image);
+    if (c.samePixels) {
+      EXPECT_EQ(0, diff) << c.name;
+    } else {
+      EXPECT_GT(diff, 0) << c.name;
+    }
+  }
+}
+
+TEST(Transcode, OptionsOfATranscode)
+{
+  std::string source = Fixture("im_q95_444.jpg");
+  std::string commented = Fixture("im_comment.jpg");
+  struct Case {
+    const char *name;
+    const std::string *file;
+    int kind;
+    DWORD requantise, lum, chrom;
+    DWORD commentMode;
+    const char *comment;
+    int orientation;
+    const char *expectComment;
+    int minDiff, maxDiff;
+  } cases[] = {
+      {"keep everything", &commented, KVXN13_KIND_JPEG, 0, 0, 0, KVXN13_COMMENTS_KEEP, NULL, 0, "first comment", 0, 0},
+      {"replace the comment", &commented, KVXN13_KIND_JPEG, 0, 0, 0, KVXN13_COMMENTS_REPLACE, "new one", 0, "new one", 0, 0},
+      {"delete the comments", &commented, KVXN13_KIND_JPEG, 0, 0, 0, KVXN13_COMMENTS_REPLACE, NULL, 0, "", 0, 0},
+      {"turn and flip", &source, KVXN13_KIND_JPEG, 0, 0, 0, KVXN13_COMMENTS_KEEP, NULL, 3, "", 0, 0},
+      {"kvx turned", &source, KVXN13_KIND_KX2E, 0, 0, 0, KVXN13_COMMENTS_KEEP, NULL, 6, "", 0, 0},
+      {"requantise coarser", &source, KVXN13_KIND_JPEG, 1, 60, 70, KVXN13_COMMENTS_KEEP, NULL, 0, "", 1, 80},
+      {"requantise into kvx", &source, KVXN13_KIND_KX2E, 1, 40, 40, KVXN13_COMMENTS_REPLACE, "kvx", 2, "kvx", 1, 60},
+  };
+  for (const Case &c : cases) {
+    KVXN13_BLOCK b;
+    NewBlock(b);
+    b.operation = KVXN13_OP_TRANSCODE;
+    b.p.transcode.kind = (DWORD)c.kind;
+    b.p.transcode.requantise = c.requantise;
+    b.p.transcode.luminance = c.lum;
+    b.p.transcode.chrominance = c.chrom;
+    b.p.transcode.commentMode = c.commentMode;
+    b.orientation = c.orientation;
+    std::string text = c.comment ? c.comment : "";
+    b.comment = &text[0];
+    b.commentLength = (DWORD)text.size();
+    b.commentSize = (DWORD)text.size() + 1;
+    Call r;
+    r.input = *c.file;
+    ASSERT_EQ(KVXN13_RES_DONE, Drive(b, r, false)) << c.name << " status " << r.status;
+    if (c.commentMode == KVXN13_COMMENTS_KEEP && c.file == &commented) {
+      ASSERT_EQ(1u, r.comments.size()) << c.name;
+      EXPECT_EQ("first comment", r.comments[0]) << c.name;
+    }
+    KVXN13_BLOCK q;
+    char comment[64] = "";
+    ASSERT_TRUE(QueryFile(r.bytes, q, comment, sizeof(comment))) << c.name;
+    EXPECT_STREQ(c.expectComment, comment) << c.name;
+    EXPECT_EQ(c.orientation, q.orientation) << c.name;
+    if (c.requantise) {
+      EXPECT_EQ(c.lum, q.p.query.luminance) << c.name;
+      EXPECT_EQ(c.chrom, q.p.query.chrominance) << c.name;
+      EXPECT_LT(r.bytes.size(), c.file->size()) << c.name;
+    }
+    int diff = MaxDiff(Decode(*c.file, 24), Decode(r.bytes, 24));
+    EXPECT_GE(diff, c.minDiff) << c.name;
+    EXPECT_LE(diff, c.maxDiff) << c.name;
+  }
+}
+
+/* A protected KVX source: opened with its password; KVX results keep or change protection */
+TEST(Transcode, Protection)
+{
+  Image img = Pattern(32, 24, 24);
+  std::string locked = Encode(img, KVXN13_KIND_KX2E, 8, 8, 0, FALSE, "old");
+  LONG status = 0;
+  EXPECT_TRUE(Transcode(locked, KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, &status).empty());
+  EXPECT_EQ(KVXN13_ERR_PASSWORD_NEEDED, status);
+  std::string open = Transcode(locked, KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, &status, "old");
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(img.width, Decode(open, 24).width);
+  /* to KVX without a new password: still locked with the old one */
+  std::string kept = Transcode(locked, KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, &status, "old");
+  ASSERT_EQ(0, status);
+  Decode(kept, 24, 0, 0, &status);
+  EXPECT_EQ(KVXN13_ERR_PASSWORD_NEEDED, status);
+  Decode(kept, 24, 0, 0, &status, "old");
+  EXPECT_EQ(0, status);
+  /* a new password replaces it */
+  std::string changed = Transcode(locked, KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, &status, "old", "new");
+  ASSERT_EQ(0, status);
+  Decode(changed, 24, 0, 0, &status, "old");
+  EXPECT_EQ(KVXN13_ERR_PASSWORD_WRONG, status);
+  Image back = Decode(changed, 24, 0, 0, &status, "new");
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(0, MaxDiff(Decode(locked, 24, 0, 0, NULL, "old"), back));
+  /* a plain JPEG gets a password on its way into KVX */
+  std::string fresh = Transcode(Fixture("im_q75_422.jpg"), KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, &status, NULL, "pw");
+  ASSERT_EQ(0, status);
+  Decode(fresh, 24, 0, 0, &status);
+  EXPECT_EQ(KVXN13_ERR_PASSWORD_NEEDED, status);
+}

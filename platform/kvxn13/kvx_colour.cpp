@@ -67,9 +67,7 @@ BOOL KvMapInit(KvMap *m, const RGBQUAD *pal, int n, BOOL dither)
   m->dither = dither;
   /* about the step between neighbours of a cube with as many colours */
   double side = cbrt((double)n);
-  m->amplitude = side > 1.5 ? (int)(255.0 / (side - 1.0)) : 255;
-  if (m->amplitude > 128)
-    m->amplitude = 128;
+  m->amplitude = side > 2.0 ? (int)(255.0 / (side - 1.0)) : 255;
   m->cache = (uint16_t *)malloc(sizeof(uint16_t) * 64 * 64 * 64);
   if (!m->cache)
     return FALSE;

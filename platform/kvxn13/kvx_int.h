@@ -87,6 +87,7 @@ typedef struct KvSrc {
   const BYTE *mem;          /* memory mode: a whole stream */
   size_t memLen;
   BOOL secondGiven;         /* the wrapped part of the queue has been handed out */
+  BOOL endGiven;            /* the data ran out for good: an end marker was handed out */
   size_t skipPending;
 } KvSrc;
 

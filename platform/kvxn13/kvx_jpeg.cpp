@@ -37,11 +37,18 @@ LONG KvStatusOfJpegError(int code)
   }
 }
 
+/* data that ended early, whatever libjpeg made of the end marker put in its place */
+static BOOL KvRanOut(j_common_ptr cinfo)
+{
+  return cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->src &&
+         ((KvSrc *)((j_decompress_ptr)cinfo)->src)->endGiven;
+}
+
 static void KvErrorExit(j_common_ptr cinfo)
 {
   KvErr *e = (KvErr *)cinfo->err;
   if (!e->status)
-    e->status = KvStatusOfJpegError(e->pub.msg_code);
+    e->status = KvRanOut(cinfo) ? KVXN13_ERR_TRUNCATED : KvStatusOfJpegError(e->pub.msg_code);
   longjmp(*e->jump, 1);
 }
 
@@ -60,7 +67,7 @@ static void KvEmitMessage(j_common_ptr cinfo, int level)
   case JWRN_BOGUS_PROGRESSION:
   case JWRN_JPEG_EOF:
   case JWRN_ARITH_BAD_CODE:
-    e->status = KVXN13_ERR_CORRUPT;
+    e->status = KvRanOut(cinfo) ? KVXN13_ERR_TRUNCATED : KVXN13_ERR_CORRUPT;
     longjmp(*e->jump, 1);
   default:
     e->pub.num_warnings++;
@@ -91,10 +98,12 @@ void KvFail(j_common_ptr cinfo, LONG status)
 static void KvSrcInit(j_decompress_ptr) {}
 static void KvSrcTerm(j_decompress_ptr) {}
 
-/* Hands libjpeg the wrapped part of the queue once; otherwise suspends, or fails when the
-   caller said no more input will come. */
+/* Hands libjpeg the wrapped part of the queue once; otherwise suspends. When no more input
+   will come, an end marker stands in once (a file whose last marker is missing decodes; data
+   that is really cut short then fails as truncated), and a second call fails. */
 static boolean KvSrcFill(j_decompress_ptr d)
 {
+  static const JOCTET kEnd[2] = {0xFF, (JOCTET)JPEG_EOI};
   KvSrc *s = (KvSrc *)d->src;
   if (s->q) {
     KVXN13_QUEUE *q = s->q;
@@ -107,6 +116,12 @@ static boolean KvSrcFill(j_decompress_ptr d)
     }
     if (!(q->flags & KVXN13_QF_INPUT_COMPLETE))
       return FALSE;
+  }
+  if (!s->endGiven) {
+    s->endGiven = TRUE;
+    s->pub.next_input_byte = kEnd;
+    s->pub.bytes_in_buffer = 2;
+    return TRUE;
   }
   KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
   return FALSE;
@@ -170,7 +185,7 @@ void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n)
 void KvSrcRefresh(KvSrc *s)
 {
   KVXN13_QUEUE *q = s->q;
-  if (!q)
+  if (!q || s->endGiven)
     return;
   if (s->skipPending) {
     size_t n = KvqAvail(q);
@@ -192,7 +207,9 @@ void KvSrcSync(KvSrc *s)
   if (!q)
     return;
   BYTE *p = (BYTE *)s->pub.next_input_byte;
-  if (p >= q->start && p <= q->end)
+  if (s->endGiven)
+    q->front = q->rear;   /* everything was read; libjpeg is at the stand-in end marker */
+  else if (p >= q->start && p <= q->end)
     q->front = p;
   if (q->front == q->end && q->rear < q->end)
     q->front = q->start;

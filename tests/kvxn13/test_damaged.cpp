@@ -1,0 +1,173 @@
+/* Damaged and hostile files: every one ends in ERROR with a status, never a crash, a hang or
+   a read past the bytes given (the input lies against an inaccessible page). */
+#include <gtest/gtest.h>
+#include <string.h>
+#include "kvx_test.h"
+
+using namespace kvt;
+
+static void Put16(std::string &s, size_t at, unsigned v)
+{
+  s[at] = (char)(v >> 8);
+  s[at + 1] = (char)v;
+}
+
+static void PutLE32(std::string &s, size_t at, DWORD v)
+{
+  for (int i = 0; i < 4; i++)
+    s[at + i] = (char)(v >> (8 * i));
+}
+
+/* offset of the first marker `m` (its 0xFF) */
+static size_t FindMarker(const std::string &s, BYTE m)
+{
+  for (size_t i = 2; i + 1 < s.size(); i++)
+    if ((BYTE)s[i] == 0xFF && (BYTE)s[i + 1] == m)
+      return i;
+  return std::string::npos;
+}
+
+static LONG RunDecode(const std::string &file, const char *password, Feed feed, LONG *response)
+{
+  KVXN13_BLOCK b;
+  NewBlock(b);
+  b.operation = KVXN13_OP_DECODE;
+  b.p.decode.outBits = 24;
+  if (password)
+    SetPassword(b.password, password);
+  Call r;
+  r.input = file;
+  r.feed = feed;
+  Drive(b, r, true);
+  *response = r.response;
+  return r.status;
+}
+
+TEST(Damaged, FileTable)
+{
+  std::string jpeg = Fixture("im_q75_422.jpg");
+  size_t sof = FindMarker(jpeg, 0xC0), dqt = FindMarker(jpeg, 0xDB);
+  ASSERT_NE(std::string::npos, sof);
+  ASSERT_NE(std::string::npos, dqt);
+  std::string kvx = Encode(Pattern(30, 20, 8, 40, 1), KVXN13_KIND_KX2E, 8, 8, 0, FALSE, NULL, "note");
+  std::string locked = Encode(Pattern(30, 20, 24), KVXN13_KIND_KX2J, 8, 8, 0, FALSE, "key");
+  ASSERT_FALSE(kvx.empty());
+  auto edit = [](std::string s, size_t at, const std::string &bytes) {
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  std::string zeroWidth = jpeg, huge = jpeg, twelveBit = jpeg, noTables = jpeg;
+  Put16(zeroWidth, sof + 7, 0);
+  Put16(huge, sof + 5, 65535);
+  Put16(huge, sof + 7, 65535);
+  twelveBit[sof + 4] = 12;
+  noTables.erase(dqt, 2 + ((size_t)(BYTE)jpeg[dqt + 2] << 8 | (BYTE)jpeg[dqt + 3]));   /* the first DQT segment */
+  std::string kvxBig = kvx, kvxBigOk = kvx, kvxPayload = kvx, kvxComment = kvx, kvxWidth = kvx;
+  PutLE32(kvxBig, 12, 65535);
+  PutLE32(kvxBigOk, 12, 20000);
+  PutLE32(kvxBigOk, 16, 20000);
+  PutLE32(kvxPayload, 40, 0x7FFFFFFF);
+  PutLE32(kvxWidth, 12, 10);
+  size_t commentAt = 128 + 40 * 4;
+  kvxComment[commentAt + 4] = 'X';   /* "note" loses its zero */
+  std::string lockedData = locked, lockedVerifier = locked, lockedRounds = locked;
+  lockedData[lockedData.size() - 10] ^= 0x40;
+  lockedVerifier[100] ^= 1;
+  PutLE32(lockedRounds, 48, 5);
+  struct Case {
+    const char *name;
+    std::string file;
+    const char *password;
+    LONG status;
+  } cases[] = {
+      {"nothing", "", NULL, KVXN13_ERR_TRUNCATED},
+      {"start marker only", "\xFF\xD8", NULL, KVXN13_ERR_TRUNCATED},
+      {"cut in the header", jpeg.substr(0, 100), NULL, KVXN13_ERR_TRUNCATED},
+      {"cut in the data", jpeg.substr(0, jpeg.size() / 2), NULL, KVXN13_ERR_TRUNCATED},
+      {"no end marker", jpeg.substr(0, jpeg.size() - 2), NULL, 0},
+      {"width 0", zeroWidth, NULL, KVXN13_ERR_CORRUPT},
+      {"65535 x 65535", huge, NULL, KVXN13_ERR_TOO_LARGE},
+      {"12-bit samples", twelveBit, NULL, KVXN13_ERR_UNSUPPORTED},
+      {"no quantisation tables", noTables, NULL, KVXN13_ERR_CORRUPT},
+      {"text", std::string("hello, this is not a picture at all"), NULL, KVXN13_ERR_NOT_RECOGNISED},
+      {"kvx magic only", kvx.substr(0, 4), NULL, KVXN13_ERR_TRUNCATED},
+      {"kvx header size", edit(kvx, 4, std::string("\x64\x00", 2)), NULL, KVXN13_ERR_DAMAGED},
+      {"kvx version 9", edit(kvx, 6, "\x09"), NULL, KVXN13_ERR_DAMAGED},
+      {"kvx depth 12", edit(kvx, 20, std::string("\x0C\x00", 2)), NULL, KVXN13_ERR_DAMAGED},
+      {"kvx 300 colours", edit(kvx, 22, std::string("\x2C\x01", 2)), NULL, KVXN13_ERR_DAMAGED},
+      {"kvx width 0", edit(kvx, 12, std::string("\0\0\0\0", 4)), NULL, KVXN13_ERR_DAMAGED},
+      {"kvx width 65535", kvxBig, NULL, KVXN13_ERR_DAMAGED},
+      {"kvx 20000 x 20000", kvxBigOk, NULL, KVXN13_ERR_TOO_LARGE},
+      {"kvx orientation 9", edit(kvx, 32, "\x09"), NULL, KVXN13_ERR_DAMAGED},
+      {"kvx payload size 2 GB", kvxPayload, NULL, KVXN13_ERR_DAMAGED},
+      {"kvx payload cut", kvx.substr(0, kvx.size() - 30), NULL, KVXN13_ERR_TRUNCATED},
+      {"kvx comment without its zero", kvxComment, NULL, KVXN13_ERR_DAMAGED},
+      {"kvx header and payload disagree", kvxWidth, NULL, KVXN13_ERR_DAMAGED},
+      {"kvx tag KVX4", edit(kvx, 8, "KVX4"), NULL, KVXN13_ERR_UNSUPPORTED},
+      {"kvx unknown tag", edit(kvx, 8, "ABCD"), NULL, KVXN13_ERR_DAMAGED},
+      {"kvx unknown flag", edit(kvx, 44, "\x02"), NULL, KVXN13_ERR_DAMAGED},
+      {"protected, data changed", lockedData, "key", KVXN13_ERR_DAMAGED},
+      {"protected, verifier changed", lockedVerifier, "key", KVXN13_ERR_PASSWORD_WRONG},
+      {"protected, 5 rounds", lockedRounds, "key", KVXN13_ERR_DAMAGED},
+  };
+  for (const Case &c : cases) {
+    LONG response = 0;
+    LONG status = RunDecode(c.file, c.password, Feed(), &response);
+    EXPECT_EQ(c.status ? KVXN13_RES_ERROR : KVXN13_RES_DONE, response) << c.name;
+    EXPECT_EQ(c.status, status) << c.name;
+    /* the same bytes a few at a time */
+    status = RunDecode(c.file, c.password, Feed{7, 3, true}, &response);
+    EXPECT_EQ(c.status, status) << c.name << " in pieces";
+    /* a transcode and a query of the same bytes end calmly too */
+    LONG tstatus = 0;
+    Transcode(c.file, KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, &tstatus, c.password);
+    if (c.status) {
+      EXPECT_NE(0, tstatus) << c.name;
+    }
+    KVXN13_BLOCK q;
+    char comment[16];
+    QueryFile(c.file, q, comment, sizeof(comment));
+  }
+}
+
+/* Random bytes changed and random cuts, fed in random pieces: DONE or ERROR, nothing else */
+TEST(Damaged, RandomDamageInRandomPieces)
+{
+  std::string sources[] = {Fixture("im_q50_420.jpg"), Fixture("im_progressive.jpg"), Fixture("cj_restart_rows.jpg"),
+                           Encode(Pattern(24, 16, 4, 16), KVXN13_KIND_KX2E, 8, 8, 0),
+                           Encode(Pattern(24, 16, 24), KVXN13_KIND_KX2J, 20, 20, 2, TRUE)};
+  unsigned rng = 12345;
+  auto next = [&]() {
+    rng = rng * 1103515245u + 12345u;
+    return rng >> 8;
+  };
+  int errors = 0, done = 0;
+  for (int round = 0; round < 400; round++) {
+    std::string file = sources[round % 5];
+    int changes = 1 + (int)(next() % 6);
+    for (int k = 0; k < changes; k++)
+      file[next() % file.size()] = (char)next();
+    if (round % 3 == 0)
+      file.resize(next() % file.size());
+    DWORD ops[] = {KVXN13_OP_DECODE, KVXN13_OP_DECODE_PROGRESSIVE, KVXN13_OP_TO_PROGRESSIVE};
+    KVXN13_BLOCK b;
+    NewBlock(b);
+    b.operation = ops[round % 3];
+    b.p.decode.outBits = round % 2 ? 24 : 8;
+    b.p.decode.flags = KVXN13_F_ALL_INPUT | (round % 4 == 1 ? KVXN13_F_TWO_PASS : 0);
+    Call r;
+    r.input = file;
+    r.feed = Feed{1 + next() % 200, 1 + next() % 1000, true};
+    r.allPasses = true;
+    LONG resp = Drive(b, r, b.operation != KVXN13_OP_TO_PROGRESSIVE);
+    ASSERT_TRUE(resp == KVXN13_RES_DONE || resp == KVXN13_RES_ERROR) << "round " << round << " response " << resp;
+    if (resp == KVXN13_RES_ERROR) {
+      errors++;
+      EXPECT_LT(r.status, 0) << "round " << round;
+    } else {
+      done++;
+    }
+  }
+  EXPECT_GT(errors, 50);
+  EXPECT_GT(done, 10);
+}

@@ -105,7 +105,7 @@ static void KvStartCompress(KvState *s)
   c->err = &s->err.pub;
   jpeg_create_compress(c);
   s->cLive = TRUE;
-  KvDstInit(c, &s->dst);
+  KvDstInit(c, &s->dst, s->kind == KVXN13_KIND_JPEG ? &b->output : NULL);
   c->image_width = (JDIMENSION)s->srcHead.biWidth;
   c->image_height = (JDIMENSION)s->srcHead.biHeight;
   if (bits == 32) {

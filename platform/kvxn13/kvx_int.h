@@ -93,7 +93,10 @@ typedef struct KvSrc {
 
 typedef struct KvDst {
   struct jpeg_destination_mgr pub;
-  KvBuf buf;
+  KvBuf buf;                /* the whole file, or what did not fit into the queue */
+  KVXN13_QUEUE *q;          /* streaming: the caller's output queue, else NULL */
+  BYTE *stage;              /* streaming: libjpeg's buffer, emptied into the queue */
+  size_t total;
 } KvDst;
 
 void KvErrInit(KvErr *e, jmp_buf *jump);
@@ -108,8 +111,10 @@ void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n);
 void KvSrcRefresh(KvSrc *s);
 /* after each request: the queue front follows what libjpeg used */
 void KvSrcSync(KvSrc *s);
-void KvDstInit(j_compress_ptr c, KvDst *d);
-/* bytes written so far (after jpeg_finish_compress: the whole stream) */
+/* With q, the stream goes straight into the caller's output queue as it is made, and only
+   what does not fit waits in d->buf; without, all of it collects in d->buf. */
+void KvDstInit(j_compress_ptr c, KvDst *d, KVXN13_QUEUE *q);
+/* bytes in d->buf (after jpeg_finish_compress without a queue: the whole stream) */
 size_t KvDstLength(KvDst *d);
 
 /* quality numbers: tables of a quality number, the number nearest to a table */

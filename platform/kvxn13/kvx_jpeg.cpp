@@ -217,10 +217,32 @@ void KvSrcSync(KvSrc *s)
 
 /* ---- destination ---- */
 
+#define KV_STAGE_BYTES 65536
+
+static void KvDstKeep(j_compress_ptr c, KvDst *d, const BYTE *p, size_t n)
+{
+  if (n > (size_t)KVXN13_MAX_OUTPUT - d->total)
+    KvFail((j_common_ptr)c, KVXN13_ERR_TOO_LARGE);
+  d->total += n;
+  size_t put = 0;
+  if (d->q && !d->buf.len && KvqValid(d->q) && !(d->q->flags & KVXN13_QF_REVERSE))
+    put = KvqPut(d->q, p, n);
+  if (put < n && !KvBufAppend(&d->buf, p + put, n - put))
+    KvFail((j_common_ptr)c, KVXN13_ERR_NO_MEMORY);
+}
+
 static void KvDstStart(j_compress_ptr c)
 {
   KvDst *d = (KvDst *)c->dest;
   d->buf.len = 0;
+  d->total = 0;
+  if (d->q) {
+    if (!d->stage && !(d->stage = (BYTE *)malloc(KV_STAGE_BYTES)))
+      KvFail((j_common_ptr)c, KVXN13_ERR_NO_MEMORY);
+    d->pub.next_output_byte = d->stage;
+    d->pub.free_in_buffer = KV_STAGE_BYTES;
+    return;
+  }
   if (!KvBufReserve(&d->buf, 65536))
     KvFail((j_common_ptr)c, KVXN13_ERR_NO_MEMORY);
   d->pub.next_output_byte = d->buf.data;
@@ -230,6 +252,12 @@ static void KvDstStart(j_compress_ptr c)
 static boolean KvDstEmpty(j_compress_ptr c)
 {
   KvDst *d = (KvDst *)c->dest;
+  if (d->q) {
+    KvDstKeep(c, d, d->stage, KV_STAGE_BYTES);
+    d->pub.next_output_byte = d->stage;
+    d->pub.free_in_buffer = KV_STAGE_BYTES;
+    return TRUE;
+  }
   d->buf.len = d->buf.cap;
   if (!KvBufReserve(&d->buf, d->buf.cap))
     KvFail((j_common_ptr)c, d->buf.cap >= (size_t)KVXN13_MAX_OUTPUT / 2 ? KVXN13_ERR_TOO_LARGE : KVXN13_ERR_NO_MEMORY);
@@ -241,11 +269,15 @@ static boolean KvDstEmpty(j_compress_ptr c)
 static void KvDstTerm(j_compress_ptr c)
 {
   KvDst *d = (KvDst *)c->dest;
-  d->buf.len = d->buf.cap - d->pub.free_in_buffer;
+  if (d->q)
+    KvDstKeep(c, d, d->stage, KV_STAGE_BYTES - d->pub.free_in_buffer);
+  else
+    d->buf.len = d->buf.cap - d->pub.free_in_buffer;
 }
 
-void KvDstInit(j_compress_ptr c, KvDst *d)
+void KvDstInit(j_compress_ptr c, KvDst *d, KVXN13_QUEUE *q)
 {
+  d->q = q;
   d->pub.init_destination = KvDstStart;
   d->pub.empty_output_buffer = KvDstEmpty;
   d->pub.term_destination = KvDstTerm;

@@ -135,7 +135,7 @@ static LONG KvRewrite(KvState *s)
   c->err = &s->err.pub;
   jpeg_create_compress(c);
   s->cLive = TRUE;
-  KvDstInit(c, &s->dst);
+  KvDstInit(c, &s->dst, kvx ? NULL : &b->output);
   jpeg_copy_critical_parameters(d, c);
   if (progressive) {
     if (s->scanCount) {

@@ -43,6 +43,7 @@ static void KvStateFree(KvState *s)
   KvCommentsFree(&s->newComments);
   KvBufFree(&s->out);
   KvBufFree(&s->dst.buf);
+  free(s->dst.stage);
   SecureZeroMemory(s->openPassword, sizeof(s->openPassword));
   SecureZeroMemory(s->newPassword, sizeof(s->newPassword));
   free(s);

@@ -240,27 +240,39 @@ static LONG KvOutputReady(KvState *s)
   return 0;
 }
 
+/* Room for the next output row: 0 with *place set, else the response to give (the rows of
+   the band first, when there are any). */
+static LONG KvNextRow(KvState *s, int band, BYTE **place)
+{
+  LONG r = KvOutputReady(s);
+  if (!r && !(*place = KvqRowPlace(&s->block->output, s->outRowBytes)))
+    r = KVXN13_RES_NEED_OUTPUT;
+  return r && band ? KVXN13_RES_ROWS : r;
+}
+
+static void KvRowWritten(KvState *s, BYTE *place)
+{
+  KvClearPadding(s, place);
+  KvqCommitRow(&s->block->output, s->outRowBytes);
+}
+
 /* Rows of libjpeg into the output queue, a band at a time. */
 static LONG KvDecodeRows(KvState *s)
 {
-  KVXN13_QUEUE *q = &s->block->output;
   struct jpeg_decompress_struct *d = &s->d;
   int band = 0;
   while (d->output_scanline < d->output_height) {
-    LONG r = KvOutputReady(s);
+    BYTE *place = NULL;
+    LONG r = KvNextRow(s, band, &place);
     if (r)
-      return band ? KVXN13_RES_ROWS : r;
-    BYTE *place = KvqRowPlace(q, s->outRowBytes);
-    if (!place)
-      return band ? KVXN13_RES_ROWS : KVXN13_RES_NEED_OUTPUT;
+      return r;
     DWORD y = d->output_scanline;
     JSAMPROW row = s->outMode == OM_DIRECT ? place : s->rowBuf;
     if (jpeg_read_scanlines(d, &row, 1) != 1)
       return band ? KVXN13_RES_ROWS : KvNeedMore(s);
     if (s->outMode != OM_DIRECT)
       KvConvertRow(s, s->rowBuf, y, place);
-    KvClearPadding(s, place);
-    KvqCommitRow(q, s->outRowBytes);
+    KvRowWritten(s, place);
     if (++band >= KV_BAND_ROWS)
       return KVXN13_RES_ROWS;
   }
@@ -297,20 +309,16 @@ static LONG KvCollectRows(KvState *s)
 
 static LONG KvMapRows(KvState *s)
 {
-  KVXN13_QUEUE *q = &s->block->output;
   size_t stride = (size_t)s->outWidth * 3;
   int band = 0;
   while (s->rowsDone < s->outHeight) {
-    LONG r = KvOutputReady(s);
+    BYTE *place = NULL;
+    LONG r = KvNextRow(s, band, &place);
     if (r)
-      return band ? KVXN13_RES_ROWS : r;
-    BYTE *place = KvqRowPlace(q, s->outRowBytes);
-    if (!place)
-      return band ? KVXN13_RES_ROWS : KVXN13_RES_NEED_OUTPUT;
+      return r;
     KvMapRow(&s->map, s->image + stride * s->rowsDone, (int)s->outWidth, (int)s->rowsDone, s->idxBuf);
     KvPackRow(s->idxBuf, (int)s->outWidth, s->outBits, place);
-    KvClearPadding(s, place);
-    KvqCommitRow(q, s->outRowBytes);
+    KvRowWritten(s, place);
     s->rowsDone++;
     if (++band >= KV_BAND_ROWS)
       return KVXN13_RES_ROWS;

@@ -144,6 +144,20 @@ void SetPassword(char field[8], const char *text)
   memcpy(field, text, std::min<size_t>(strlen(text), 8));
 }
 
+void SetInput(KVXN13_BLOCK &b, std::string &bytes)
+{
+  b.input.start = b.input.front = (BYTE *)&bytes[0];
+  b.input.rear = b.input.end = (BYTE *)&bytes[0] + bytes.size();
+}
+
+/* the result of a convenience call, and its status (the response's negative when no status) */
+static std::string Outcome(const Call &r, LONG *status, const std::string &what)
+{
+  if (status)
+    *status = r.response == KVXN13_RES_DONE ? 0 : r.status ? r.status : -r.response;
+  return r.response == KVXN13_RES_DONE ? what : std::string();
+}
+
 void NewBlock(KVXN13_BLOCK &b)
 {
   memset(&b, 0, sizeof(b));
@@ -318,8 +332,7 @@ Image Decode(const std::string &file, int outBits, DWORD flags, int scale, LONG 
   Call r;
   r.input = file;
   Drive(b, r, true);
-  if (status)
-    *status = r.response == KVXN13_RES_DONE ? 0 : r.status ? r.status : -r.response;
+  Outcome(r, status, std::string());
   return r.response == KVXN13_RES_DONE ? r.image : Image();
 }
 
@@ -369,9 +382,7 @@ std::string Encode(const Image &img, int kind, int lum, int chrom, int subsample
   r.input = DibRows(img);
   r.inputReverse = true;
   Drive(b, r, false);
-  if (status)
-    *status = r.response == KVXN13_RES_DONE ? 0 : r.status ? r.status : -r.response;
-  return r.response == KVXN13_RES_DONE ? r.bytes : std::string();
+  return Outcome(r, status, r.bytes);
 }
 
 std::string Transcode(const std::string &file, DWORD op, int kind, LONG *status, const char *password,
@@ -391,9 +402,7 @@ std::string Transcode(const std::string &file, DWORD op, int kind, LONG *status,
   Call r;
   r.input = file;
   Drive(b, r, false);
-  if (status)
-    *status = r.response == KVXN13_RES_DONE ? 0 : r.status ? r.status : -r.response;
-  return r.response == KVXN13_RES_DONE ? r.bytes : std::string();
+  return Outcome(r, status, r.bytes);
 }
 
 BOOL QueryFile(const std::string &file, KVXN13_BLOCK &b, char *comment, DWORD commentSize)

@@ -65,6 +65,8 @@ struct Call {
 
 /* The 8-byte password field from a text (cut at 8, zero-padded) */
 void SetPassword(char field[8], const char *text);
+/* Points the input queue at all of `bytes` (kept by the caller) */
+void SetInput(KVXN13_BLOCK &b, std::string &bytes);
 /* Zeroes a block and sets its size and version */
 void NewBlock(KVXN13_BLOCK &b);
 /* Runs the operation already set up in b (operation and parameters) over r.input. Pixel

@@ -103,8 +103,7 @@ TEST(Kvx, Passwords)
   NewBlock(b);
   b.operation = KVXN13_OP_DECODE;
   b.p.decode.outBits = 24;
-  b.input.start = b.input.front = (BYTE *)&eight[0];
-  b.input.rear = b.input.end = (BYTE *)&eight[0] + eight.size();
+  SetInput(b, eight);
   EXPECT_EQ(KVXN13_RES_ERROR, Request(&b, KVXN13_REQ_INIT));
   EXPECT_EQ(KVXN13_ERR_PASSWORD_NEEDED, b.status);
   SetPassword(b.password, "nope");

@@ -58,8 +58,7 @@ TEST(Library, BlockRules)
     b.size = c.size;
     b.versionMajor = c.major;
     b.operation = c.operation;
-    b.input.start = b.input.front = (BYTE *)&jpeg[0];
-    b.input.rear = b.input.end = (BYTE *)&jpeg[0] + jpeg.size();
+    SetInput(b, jpeg);
     LONG r = Request(&b, c.request);
     EXPECT_EQ(c.response, r) << c.name;
     if (c.response == KVXN13_RES_ERROR) {
@@ -80,8 +79,7 @@ TEST(Library, ErrorThenNewInit)
   NewBlock(b);
   b.operation = KVXN13_OP_DECODE;
   b.p.decode.outBits = 24;
-  b.input.start = b.input.front = (BYTE *)&junk[0];
-  b.input.rear = b.input.end = (BYTE *)&junk[0] + junk.size();
+  SetInput(b, junk);
   b.input.flags = KVXN13_QF_INPUT_COMPLETE;
   EXPECT_EQ(KVXN13_RES_ERROR, Request(&b, KVXN13_REQ_INIT));
   EXPECT_EQ(KVXN13_ERR_NOT_RECOGNISED, b.status);
@@ -97,8 +95,7 @@ TEST(Library, ErrorThenNewInit)
   NewBlock(c);
   c.operation = KVXN13_OP_DECODE;
   c.p.decode.outBits = 24;
-  c.input.start = c.input.front = (BYTE *)&jpeg[0];
-  c.input.rear = c.input.end = (BYTE *)&jpeg[0] + jpeg.size();
+  SetInput(c, jpeg);
   EXPECT_EQ(KVXN13_RES_DONE, Request(&c, KVXN13_REQ_INIT));
   c.input.front = c.input.start;
   Call again;

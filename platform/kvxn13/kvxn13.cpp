@@ -500,7 +500,8 @@ static LONG KvQueryJpeg(KVXN13_QUEUE *q, KvInfo *info)
     status = KVXN13_ERR_TRUNCATED;
   else if (r != JPEG_HEADER_OK)
     status = KVXN13_ERR_NOT_RECOGNISED;
-  else if (d.image_width > KVXN13_MAX_DIMENSION || d.image_height > KVXN13_MAX_DIMENSION)
+  else if (d.image_width > KVXN13_MAX_DIMENSION || d.image_height > KVXN13_MAX_DIMENSION ||
+           (ULONGLONG)d.image_width * d.image_height > KVXN13_MAX_PIXELS)
     status = KVXN13_ERR_TOO_LARGE;
   else if (d.data_precision != 8)
     status = KVXN13_ERR_UNSUPPORTED;

@@ -284,9 +284,6 @@ LONG KvDrainOutput(KvState *s);
 /* reads the source file's header from the input queue: 0 ready (JPEG: libjpeg has the
    header; KVX: payload in the clear and libjpeg has its header), or a response */
 LONG KvOpenSource(KvState *s);
-/* a JPEG or KVX file of the source's coefficients or pixels, written to s->out */
-LONG KvFinishFile(KvState *s, const BYTE *jpeg, size_t n, BOOL kvx, const KvComments *comments,
-                  int orientation, const char *password);
 /* scan records to libjpeg's form; components missing from the image are left out */
 LONG KvScanScript(KvState *s, const SCANREC *recs, DWORD count, int components, jpeg_scan_info **out,
                   int *outCount);

@@ -160,8 +160,8 @@
    7. Passwords
    ------------
    The password field holds up to 8 characters, zero-padded when shorter. The key is made from
-   the characters before the first zero, at most the first 7: one plug-in stores at most 7 and
-   the other up to 8, so a password set in one opens in the other. Letters are case-sensitive.
+   the characters before the first zero, all 8 when there is none: both plug-ins pass the whole
+   field, so a password set in one opens in the other. Letters are case-sensitive.
    A protected file opened with an empty password field gives KVXN13_ERR_PASSWORD_NEEDED, with a
    wrong one KVXN13_ERR_PASSWORD_WRONG; both end the operation (send INIT again with the
    password and the input front back at the start).

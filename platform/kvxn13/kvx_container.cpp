@@ -17,7 +17,7 @@ BOOL KvIsKvx(const BYTE *p, size_t n)
 size_t KvPasswordText(const char field[8], char out[8])
 {
   size_t n = 0;
-  while (n < 7 && field[n]) {
+  while (n < 8 && field[n]) {
     out[n] = field[n];
     n++;
   }

@@ -141,7 +141,7 @@ LONG KvxParse(const KVXN13_QUEUE *q, KvInfo *info, BOOL needPayload);
 BYTE *KvxOpenPayload(const KVXN13_QUEUE *q, KvInfo *info, const char *password, LONG *status);
 /* a whole KVX file around a JPEG payload; protected when password is non-empty */
 LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *password, KvBuf *out);
-/* the key text of an 8-byte password field: at most 7 characters, up to the first zero */
+/* the key text of an 8-byte password field: at most 8 characters, up to the first zero */
 size_t KvPasswordText(const char field[8], char out[8]);
 BOOL KvIsKvx(const BYTE *p, size_t n);
 

@@ -82,12 +82,13 @@ TEST(Kvx, Passwords)
   } cases[] = {
       {"none given", &eight, NULL, KVXN13_ERR_PASSWORD_NEEDED},
       {"empty", &eight, "", KVXN13_ERR_PASSWORD_NEEDED},
-      {"eighth character differs", &eight, "abcdefgX", 0},   /* not part of the key */
+      {"eighth character differs", &eight, "abcdefgX", KVXN13_ERR_PASSWORD_WRONG},
       {"wrong early", &eight, "Abcdefgh", KVXN13_ERR_PASSWORD_WRONG},
       {"too short", &eight, "abcdef", KVXN13_ERR_PASSWORD_WRONG},
       {"right", &eight, "abcdefgh", 0},
-      {"seven opens eight", &eight, "abcdefg", 0},
-      {"eight opens seven", &seven, "abcdefgh", 0},
+      {"seven does not open eight", &eight, "abcdefg", KVXN13_ERR_PASSWORD_WRONG},
+      {"eight does not open seven", &seven, "abcdefgh", KVXN13_ERR_PASSWORD_WRONG},
+      {"seven opens seven", &seven, "abcdefg", 0},
       {"case matters", &seven, "ABCDEFG", KVXN13_ERR_PASSWORD_WRONG},
   };
   for (const Case &c : cases) {

@@ -106,7 +106,7 @@ TEST(Units, ExifOrientation)
   EXPECT_EQ(2, KvOrientationFromExif(mm, sizeof(mm)));
   EXPECT_EQ(0, KvOrientationFromExif(mm, 20));
   char text[8];
-  EXPECT_EQ(7u, KvPasswordText("abcdefgh", text));
-  EXPECT_STREQ("abcdefg", text);
+  EXPECT_EQ(8u, KvPasswordText("abcdefgh", text));
+  EXPECT_EQ(0, memcmp("abcdefgh", text, 8));
   EXPECT_EQ(2u, KvPasswordText("ab\0cdefg", text));
 }

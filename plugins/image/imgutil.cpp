@@ -1,0 +1,212 @@
+/* Checked views, result blocks, 16-bit widening, the message and progress seams. */
+#include "imgutil.h"
+#include <string.h>
+
+HINSTANCE hInstImage;
+HWND hwndThermoOwner;
+
+static unsigned long long TableEntries(const BITMAPINFOHEADER *bi)
+{
+  if (bi->biClrUsed)
+    return bi->biClrUsed;
+  return bi->biBitCount < 16 ? 1ull << bi->biBitCount : 0;
+}
+
+BOOL IMG_ViewOpen(HDIB h, IMGVIEW *v, BOOL allow16)
+{
+  memset(v, 0, sizeof(*v));
+  if (!h)
+    return FALSE;
+  SIZE_T have = GlobalSize(h);
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
+  if (!bi)
+    return FALSE;
+  BOOL depthOk = bi->biBitCount == 1 || bi->biBitCount == 4 || bi->biBitCount == 8 ||
+                 bi->biBitCount == 24 || bi->biBitCount == 32 || (allow16 && bi->biBitCount == 16);
+  /* the header is checked whole before any size is taken from it */
+  if (have < sizeof(BITMAPINFOHEADER) || bi->biSize != sizeof(BITMAPINFOHEADER) ||
+      bi->biCompression != BI_RGB || bi->biWidth <= 0 || bi->biHeight <= 0 || !depthOk ||
+      TableEntries(bi) > 256) {
+    GlobalUnlock(h);
+    return FALSE;
+  }
+  unsigned long long stride = IMG_RowBytes((unsigned long long)bi->biWidth, bi->biBitCount);
+  unsigned long long table = TableEntries(bi) * 4;
+  unsigned long long need = sizeof(BITMAPINFOHEADER) + table + stride * (unsigned long long)bi->biHeight;
+  if (need > have || need > IMG_MAXBYTES) {
+    GlobalUnlock(h);
+    return FALSE;
+  }
+  v->bi = bi;
+  v->colors = (RGBQUAD *)(bi + 1);
+  v->ncolors = (DWORD)TableEntries(bi);
+  v->tableBytes = v->ncolors * 4;
+  v->bits = (BYTE *)v->colors + v->tableBytes;
+  v->width = (DWORD)bi->biWidth;
+  v->height = (DWORD)bi->biHeight;
+  v->bpp = bi->biBitCount;
+  v->stride = (DWORD)stride;
+  return TRUE;
+}
+
+unsigned long long IMG_DIBBytes(DWORD width, DWORD height, WORD bits, DWORD tableEntries)
+{
+  unsigned long long size = sizeof(BITMAPINFOHEADER) + 4ull * tableEntries +
+                            IMG_RowBytes(width, bits) * height;
+  return size > IMG_MAXBYTES ? 0 : size;
+}
+
+HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD bits,
+                DWORD tableEntries, BOOL keepClrUsed, BOOL zero, IMGVIEW *v)
+{
+  memset(v, 0, sizeof(*v));
+  /* sides stay inside a LONG, so the header holds them as they are */
+  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || tableEntries > 256)
+    return NULL;
+  unsigned long long size = IMG_DIBBytes(width, height, bits, tableEntries);
+  if (!size)
+    return NULL;
+  HDIB h = GlobalAlloc(GMEM_MOVEABLE | (zero ? GMEM_ZEROINIT : 0), (SIZE_T)size);
+  if (!h)
+    return NULL;
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
+  if (!bi) {
+    GlobalFree(h);
+    return NULL;
+  }
+  *bi = *proto;
+  bi->biSize = sizeof(BITMAPINFOHEADER);
+  bi->biWidth = (LONG)width;
+  bi->biHeight = (LONG)height;
+  bi->biPlanes = 1;
+  bi->biBitCount = bits;
+  bi->biCompression = BI_RGB;
+  bi->biSizeImage = (DWORD)(IMG_RowBytes(width, bits) * height);
+  if (!keepClrUsed)
+    bi->biClrUsed = tableEntries;
+  v->bi = bi;
+  v->colors = (RGBQUAD *)(bi + 1);
+  v->ncolors = tableEntries;
+  v->tableBytes = tableEntries * 4;
+  v->bits = (BYTE *)v->colors + v->tableBytes;
+  v->width = width;
+  v->height = height;
+  v->bpp = bits;
+  v->stride = (DWORD)IMG_RowBytes(width, bits);
+  return h;
+}
+
+HDIB IMG_Widen16(HDIB h, BOOL *owned)
+{
+  *owned = FALSE;
+  if (!h)
+    return NULL;
+  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)GlobalLock(h);
+  if (!bi)
+    return NULL;
+  BOOL is16 = GlobalSize(h) >= sizeof(BITMAPINFOHEADER) && bi->biBitCount == 16;
+  GlobalUnlock(h);
+  if (!is16)
+    return h;
+  HDIB wide = ZRK_DIBConvert16To24(h, FALSE);
+  if (wide && wide != h)
+    *owned = TRUE;
+  return wide;
+}
+
+void IMG_FullTable(const IMGVIEW *v, RGBQUAD out[256])
+{
+  memset(out, 0, 256 * sizeof(RGBQUAD));
+  memcpy(out, v->colors, (v->ncolors < 256 ? v->ncolors : 256) * sizeof(RGBQUAD));
+}
+
+IMGSOURCE::IMGSOURCE(HDIB h) : h_(NULL), owned_(FALSE), locked_(FALSE), widenFailed_(FALSE)
+{
+  memset(&v, 0, sizeof(v));
+  h_ = IMG_Widen16(h, &owned_);
+  if (h_)
+    locked_ = IMG_ViewOpen(h_, &v);
+  else
+    widenFailed_ = h != NULL;
+}
+
+IMGSOURCE::~IMGSOURCE()
+{
+  if (locked_)
+    GlobalUnlock(h_);
+  if (owned_)
+    GlobalFree(h_);
+}
+
+/* ---- messages ---- */
+
+static int DefaultMessage(LPCSTR text, UINT style)
+{
+  return MessageBoxA(NULL, text, NULL, style);
+}
+
+static IMGMESSAGEPROC g_messageProc = DefaultMessage;
+
+IMGMESSAGEPROC IMG_SetMessageProc(IMGMESSAGEPROC proc)
+{
+  IMGMESSAGEPROC old = g_messageProc;
+  g_messageProc = proc ? proc : DefaultMessage;
+  return old;
+}
+
+int IMG_MessageText(LPCSTR text, UINT style)
+{
+  return g_messageProc(text, style);
+}
+
+void IMG_Message(UINT id)
+{
+  char text[128];
+  if (!LoadStringA(hInstImage, id, text, sizeof(text)))
+    text[0] = '\0';
+  IMG_MessageText(text, MB_OK | MB_TASKMODAL);
+}
+
+/* ---- progress ---- */
+
+static IMGTHERMOPROCS g_thermo;
+
+void IMG_SetThermoProcs(const IMGTHERMOPROCS *procs)
+{
+  if (procs)
+    g_thermo = *procs;
+  else
+    memset(&g_thermo, 0, sizeof(g_thermo));
+}
+
+void IMGTHERMO::Open(HWND owner, UINT captionId, DWORD end)
+{
+  Close();
+  char caption[128];
+  if (!LoadStringA(hInstImage, captionId, caption, sizeof(caption)))
+    caption[0] = '\0';
+  end_ = end;
+  open_ = TRUE;
+  if (g_thermo.open)
+    g_thermo.open(owner, caption);
+  if (g_thermo.range)
+    g_thermo.range(0, (WORD)(end > 0xFFFF ? 0xFFFF : end));
+}
+
+void IMGTHERMO::Pos(DWORD pos)
+{
+  if (!open_ || !g_thermo.pos)
+    return;
+  if (end_ > 0xFFFF)
+    pos = (DWORD)((unsigned long long)pos * 0xFFFF / end_);
+  g_thermo.pos((WORD)pos);
+}
+
+void IMGTHERMO::Close()
+{
+  if (!open_)
+    return;
+  open_ = FALSE;
+  if (g_thermo.close)
+    g_thermo.close();
+}

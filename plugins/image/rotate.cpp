@@ -1,0 +1,75 @@
+/* Rotation by angle: the dispatch and the exact quarter turns. */
+#include "rotate.h"
+#include "imgutil.h"
+#include "imgres.h"
+#include "quarter.h"
+#include <limits.h>
+#include <string.h>
+
+int nRotBackIndex = 0;
+BYTE rgbRotBack[3] = {192, 192, 192};
+
+int ROT_NormaliseAngle(int angle)
+{
+  return angle % 360;
+}
+
+int ROT_ReadAmount(LPCSTR text)
+{
+  if (!text)
+    return 0;
+  while (*text == ' ' || *text == '\t')
+    text++;
+  BOOL negative = FALSE;
+  if (*text == '-' || *text == '+') {
+    negative = *text == '-';
+    text++;
+  }
+  long long v = 0;
+  for (; *text >= '0' && *text <= '9'; text++) {
+    v = v * 10 + (*text - '0');
+    if (v > (long long)INT_MAX + 1)
+      v = (long long)INT_MAX + 1;
+  }
+  if (negative)
+    v = -v;
+  if (v > INT_MAX)
+    v = INT_MAX;
+  return (int)v;
+}
+
+HDIB ROT_RotateDIB(HDIB dib, WORD quality, int angle)
+{
+  if (angle % 360 == 0)
+    return NULL;
+  if (angle % 90 == 0)
+    return ROT_QuarterTurnDIB(dib, (WORD)(angle < 0 ? (angle % 360 + 360) / 90 : (angle % 360) / 90));
+  int a = angle % 360;
+  return ROT_RotateAnyAngle(dib, quality, (WORD)(a < 0 ? -a : 360 - a));
+}
+
+HDIB ROT_QuarterTurnDIB(HDIB dib, WORD turns)
+{
+  IMGSOURCE src(dib);
+  if (!src.ok()) {
+    IMG_Message(src.Failure(IDS_ROT_NOIMAGE, IDS_ROT_NOMEM));
+    return NULL;
+  }
+  const IMGVIEW &s = src.v;
+  BOOL half = turns == 2;
+  DWORD nw = half ? s.width : s.height, nh = half ? s.height : s.width;
+  IMGVIEW d;
+  HDIB out = IMG_NewDIB(s.bi, nw, nh, s.bpp, s.ncolors, TRUE, TRUE, &d);
+  if (!out) {
+    IMG_Message(IDS_ROT_NOMEM);
+    return NULL;
+  }
+  memcpy(d.colors, s.colors, s.tableBytes);
+  switch (turns) {
+  case 1: ROT_Rotate90(s.bits, d.bits, s.stride, d.stride, s.width, s.height, s.bpp); break;
+  case 2: ROT_Rotate180(s.bits, d.bits, s.stride, d.stride, s.width, s.height, s.bpp); break;
+  default: ROT_Rotate270(s.bits, d.bits, s.stride, d.stride, s.width, s.height, s.bpp); break;
+  }
+  IMG_ViewClose(out);
+  return out;
+}

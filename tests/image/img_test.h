@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <functional>
+#include <string.h>
 
 namespace imgt {
 
@@ -48,6 +49,10 @@ HGLOBAL ToDib(const Raw &r, const std::vector<RGBQUAD> &table = {});
 Raw FromDib(HGLOBAL h, BITMAPINFOHEADER *header = NULL, std::vector<RGBQUAD> *table = NULL);
 
 std::vector<RGBQUAD> Grey(int n);
+inline bool SameTable(const std::vector<RGBQUAD> &a, const std::vector<RGBQUAD> &b)
+{
+  return a.size() == b.size() && (a.empty() || !memcmp(a.data(), b.data(), 4 * a.size()));
+}
 /* A table of n entries whose colours differ (not grey) */
 std::vector<RGBQUAD> Colours(int n);
 

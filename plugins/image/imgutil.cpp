@@ -114,6 +114,55 @@ HDIB IMG_Widen16(HDIB h, BOOL *owned)
   return wide;
 }
 
+void IMG_CopyBits(const BYTE *src, unsigned long long from, BYTE *dst, unsigned long long count)
+{
+  if (!count)
+    return;
+  const BYTE *s = src + from / 8;
+  unsigned shift = (unsigned)(from % 8), rest = (unsigned)(count % 8);
+  SIZE_T full = (SIZE_T)(count / 8);
+  if (!shift) {
+    memcpy(dst, s, full);
+    if (rest)
+      dst[full] = (BYTE)(s[full] & (0xFF << (8 - rest)));
+    return;
+  }
+  for (SIZE_T i = 0; i < full; i++)
+    dst[i] = (BYTE)((s[i] << shift) | (s[i + 1] >> (8 - shift)));
+  if (rest) {
+    BYTE b = (BYTE)(s[full] << shift);
+    if (shift + rest > 8)
+      b |= (BYTE)(s[full + 1] >> (8 - shift));
+    dst[full] = (BYTE)(b & (0xFF << (8 - rest)));
+  }
+}
+
+void IMG_PutBits(BYTE *dst, unsigned long long to, const BYTE *src, unsigned long long count)
+{
+  if (!count)
+    return;
+  BYTE *d = dst + to / 8;
+  unsigned shift = (unsigned)(to % 8);
+  SIZE_T bytes = (SIZE_T)((count + 7) / 8);
+  if (!shift) {
+    SIZE_T full = (SIZE_T)(count / 8);
+    memcpy(d, src, full);
+    if (full < bytes) {
+      BYTE m = (BYTE)(0xFF << (8 - count % 8));
+      d[full] = (BYTE)((d[full] & ~m) | (src[full] & m));
+    }
+    return;
+  }
+  for (SIZE_T i = 0; i < bytes; i++) {
+    unsigned n = i + 1 < bytes || count % 8 == 0 ? 8 : (unsigned)(count % 8);
+    BYTE m = (BYTE)(0xFF << (8 - n));
+    BYTE v = (BYTE)(src[i] & m);
+    d[i] = (BYTE)((d[i] & ~(m >> shift)) | (v >> shift));
+    if (n > 8 - shift)
+      d[i + 1] = (BYTE)((d[i + 1] & ~(BYTE)(m << (8 - shift))) | (BYTE)(v << (8 - shift)));
+  }
+}
+
 void IMG_FullTable(const IMGVIEW *v, RGBQUAD out[256])
 {
   memset(out, 0, 256 * sizeof(RGBQUAD));

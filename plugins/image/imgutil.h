@@ -59,6 +59,14 @@ unsigned long long IMG_DIBBytes(DWORD width, DWORD height, WORD bits, DWORD tabl
    caller frees (*owned set). NULL when `h` is NULL or the copy cannot be made. */
 HDIB IMG_Widen16(HDIB h, BOOL *owned);
 
+/* Bit runs of 1- and 4-bit rows (most significant bit first), for pixels that do not start
+   on a byte. IMG_CopyBits writes `count` bits taken from bit `from` of `src` to the start of
+   `dst`, the unused bits of its last byte zero; it reads only the bytes that hold those bits.
+   IMG_PutBits writes the first `count` bits of `src` at bit `to` of `dst` and keeps every
+   other bit of `dst`. */
+void IMG_CopyBits(const BYTE *src, unsigned long long from, BYTE *dst, unsigned long long count);
+void IMG_PutBits(BYTE *dst, unsigned long long to, const BYTE *src, unsigned long long count);
+
 /* The colour table widened to 256 entries; entries past the stored table read black */
 void IMG_FullTable(const IMGVIEW *v, RGBQUAD out[256]);
 

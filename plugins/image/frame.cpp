@@ -99,7 +99,7 @@ static HMETAFILE CaptionShape(const FRAMEINFO *frame, long fw, long fh)
   return mf;
 }
 
-HDIB IMG_FrameDIB(HDIB dib, FRAMEINFO *frame, WORD invert, WORD alphaMask, WORD alphaColour,
+extern "C" HDIB IMG_FrameDIB(HDIB dib, FRAMEINFO *frame, WORD invert, WORD alphaMask, WORD alphaColour,
                   DWORD unused)
 {
   (void)unused;

@@ -48,8 +48,9 @@ struct FRAMEINFO {
 /* The framed image, or 0 after a message: 1287 without a usable image, 1285 without memory
    or when the framed size cannot be an image. A caption that cannot be laid shows 1286 and
    the framed image comes back without it. With a caption the mask colour (MAS_SetMaskColor)
-   becomes the text colour; without invert the letters take it, with invert the rest does. */
-HDIB IMG_FrameDIB(HDIB dib, FRAMEINFO *frame, WORD invert, WORD alphaMask, WORD alphaColour,
+   becomes the text colour; without invert the letters take it, with invert the rest does.
+   The plug-in exports it by this name. */
+extern "C" HDIB IMG_FrameDIB(HDIB dib, FRAMEINFO *frame, WORD invert, WORD alphaMask, WORD alphaColour,
                   DWORD unused);
 
 /* Width or Height field: the total is the amount above the image's size (0 below it), cut

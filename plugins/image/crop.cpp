@@ -19,12 +19,11 @@ HDIB CRP_CropDIB(HDIB dib, DWORD left, DWORD right, DWORD top, DWORD bottom)
   }
   DWORD w = s.width - left - right, h = s.height - top - bottom;
   IMGVIEW d;
-  HDIB out = IMG_NewDIB(s.bi, w, h, s.bpp, s.ncolors, TRUE, TRUE, &d);
+  HDIB out = IMG_NewLike(s, w, h, &d);
   if (!out) {
     IMG_Message(IDS_CRP_NOMEM);
     return NULL;
   }
-  memcpy(d.colors, s.colors, s.tableBytes);
   for (DWORD y = 0; y < h; y++) {
     const BYTE *row = IMG_Row(&s, bottom + y);
     BYTE *drow = IMG_Row(&d, y);

@@ -119,13 +119,12 @@ extern "C" HDIB IMG_FrameDIB(HDIB dib, FRAMEINFO *frame, WORD invert, WORD alpha
   }
   IMGVIEW d;
   HDIB out = fw <= 0x7FFFFFFF && fh <= 0x7FFFFFFF
-                 ? IMG_NewDIB(s.bi, (DWORD)fw, (DWORD)fh, s.bpp, s.ncolors, TRUE, TRUE, &d)
+                 ? IMG_NewLike(s, (DWORD)fw, (DWORD)fh, &d)
                  : NULL;
   if (!out) {
     IMG_Message(IDS_FRM_NOMEM);
     return NULL;
   }
-  memcpy(d.colors, s.colors, s.tableBytes);
   if ((frame->hTotal || frame->vTotal) &&
       (frame->style == FRM_STYLE_FILLED || frame->style == FRM_STYLE_OUTLINE)) {
     BYTE fill[4], line[4];

@@ -96,6 +96,14 @@ HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD b
   return h;
 }
 
+HDIB IMG_NewLike(const IMGVIEW &s, DWORD width, DWORD height, IMGVIEW *d)
+{
+  HDIB h = IMG_NewDIB(s.bi, width, height, s.bpp, s.ncolors, TRUE, TRUE, d);
+  if (h)
+    memcpy(d->colors, s.colors, s.tableBytes);
+  return h;
+}
+
 HDIB IMG_Widen16(HDIB h, BOOL *owned)
 {
   *owned = FALSE;

@@ -52,6 +52,9 @@ inline BYTE *IMG_Row(const IMGVIEW *v, DWORD y) { return v->bits + (SIZE_T)v->st
    IMG_MAXBYTES or memory runs out. */
 HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD bits,
                 DWORD tableEntries, BOOL keepClrUsed, BOOL zero, IMGVIEW *v);
+/* A zero-filled image of the source's depth, header and colour table at another size, locked
+   into `d`; NULL as for IMG_NewDIB */
+HDIB IMG_NewLike(const IMGVIEW &s, DWORD width, DWORD height, IMGVIEW *d);
 /* The byte size IMG_NewDIB would allocate, or 0 when it is past IMG_MAXBYTES */
 unsigned long long IMG_DIBBytes(DWORD width, DWORD height, WORD bits, DWORD tableEntries);
 

@@ -127,10 +127,9 @@ HDIB MAS_Mask(HDIB dib, HMETAFILE shape, BOOL invert, BOOL alphaMask, BOOL alpha
     return NULL;
   const IMGVIEW &s = src.v;
   IMGVIEW d;
-  HDIB out = IMG_NewDIB(s.bi, s.width, s.height, s.bpp, s.ncolors, TRUE, TRUE, &d);
+  HDIB out = IMG_NewLike(s, s.width, s.height, &d);
   if (!out)
     return NULL;
-  memcpy(d.colors, s.colors, s.tableBytes);
   BYTE *maskBits = NULL;
   HBITMAP bm = RenderShape(shape, s.width, s.height, &maskBits);
   if (!bm) {

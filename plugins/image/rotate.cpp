@@ -59,12 +59,11 @@ HDIB ROT_QuarterTurnDIB(HDIB dib, WORD turns)
   BOOL half = turns == 2;
   DWORD nw = half ? s.width : s.height, nh = half ? s.height : s.width;
   IMGVIEW d;
-  HDIB out = IMG_NewDIB(s.bi, nw, nh, s.bpp, s.ncolors, TRUE, TRUE, &d);
+  HDIB out = IMG_NewLike(s, nw, nh, &d);
   if (!out) {
     IMG_Message(IDS_ROT_NOMEM);
     return NULL;
   }
-  memcpy(d.colors, s.colors, s.tableBytes);
   switch (turns) {
   case 1: ROT_Rotate90(s.bits, d.bits, s.stride, d.stride, s.width, s.height, s.bpp); break;
   case 2: ROT_Rotate180(s.bits, d.bits, s.stride, d.stride, s.width, s.height, s.bpp); break;

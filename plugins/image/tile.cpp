@@ -47,12 +47,11 @@ HDIB TIL_TileDIB(HDIB dib, DWORD across, DWORD down, BOOL mirror)
     return NULL;
   }
   IMGVIEW d;
-  HDIB out = IMG_NewDIB(s.bi, (DWORD)nw, (DWORD)nh, s.bpp, s.ncolors, TRUE, TRUE, &d);
+  HDIB out = IMG_NewLike(s, (DWORD)nw, (DWORD)nh, &d);
   if (!out) {
     IMG_Message(IDS_TIL_NOMEM);
     return NULL;
   }
-  memcpy(d.colors, s.colors, s.tableBytes);
   /* the mirrored source row, made once per source row */
   BYTE *reversed = NULL;
   if (mirror && across > 1) {

@@ -30,22 +30,6 @@ static HGLOBAL MakePal8(int w, int h)
   return out;
 }
 
-/* Times op() (which makes one image) and frees what it made each time */
-template <class Op> static void Run(const char *label, double amount, Op op)
-{
-  bool ok = true;
-  double t = QvbBest(3, [&] {
-    HGLOBAL h = op();
-    if (!h)
-      ok = false;
-    else
-      GlobalFree(h);
-  });
-  if (ok)
-    QvbReport(label, t, amount, "MP");
-  else
-    printf("  %-48s failed\n", label);
-}
 
 /* The floor under every figure here: each operation returns a new block, and fresh memory
    costs its page faults. A 4000 x 3000 24-bit result is 36 MB. */
@@ -67,10 +51,10 @@ QVB_BENCH(dibops_stretch)
   const int w = QVB_WIDTH, h = QVB_HEIGHT;
   HGLOBAL d24 = QvbMakeDib(w, h, 24), d32 = QvbMakeDib(w, h, 32), d8 = MakePal8(w, h);
   if (d24 && d8 && d32) {
-    Run("24-bit to 3000 x 2250 (result MP)", 3000.0 * 2250 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d24, 3000, 2250); });
-    Run("24-bit to 5333 x 4000 (result MP)", 5333.0 * 4000 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d24, 5333, 4000); });
-    Run("32-bit to 3000 x 2250 (result MP)", 3000.0 * 2250 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d32, 3000, 2250); });
-    Run("8-bit to 3000 x 2250 (result MP)", 3000.0 * 2250 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d8, 3000, 2250); });
+    QvbRunImage("24-bit to 3000 x 2250 (result MP)", 3000.0 * 2250 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d24, 3000, 2250); });
+    QvbRunImage("24-bit to 5333 x 4000 (result MP)", 5333.0 * 4000 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d24, 5333, 4000); });
+    QvbRunImage("32-bit to 3000 x 2250 (result MP)", 3000.0 * 2250 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d32, 3000, 2250); });
+    QvbRunImage("8-bit to 3000 x 2250 (result MP)", 3000.0 * 2250 / 1e6, [&] { return ZRKI_DIB_StretchDIB(d8, 3000, 2250); });
   }
   GlobalFree(d24);
   GlobalFree(d32);
@@ -83,11 +67,11 @@ QVB_BENCH(dibops_halving)
   const double mp = (double)w * h / 1e6;
   HGLOBAL d24 = QvbMakeDib(w, h, 24), d8 = MakePal8(w, h);
   if (d24 && d8) {
-    Run("24-bit subsampled half (source MP)", mp, [&] { return ZRKI_DIB_HalfDIB(d24); });
-    Run("24-bit 2 x 2 average half (source MP)", mp, [&] { return ZRKI_DIB_HQHalfDIB(d24); });
-    Run("8-bit 2 x 2 average half to 24 (source MP)", mp, [&] { return ZRKI_DIB_HQHalfDIB(d8); });
+    QvbRunImage("24-bit subsampled half (source MP)", mp, [&] { return ZRKI_DIB_HalfDIB(d24); });
+    QvbRunImage("24-bit 2 x 2 average half (source MP)", mp, [&] { return ZRKI_DIB_HQHalfDIB(d24); });
+    QvbRunImage("8-bit 2 x 2 average half to 24 (source MP)", mp, [&] { return ZRKI_DIB_HQHalfDIB(d8); });
     if (ZRKI_DIB_InitHSMatch(d8, NULL)) {
-      Run("8-bit pair-table half (source MP)", mp, [&] { return ZRKI_DIB_HSHQHalfDIB8(d8); });
+      QvbRunImage("8-bit pair-table half (source MP)", mp, [&] { return ZRKI_DIB_HSHQHalfDIB8(d8); });
       ZRKI_DIB_ExitHSMatch();
     }
   }
@@ -101,8 +85,8 @@ QVB_BENCH(dibops_grey)
   const double mp = (double)w * h / 1e6;
   HGLOBAL d24 = QvbMakeDib(w, h, 24), d32 = QvbMakeDib(w, h, 32);
   if (d24 && d32) {
-    Run("24-bit to 8-bit grey", mp, [&] { return ZRKI_DIB_DIBToGray(d24); });
-    Run("32-bit to 8-bit grey", mp, [&] { return ZRKI_DIB_DIBToGray(d32); });
+    QvbRunImage("24-bit to 8-bit grey", mp, [&] { return ZRKI_DIB_DIBToGray(d24); });
+    QvbRunImage("32-bit to 8-bit grey", mp, [&] { return ZRKI_DIB_DIBToGray(d32); });
   }
   GlobalFree(d24);
   GlobalFree(d32);
@@ -114,9 +98,9 @@ QVB_BENCH(dibops_increase_depth)
   const double mp = (double)w * h / 1e6;
   HGLOBAL d8 = MakePal8(w, h), d24 = QvbMakeDib(w, h, 24);
   if (d8 && d24) {
-    Run("8-bit to 24", mp, [&] { return ZRKI_DIB_IncreaseBpp(d8, 24); });
-    Run("8-bit to 32", mp, [&] { return ZRKI_DIB_IncreaseBpp(d8, 32); });
-    Run("24-bit to 32", mp, [&] { return ZRKI_DIB_IncreaseBpp(d24, 32); });
+    QvbRunImage("8-bit to 24", mp, [&] { return ZRKI_DIB_IncreaseBpp(d8, 24); });
+    QvbRunImage("8-bit to 32", mp, [&] { return ZRKI_DIB_IncreaseBpp(d8, 32); });
+    QvbRunImage("24-bit to 32", mp, [&] { return ZRKI_DIB_IncreaseBpp(d24, 32); });
   }
   GlobalFree(d8);
   GlobalFree(d24);
@@ -129,13 +113,13 @@ QVB_BENCH(dibops_rle8)
   HGLOBAL d8 = MakePal8(w, h);
   if (!d8)
     return;
-  Run("8-bit BI_RGB to RLE8", mp, [&] { return ZRKI_DIB_Compress(d8, FALSE, BI_RLE8); });
+  QvbRunImage("8-bit BI_RGB to RLE8", mp, [&] { return ZRKI_DIB_Compress(d8, FALSE, BI_RLE8); });
   HGLOBAL rle = ZRKI_DIB_Compress(d8, FALSE, BI_RLE8);
   if (rle) {
-    Run("RLE8 to BI_RGB", mp, [&] { return ZRKI_DIB_Compress(rle, FALSE, BI_RGB); });
+    QvbRunImage("RLE8 to BI_RGB", mp, [&] { return ZRKI_DIB_Compress(rle, FALSE, BI_RGB); });
     GlobalFree(rle);
   }
-  Run("round trip BI_RGB -> RLE8 -> BI_RGB", mp, [&] {
+  QvbRunImage("round trip BI_RGB -> RLE8 -> BI_RGB", mp, [&] {
     HGLOBAL a = ZRKI_DIB_Compress(d8, FALSE, BI_RLE8);
     HGLOBAL b = a ? ZRKI_DIB_Compress(a, FALSE, BI_RGB) : NULL;
     if (a)

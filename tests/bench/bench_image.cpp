@@ -43,21 +43,6 @@ void WriteBmp(HGLOBAL h, const char *path)
   fclose(f);
 }
 
-template <class Op> void Run(const char *label, double mp, Op op)
-{
-  bool ok = true;
-  double t = QvbBest(3, [&] {
-    HGLOBAL r = op();
-    if (!r)
-      ok = false;
-    else
-      GlobalFree(r);
-  });
-  if (ok)
-    QvbReport(label, t, mp, "MP");
-  else
-    printf("  %-48s failed\n", label);
-}
 
 }  // namespace
 
@@ -71,15 +56,15 @@ QVB_BENCH(image_operations)
   const char *path = getenv("QVB_IMAGE_BMP");
   if (path && *path)
     WriteBmp(src, path);
-  Run("copy only (the floor of the in-place commands)", mp, [&] { return CopyOf(src); });
-  Run("invert (copy + invert)", mp, [&] { return IMG_InvertDIB(CopyOf(src), NULL); });
-  Run("mirror (copy + mirror)", mp, [&] { return IMG_MirrorDIB(CopyOf(src)); });
-  Run("flip (copy + flip)", mp, [&] { return IMG_FlipDIB(CopyOf(src)); });
-  Run("rotate 90", mp, [&] { return ROT_RotateDIB(src, 0, 90); });
-  Run("rotate 30, high quality (source MP)", mp, [&] { return ROT_RotateDIB(src, 1, 30); });
-  Run("rotate 30, low quality (source MP)", mp, [&] { return ROT_RotateDIB(src, 0, 30); });
-  Run("scale to 50 %, high quality (source MP)", mp, [&] { return SCL_ScaleDIB(src, w / 2, h / 2, 1, FALSE); });
-  Run("scale to 173 %, high quality (source MP)", mp,
+  QvbRunImage("copy only (the floor of the in-place commands)", mp, [&] { return CopyOf(src); });
+  QvbRunImage("invert (copy + invert)", mp, [&] { return IMG_InvertDIB(CopyOf(src), NULL); });
+  QvbRunImage("mirror (copy + mirror)", mp, [&] { return IMG_MirrorDIB(CopyOf(src)); });
+  QvbRunImage("flip (copy + flip)", mp, [&] { return IMG_FlipDIB(CopyOf(src)); });
+  QvbRunImage("rotate 90", mp, [&] { return ROT_RotateDIB(src, 0, 90); });
+  QvbRunImage("rotate 30, high quality (source MP)", mp, [&] { return ROT_RotateDIB(src, 1, 30); });
+  QvbRunImage("rotate 30, low quality (source MP)", mp, [&] { return ROT_RotateDIB(src, 0, 30); });
+  QvbRunImage("scale to 50 %, high quality (source MP)", mp, [&] { return SCL_ScaleDIB(src, w / 2, h / 2, 1, FALSE); });
+  QvbRunImage("scale to 173 %, high quality (source MP)", mp,
       [&] { return SCL_ScaleDIB(src, (DWORD)(w * 173 / 100), (DWORD)(h * 173 / 100), 1, FALSE); });
   GlobalFree(src);
 }

@@ -35,7 +35,10 @@ double QvbNow(void)
 
 void QvbReport(const char *label, double seconds, double amount, const char *unit)
 {
-  printf("  %-48s %9.1f %s/s  (%.4f s)\n", label, seconds > 0 ? amount / seconds : 0.0, unit, seconds);
+  if (seconds < 0)
+    printf("  %-48s %s\n", label, unit);
+  else
+    printf("  %-48s %9.1f %s/s  (%.4f s)\n", label, seconds > 0 ? amount / seconds : 0.0, unit, seconds);
   fflush(stdout);
 }
 

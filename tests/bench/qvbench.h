@@ -19,7 +19,8 @@ int QvbRegister(const char *name, QvbFn fn);
 
 /* Seconds from a fixed start, by QueryPerformanceCounter */
 double QvbNow(void);
-/* Prints one line: "<label>: <amount / seconds> <unit>/s (<seconds> s)" */
+/* Prints one line: "<label>: <amount / seconds> <unit>/s (<seconds> s)"; a negative time
+   prints the label and the unit alone */
 void QvbReport(const char *label, double seconds, double amount, const char *unit);
 
 /* Best time of `runs` calls of op() after one warm-up call */
@@ -35,6 +36,24 @@ template <class Op> double QvbBest(int runs, Op op)
       best = t;
   }
   return best;
+}
+
+/* Times op(), which makes one image, frees what it made each time, and reports `amount`
+   MP per second, or that it failed */
+template <class Op> void QvbRunImage(const char *label, double amount, Op op)
+{
+  bool ok = true;
+  double t = QvbBest(3, [&] {
+    HGLOBAL h = op();
+    if (!h)
+      ok = false;
+    else
+      GlobalFree(h);
+  });
+  if (ok)
+    QvbReport(label, t, amount, "MP");
+  else
+    QvbReport(label, -1, 0, "failed");
 }
 
 /* A new zeroed packed DIB, locked, with its header filled in for `colours` table entries

@@ -1,6 +1,7 @@
 /* Test helpers of the image operations. */
 #include "img_test.h"
 #include "imgutil.h"
+#include "qvt_support.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -119,13 +120,7 @@ Raw FromDib(HGLOBAL h, BITMAPINFOHEADER *header, std::vector<RGBQUAD> *table)
 
 std::vector<RGBQUAD> Grey(int n)
 {
-  std::vector<RGBQUAD> t(n);
-  for (int i = 0; i < n; i++) {
-    BYTE v = (BYTE)(n > 1 ? i * 255 / (n - 1) : 0);
-    t[i].rgbBlue = t[i].rgbGreen = t[i].rgbRed = v;
-    t[i].rgbReserved = 0;
-  }
-  return t;
+  return qvt::GreyPalette(n);
 }
 
 std::vector<RGBQUAD> Colours(int n)

@@ -48,6 +48,7 @@ HGLOBAL ToDib(const Raw &r, const std::vector<RGBQUAD> &table = {});
 /* Rows, header and table of a packed DIB */
 Raw FromDib(HGLOBAL h, BITMAPINFOHEADER *header = NULL, std::vector<RGBQUAD> *table = NULL);
 
+/* A grey ramp of n entries (the shared test support's) */
 std::vector<RGBQUAD> Grey(int n);
 inline bool SameTable(const std::vector<RGBQUAD> &a, const std::vector<RGBQUAD> &b)
 {

@@ -61,8 +61,9 @@ TEST(Mask, CombineRulesPerDepth)
             EXPECT_EQ(want, dst.at(x, 0)) << bits << " bits invert " << invert << " alpha " << alphaMask
                                           << alphaColour << " pixel " << x;
           }
-          if (bits <= 4)
+          if (bits <= 4) {
             EXPECT_TRUE(TailClear(dst.row(0), 11, bits)) << bits;
+          }
         }
   /* 1 bit with index 0 clears the masked bits */
   const MASKCOLOR black = {0, 0, 0, 0};

@@ -151,8 +151,9 @@ TEST(Rotate, HighQualityDepthsAndCorners)
     EXPECT_EQ(c.outBits, bi.biBitCount) << c.bits;
     EXPECT_EQ(c.outColours, bi.biClrUsed) << c.bits;
     EXPECT_EQ(c.outColours, bi.biClrImportant) << c.bits;
-    if (c.outColours)
+    if (c.outColours) {
       EXPECT_TRUE(SameTable(Grey(256), t2)) << c.bits;
+    }
     /* the corner (0, 0) lies outside the turned picture: it is the background */
     uint32_t corner = got.at(0, 0);
     if (c.bits <= 8) {

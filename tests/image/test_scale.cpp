@@ -220,12 +220,12 @@ TEST(Scale, OutputDepths)
     if (c.quality && c.bits <= 8) {
       /* a checkerboard of the two colours halves into their averages */
       uint32_t v = got.at(0, 0);
-      if (c.grey)
+      if (c.grey) {
         EXPECT_EQ((30u + 250u) / 2, v) << c.bits;
-      else
-        EXPECT_EQ((uint32_t)((10 + 50) / 2 | ((20 + 100) / 2) << 8 | ((30 + 250) / 2) << 16), v) << c.bits;
-      if (c.grey)
         EXPECT_TRUE(SameTable(Grey(256), table));
+      } else {
+        EXPECT_EQ((uint32_t)((10 + 50) / 2 | ((20 + 100) / 2) << 8 | ((30 + 250) / 2) << 16), v) << c.bits;
+      }
     }
   }
   /* the fourth byte of 32-bit pixels is averaged like the others */
@@ -307,8 +307,9 @@ TEST(ScaleUnits, FieldsAndAspect)
     EXPECT_EQ(c.px, px) << "'" << c.text << "' unit " << c.units;
     char buf[64];
     SCL_FieldText(px, c.ref, c.units, c.res, buf, sizeof(buf));
-    if (c.units != SCL_UNIT_PERCENT || c.ref != 0x7FFFFFFF)
+    if (c.units != SCL_UNIT_PERCENT || c.ref != 0x7FFFFFFF) {
       EXPECT_STREQ(c.shown, buf) << "'" << c.text << "' unit " << c.units;
+    }
   }
   EXPECT_EQ(66, SCL_PercentOf(2, 3));
   EXPECT_EQ(65535, SCL_PercentOf(0xFFFFFFFF, 3));

@@ -302,7 +302,9 @@ HDIB ROT_RotateAnyAngle(HDIB dib, WORD quality, WORD theta)
   const IMGVIEW &s = src.v;
   double rad = ROT_Radians(theta);
   DWORD nw, nh;
-  if (!ROT_BoundingBox((long)s.width, (long)s.height, rad, &nw, &nh)) {
+  /* the sample map works in whole numbers of twice a side: sides stay within 16 bits */
+  if (s.width > 0xFFFF || s.height > 0xFFFF ||
+      !ROT_BoundingBox((long)s.width, (long)s.height, rad, &nw, &nh) || nw > 0xFFFF || nh > 0xFFFF) {
     IMG_Message(IDS_ROT_NOMEM);
     return NULL;
   }

@@ -25,7 +25,8 @@ HDIB ROT_RotateDIB(HDIB dib, WORD quality, int angle);
 /* 1, 2 or 3 quarter turns clockwise; same depth and colour table. 0 after a message. */
 HDIB ROT_QuarterTurnDIB(HDIB dib, WORD turns);
 /* theta: 1..359 degrees counter-clockwise. quality 0 keeps the depth and table; 1 gives 8-bit
-   grey for a source whose table is all grey, else 24 bits (32 for a 32-bit source). */
+   grey for a source whose table is all grey, else 24 bits (32 for a 32-bit source). Sides of
+   the source and of the result stay within 65535 pixels (else the out-of-memory message). */
 HDIB ROT_RotateAnyAngle(HDIB dib, WORD quality, WORD theta);
 
 /* The size of the turned picture's bounding box; FALSE when it cannot be an image */

@@ -1,6 +1,7 @@
 # Sourced by the scripts: a private Wine prefix under the build tree and an X display.
 # qv_wine_start starts Xvfb (when no display is usable) and the wineserver; qv_wine_stop
 # ends what it started.
+: "${ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 QV_WINEPREFIX="${QV_BUILD_DIR:-$ROOT/build}/x86_64/wineprefix"
 export WINEPREFIX="$QV_WINEPREFIX"
 export WINEDEBUG=-all

@@ -1,12 +1,10 @@
 /* Progress display, working-block allocator and clamp table of the colour engines. */
 #include "clrcore.h"
 #include "fmt.h"
-#include "thermo.h"
 #include <string.h>
 
-/* the program's thermometer, unless a test installs its own display or none */
-static const CLRPROGRESS s_thermometer = {TRM_Open, TRM_SetRange, TRM_SetPos, TRM_SetText, TRM_Close};
-static const CLRPROGRESS *s_progress = &s_thermometer;
+/* none until the program installs its thermometer at start-up (tests install their own) */
+static const CLRPROGRESS *s_progress;
 
 void CLR_SetProgress(const CLRPROGRESS *progress) { s_progress = progress; }
 const CLRPROGRESS *CLR_GetProgress(void) { return s_progress; }

@@ -8,8 +8,8 @@
 #include "zrklib.h"
 #include "qvglobals.h"
 
-/* The progress display of the colour engines. By default it is the program's thermometer;
-   tests install their own (or none) so the engines run without windows. */
+/* The progress display of the colour engines. The program installs its thermometer at
+   start-up; until then, and in tests that install none, the engines run without one. */
 typedef struct tagCLRPROGRESS {
   void (*open)(HWND owner, const char *text);
   void (*setRange)(WORD minimum, WORD maximum);

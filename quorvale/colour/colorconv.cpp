@@ -1,6 +1,6 @@
 /* The conversions behind the Colors menu that need no window: widening an image to a
    higher depth, and the host's cut to a given palette. */
-#include "colors.h"
+#include "colorconv.h"
 #include "clrcore.h"
 #include "dither.h"
 #include "msg.h"

@@ -3,7 +3,7 @@
    palette. The nearest colour is the rule shared with the library's cut to palette. */
 #include "dither.h"
 #include "clrcore.h"
-#include "settings.h"
+#include "qvsettings.h"
 #include "msg.h"
 #include "zrkcommon.h"
 #include <string.h>

@@ -4,7 +4,7 @@
 #include "flatcut.h"
 #include "dither.h"
 #include "clrcore.h"
-#include "settings.h"
+#include "qvsettings.h"
 #include "msg.h"
 #include <string.h>
 

@@ -1,7 +1,7 @@
 /* The readers' question whether to go on loading a damaged file. */
 #include "fmt.h"
 #include "msg.h"
-#include "batch.h"
+#include "batchrun.h"
 
 BOOL FMT_AskContinue(WORD questionId)
 {

@@ -9,7 +9,7 @@
 #include "display.h"
 #include "codecdib.h"
 #include "msg.h"
-#include "batch.h"
+#include "batchrun.h"
 #include "flatcut.h"
 #include <stdio.h>
 #include <stdlib.h>

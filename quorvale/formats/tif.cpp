@@ -7,7 +7,7 @@
 #include "tif.h"
 #include "fmt.h"
 #include "display.h"
-#include "settings.h"
+#include "qvsettings.h"
 #include "codecdib.h"
 #include "msg.h"
 #include <tiffio.h>

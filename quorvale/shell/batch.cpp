@@ -11,7 +11,7 @@
 #include "msg.h"
 #include "imagerec.h"
 #include "settings.h"
-#include "colors.h"
+#include "colormenu.h"
 #include "zrklib.h"
 #include "zrkcommon.h"
 

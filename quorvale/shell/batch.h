@@ -1,6 +1,5 @@
 /* Batch conversion: File > Batch... converts the chosen files of one input type into another
-   type and depth in an output directory. Also the batch state: while the program's own run or
-   a batch declared by the host is under way, BAT_IsRunning is non-zero. */
+   type and depth in an output directory. The run state itself is in batchrun.h. */
 #ifndef BATCH_H
 #define BATCH_H
 
@@ -44,15 +43,7 @@
 #include <windows.h>
 #include <stddef.h>
 #include "files.h"
-
-int  BAT_IsRunning(void);
-int  BAT_IsHostBatch(void);
-void BAT_SetHostBatch(int flag);
-WORD BAT_GetSession(void);
-/* The program's own run sets and clears the running flag (and clears the host flag). */
-void BAT_SetRunning(int flag);
-/* The Batch dialog sets the session number from the stored value and moves it on for a run */
-void BAT_SetSession(WORD session);
+#include "batchrun.h"
 
 /* File > Batch...: the dialog and, when it ends with Batch!, the run */
 void BAT_BatchCommand(HWND frame);

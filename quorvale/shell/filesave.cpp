@@ -8,7 +8,7 @@
 #include "fmt.h"
 #include "msg.h"
 #include "settings.h"
-#include "colors.h"
+#include "colormenu.h"
 #include "host.h"
 
 

@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "settings.h"
 #include "status.h"
+#include "thermo.h"
 #include "about.h"
 #include "msg.h"
 #include "pending.h"
@@ -265,6 +266,8 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
   }
   if (!MAI_RegisterClasses())
     return FALSE;
+  /* the colour engines show their progress in the thermometer */
+  CLR_SetProgress(&TRM_Progress);
   FMT_RegisterBuiltinTypes();
   SET_Load();
   LPSTR file;

@@ -7,51 +7,7 @@
 #include "frame.h"
 #include "imagewnd.h"
 
-/* ---- host library bridge (replaced by the host bridge module) ----
-   Without IMGHOST the host module handle passed to a plug-in is NULL. The entries use the
-   C calling convention, as the utility library's exports do. */
-typedef BOOL (*QVFMTLOAD)(HINSTANCE, LPCSTR, HDIB *);
-typedef BOOL (*QVFMTSAVE)(HINSTANCE, LPCSTR, HDIB, DWORD, DWORD, DWORD);
-typedef BOOL (*QVFMTVALIDATE)(HINSTANCE, LPCSTR);
-
-BOOL HST_PluginLoad(LPCSTR dll, LPCSTR file, HDIB *out)
-{
-  HMODULE m = LoadLibraryA(dll);
-  if (!m)
-    return FALSE;
-  BOOL r = FALSE;
-  QVFMTLOAD f = (QVFMTLOAD)(void *)GetProcAddress(m, "QV_Fmt_Load");
-  if (f)
-    r = f(NULL, file, out);
-  FreeLibrary(m);
-  return r;
-}
-
-BOOL HST_PluginSave(LPCSTR dll, LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
-{
-  HMODULE m = LoadLibraryA(dll);
-  if (!m)
-    return FALSE;
-  BOOL r = FALSE;
-  QVFMTSAVE f = (QVFMTSAVE)(void *)GetProcAddress(m, "QV_Fmt_Save");
-  if (f)
-    r = f(NULL, file, hdib, colour, compressed, bits);
-  FreeLibrary(m);
-  return r;
-}
-
-BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file)
-{
-  HMODULE m = LoadLibraryA(dll);
-  if (!m)
-    return FALSE;
-  BOOL r = FALSE;
-  QVFMTVALIDATE f = (QVFMTVALIDATE)(void *)GetProcAddress(m, "QV_Fmt_Validate");
-  if (f)
-    r = f(NULL, file);
-  FreeLibrary(m);
-  return r;
-}
+/* ---- host library bridge: without IMGHOST (replaced by the host bridge module) ---- */
 
 /* Without IMGHOST no message of an image window is taken and no one is told of changes. */
 int HST_ImageMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }

@@ -10,7 +10,7 @@
 #include "imagerec.h"
 #include "imagewnd.h"
 #include "controls.h"
-#include "colors.h"
+#include "colormenu.h"
 
 /* clipboard and the Edit menu */
 #include "edit.h"

@@ -256,3 +256,5 @@ void TRM_Close(void)
   s_hwnd = NULL;
   FreeText();
 }
+
+const CLRPROGRESS TRM_Progress = {TRM_Open, TRM_SetRange, TRM_SetPos, TRM_SetText, TRM_Close};

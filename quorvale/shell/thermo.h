@@ -9,6 +9,10 @@
 
 #ifndef RC_INVOKED
 #include <windows.h>
+#include "clrcore.h"
+
+/* The thermometer as the colour engines' progress display, installed at start-up */
+extern const CLRPROGRESS TRM_Progress;
 
 void TRM_Open(HWND owner, const char *text);
 void TRM_SetRange(WORD minimum, WORD maximum);

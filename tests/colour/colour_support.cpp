@@ -4,8 +4,6 @@
 
 namespace clrt {
 
-const CLRPROGRESS *g_programProgress;
-
 void FillLuminanceTables()
 {
   static const double weights[3] = {0.30, 0.59, 0.11};

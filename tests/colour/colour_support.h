@@ -10,9 +10,6 @@
 
 namespace clrt {
 
-/* The progress display the engines had at start-up (the program's thermometer) */
-extern const CLRPROGRESS *g_programProgress;
-
 /* Fills LumRed/LumGreen/LumBlue as the program does at start-up. */
 void FillLuminanceTables();
 

@@ -10,7 +10,6 @@ int main(int argc, char **argv)
   clrt::FillLuminanceTables();
   SET_ResetDefaults();
   /* engines run without a progress display unless a test records one */
-  clrt::g_programProgress = CLR_GetProgress();
   CLR_SetProgress(NULL);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

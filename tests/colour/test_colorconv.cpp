@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "colour_support.h"
-#include "colors.h"
+#include "colorconv.h"
 #include "dither.h"
 #include "msg.h"
 #include <string.h>

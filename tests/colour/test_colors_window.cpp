@@ -2,7 +2,7 @@
    brings back the image, the depth field and the colour flag from before it. */
 #include "imw_harness.h"
 #include "colour_support.h"
-#include "colors.h"
+#include "colormenu.h"
 #include "medcut.h"
 #include "flatcut.h"
 #include "dither.h"
@@ -187,8 +187,8 @@ TEST(ColorsWindow, NothingOfferedWithoutAnImage)
   hwndActiveImage = NULL;
 }
 
-/* By default the engines drive the program's thermometer, owned by the frame, and close it
-   at the end. */
+/* The program gives the engines its thermometer, owned by the frame, and they close it at the
+   end. */
 static HWND s_seenThermometer, s_seenOwner;
 static void OpenAndLook(HWND owner, const char *text)
 {
@@ -201,8 +201,7 @@ static const CLRPROGRESS kWatchedThermometer = {OpenAndLook, TRM_SetRange, TRM_S
 TEST(ColorsWindow, ThermometerDuringACut)
 {
   imwt::Frame frame;
-  const CLRPROGRESS *program = clrt::g_programProgress;
-  ASSERT_TRUE(program != NULL);
+  const CLRPROGRESS *program = &TRM_Progress;
   EXPECT_TRUE(program->open == TRM_Open && program->setRange == TRM_SetRange && program->setPos == TRM_SetPos &&
               program->setText == TRM_SetText && program->close == TRM_Close);
   HWND w = frame.Open(ImageOfDepth(24), 24);

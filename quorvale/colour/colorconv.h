@@ -1,17 +1,10 @@
-/* The Colors menu commands: each changes the depth of an image window's image as an edit
-   (the previous image becomes the undo image), and the host's cut to a given palette. */
-#ifndef COLORS_H
-#define COLORS_H
+/* The colour conversions that need no window: widening an image to a higher depth, and the
+   host's cut to a given palette. */
+#ifndef COLORCONV_H
+#define COLORCONV_H
 
 #include <windows.h>
 #include "zrklib.h"
-
-void CLR_Gray(HWND window);
-void CLR_FlatCut(HWND window, int bits);
-void CLR_FlatCutDither(HWND window, int bits);
-void CLR_OptimizedCut(HWND window, int colours);
-void CLR_OptimizedCutDither(HWND window, int colours);
-void CLR_IncreaseDepth(HWND window, int bits, BYTE alpha);
 
 /* A new image (the caller owns it) mapped to the palette's colours, 1, 4 or 8 bits by the
    palette's size; NULL on failure. The source stays the caller's. */

@@ -4,6 +4,7 @@
 #ifndef MSG_H
 #define MSG_H
 #include <windows.h>
+#include "batchrun.h"
 
 #define MSG_KIND_APP     1
 #define MSG_KIND_ERROR   2
@@ -15,9 +16,6 @@
 void MSG_Report(int kind, WORD id, ...);
 void MSG_ReportText(int kind, const char *text);
 int  MSG_Query(int kind, WORD id, ...);
-int  MSG_GetBatchCancel(void);
-void MSG_SetBatchCancel(int flag);
-void MSG_ClearBatchCancel(void);
 
 /* The few boxes the program shows directly with the system message box go through this
    replaceable function, so tests never block. */

@@ -1,6 +1,6 @@
 /* The settings record and its constant table of definitions. Loading, saving and the
-   Settings dialog stand beside it. */
-#include "settings.h"
+   Settings dialog are the shell's (settings_io.cpp). */
+#include "qvsettings.h"
 
 const SETTINGDEF SET_Defs[SET_COUNT + 1] = {
   {20761, 0, SET_tif_1_bit_compression, 1},

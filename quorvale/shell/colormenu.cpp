@@ -1,7 +1,8 @@
 /* The Colors menu commands. Each works on the active image window's image and installs the
    result with IMW_SetHDib, so the previous image, depth and colour flag become the undo
    state; a failure leaves the window as it was, after the message of the failing step. */
-#include "colors.h"
+#include "colormenu.h"
+#include "colorconv.h"
 #include "clrcore.h"
 #include "flatcut.h"
 #include "medcut.h"

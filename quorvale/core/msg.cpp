@@ -2,7 +2,6 @@
    box is up. */
 #include "qvglobals.h"
 #include "msg.h"
-#include "batch.h"
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,12 +9,7 @@
 #define MSG_STYLE_REPORT 0x1030   /* system-modal, exclamation, OK */
 #define MSG_STYLE_QUERY  0x1024   /* system-modal, question, Yes/No */
 
-static int s_batchCancel;
 static MSGBOXPROC s_directBox = MessageBoxA;
-
-int MSG_GetBatchCancel(void) { return s_batchCancel; }
-void MSG_SetBatchCancel(int flag) { s_batchCancel = flag; }
-void MSG_ClearBatchCancel(void) { s_batchCancel = 0; }
 
 int MSG_DirectBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 {
@@ -57,7 +51,7 @@ static void ShowReport(int kind, const char *text)
       int room = (int)sizeof(buf) - 1 - (int)strlen(question);
       snprintf(buf, sizeof(buf), "%.*s%s", room > 0 ? room : 0, text, question);
       if (ZRK_ERR_Error(NULL, buf, NULL, MSG_STYLE_QUERY) == IDYES)
-        s_batchCancel = 1;
+        MSG_SetBatchCancel(1);
     } else {
       ZRK_ERR_Error(NULL, text, NULL, MSG_STYLE_REPORT);
     }

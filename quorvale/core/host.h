@@ -1,5 +1,6 @@
 /* The host library bridge: IMGHOST at run time, and format plug-in DLLs loaded for single
-   calls. */
+   calls. The plug-in calls are here; what IMGHOST itself does is still to come, and its
+   entries answer as a program without IMGHOST does. */
 #ifndef HOST_H
 #define HOST_H
 #include <windows.h>
@@ -21,5 +22,12 @@ LRESULT HST_NotifyDelete(HWND hwnd, HDIB hdib);
 LRESULT HST_NotifyLoad(HWND hwnd, LPCSTR path);
 LRESULT HST_NotifySave(HWND hwnd, LPCSTR path);
 LRESULT HST_NotifyRename(HWND hwnd, LPCSTR path);
+
+/* IMGHOST's start (logo 1 while the logo shows), its finishing call after the logo wait, its
+   release at the stop, and its frame message handler (2 = consumed, *result the answer) */
+void HST_LoadHostLibrary(int logo);
+void HST_FinishHostLibrary(void);
+void HST_FreeHostLibrary(void);
+int  HST_FrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
 #endif

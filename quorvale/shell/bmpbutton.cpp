@@ -2,7 +2,6 @@
    from that name followed by "I" while pressed. */
 #include "qvglobals.h"
 #include "controls.h"
-#include "pending.h"
 #include <string.h>
 
 #define BMP_CLASS "BitmapButton"

@@ -4,7 +4,8 @@
 #include "status.h"
 #include "msg.h"
 #include "batch.h"
-#include "pending.h"
+#include "imagerec.h"
+#include "fmt.h"
 #include "files.h"
 #include <stdio.h>
 #include <string.h>

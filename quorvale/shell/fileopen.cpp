@@ -377,37 +377,3 @@ HWND FIL_OpenImage(HWND frame, const char *name, int newWindow)
   }
   return last;
 }
-
-/* ---- the running copy's side of a second start ---- */
-
-HWND FIL_OpenHandoff(void)
-{
-  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
-                                      FIL_HANDOFF_SIZE, "CoreMemObject");
-  if (!section) {
-    MSG_DirectBox(NULL, "Cannot create file mapping", NULL, MB_OK);
-    return NULL;
-  }
-  BYTE *view = (BYTE *)MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, FIL_HANDOFF_SIZE);
-  if (!view) {
-    CloseHandle(section);
-    MSG_DirectBox(NULL, "Cannot map view of file", NULL, MB_OK);
-    return NULL;
-  }
-  HWND result = NULL;
-  char path[MAX_PATH];
-  int typeId = -1;
-  if (FIL_ReadHandoffBlock(view, &typeId, path, sizeof(path))) {
-    DWORD attr = GetFileAttributesA(path);
-    if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
-      int index = (typeId == -1) ? FMT_TypeFromFileName(path) : FMT_IndexFromTypeId((DWORD)typeId);
-      if (index >= 0) {
-        FMT_SetLoadType(hwndFrame, index);
-        result = FIL_OpenImage(hwndFrame, path, 0);
-      }
-    }
-  }
-  UnmapViewOfFile(view);
-  CloseHandle(section);
-  return result;
-}

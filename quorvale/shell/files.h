@@ -98,9 +98,6 @@ void  FIL_AddRecent(const char *path);
 BOOL  FIL_ReadDirectory(char *buffer);              /* buffer: MAX_PATH bytes */
 void  FIL_WriteDirectory(const char *folder);
 
-/* the running copy's side of a second start: QVM_OpenFile with no block */
-HWND  FIL_OpenHandoff(void);
-
 /* ---- saving ---- */
 BOOL  FIL_Save(HWND window);
 BOOL  FIL_SaveAs(HWND window);
@@ -162,10 +159,6 @@ int   FIL_SelectionCount(const char *buffer, size_t size);
 /* The string after `name` inside the buffer, or NULL at the end of the buffer */
 const char *FIL_NextSelectionName(const char *buffer, size_t size, const char *name);
 
-/* The second-start block (1,024 bytes): the type id at 0x34 and the path at 0x38, copied
-   into `path` (MAX_PATH bytes). 0 when the path is empty or does not fit. */
-#define FIL_HANDOFF_SIZE 1024
-int   FIL_ReadHandoffBlock(const BYTE *block, int *typeId, char *path, size_t size);
 
 /* Image Information */
 void  IMI_ImageInfoCommand(HWND window);

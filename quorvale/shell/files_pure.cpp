@@ -226,26 +226,6 @@ int FIL_SelectionCount(const char *buffer, size_t size)
   return count;
 }
 
-/* ---- the second-start block ------------------------------------------------------------ */
-
-int FIL_ReadHandoffBlock(const BYTE *block, int *typeId, char *path, size_t size)
-{
-  /* any process may write the block: work on a copy with a NUL forced at its end */
-  BYTE copy[FIL_HANDOFF_SIZE];
-  memcpy(copy, block, sizeof(copy));
-  copy[FIL_HANDOFF_SIZE - 1] = 0;
-  int id;
-  memcpy(&id, copy + 0x34, sizeof(id));
-  if (typeId)
-    *typeId = id;
-  const char *src = (const char *)copy + 0x38;
-  size_t len = strlen(src);
-  if (len == 0 || len >= size || len >= MAX_PATH)
-    return 0;
-  memcpy(path, src, len + 1);
-  return 1;
-}
-
 /* ---- Image Information texts ----------------------------------------------------------- */
 
 void IMI_FormatCaption(const char *base, const char *path, char *out, size_t size)

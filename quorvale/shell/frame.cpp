@@ -8,6 +8,12 @@
 #include "msg.h"
 #include "batch.h"
 #include "pending.h"
+#include "host.h"
+#include "imagewnd.h"
+#include "colormenu.h"
+#include "edit.h"
+#include "sysinfo.h"
+#include "fmt.h"
 #include "files.h"
 #include "zrkcommon.h"
 #include <direct.h>

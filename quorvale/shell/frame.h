@@ -95,15 +95,6 @@
 /* Posted by the capture hook library when the hot key is pressed */
 #define WM_CAPTUREKEY          (WM_USER + 1)
 
-/* The "CoreMemObject" handoff block: 1,024 bytes; the sender's pointer to the path at 0x08
-   (pointer-wide, recomputed by the receiver), the type id at 0x34 (-1 = by extension) and the
-   path text at 0x38 are the same on every target. */
-#define QV_HANDOFF_NAME        "CoreMemObject"
-#define QV_HANDOFF_SIZE        0x400
-#define QV_HANDOFF_PTR         0x08
-#define QV_HANDOFF_TYPEID      0x34
-#define QV_HANDOFF_PATH        0x38
-
 #ifndef RC_INVOKED
 #include <windows.h>
 
@@ -119,8 +110,9 @@ void MAI_ExitInstance(void);
 void MAI_InitLuminance(void);
 /* The command that start-up posts for the switches and the `startup` setting; 0 = none */
 UINT MAI_StartupCommand(WORD flags, int startupSetting);
-/* The second start's handoff of its file to the running copy `running` */
-void MAI_HandOver(HWND running, LPSTR cmdLine);
+/* A host-service message (QVM_BASE to QVM_LAST): TRUE with *result set when it has a
+   handler, FALSE for the numbers that go to the default frame processing. */
+BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
 /* Frame */
 LRESULT CALLBACK MPFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -6,6 +6,7 @@
 #include "settings.h"
 #include "batch.h"
 #include "pending.h"
+#include "edit.h"
 #include "status.h"
 #include "frame.h"
 #include "host.h"

@@ -9,7 +9,12 @@
 #include "about.h"
 #include "msg.h"
 #include "pending.h"
+#include "host.h"
+#include "imagewnd.h"
+#include "controls.h"
+#include "fmt.h"
 #include "files.h"
+#include "handoff.h"
 #include "zrkcommon.h"
 #include <stdlib.h>
 #include <string.h>
@@ -104,44 +109,6 @@ UINT MAI_StartupCommand(WORD flags, int startup)
   if (startup == 2)
     return QV_CMD_BATCH;
   return 0;
-}
-
-void MAI_HandOver(HWND running, LPSTR cmdLine)
-{
-  LPSTR file;
-  WORD flags;
-  if (!MAI_ParseCommandLine(cmdLine, &file, &flags)) {
-    MSG_Report(MSG_KIND_ERROR, IDS_ONE_COPY);
-    return;
-  }
-  /* the running copy tests the name again, so a failed test still hands the name over */
-  OFSTRUCT of;
-  memset(&of, 0, sizeof(of));
-  of.cBytes = sizeof(of);
-  const char *path = OpenFile(file, &of, OF_EXIST) != HFILE_ERROR && of.szPathName[0]
-                         ? of.szPathName : file;
-  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
-                                      QV_HANDOFF_SIZE, QV_HANDOFF_NAME);
-  if (!section) {
-    MSG_DirectBox(NULL, "Cannot create file mapping", NULL, MB_OK);
-    return;
-  }
-  BYTE *view = (BYTE *)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, QV_HANDOFF_SIZE);
-  if (!view) {
-    CloseHandle(section);
-    MSG_DirectBox(NULL, "Cannot map view of file", NULL, MB_OK);
-    return;
-  }
-  memset(view, 0, QV_HANDOFF_SIZE);
-  LONG typeId = -1;
-  char *pathInView = (char *)view + QV_HANDOFF_PATH;
-  memcpy(view + QV_HANDOFF_TYPEID, &typeId, sizeof(typeId));
-  memcpy(view + QV_HANDOFF_PTR, &pathInView, sizeof(pathInView));
-  lstrcpynA(pathInView, path, QV_HANDOFF_SIZE - QV_HANDOFF_PATH);
-  FlushViewOfFile(view, QV_HANDOFF_SIZE);
-  SendMessageA(running, QVM_OpenFile, 0, 0);
-  UnmapViewOfFile(view);
-  CloseHandle(section);
 }
 
 static bool Register(UINT style, WNDPROC proc, int extra, int icon, LPCSTR menu, LPCSTR name)

@@ -4,7 +4,8 @@
 #include "status.h"
 #include "msg.h"
 #include "batch.h"
-#include "pending.h"
+#include "imagerec.h"
+#include "edit.h"
 #include <string.h>
 
 HMENU hMenuFile, hMenuEdit, hMenuColors, hMenuWindow;

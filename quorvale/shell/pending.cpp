@@ -1,11 +1,7 @@
 /* Temporary definitions of functions whose owning modules have not landed yet. Each owner
    deletes its block here when the real one lands. */
 #include "host.h"
-#include "qvglobals.h"
 #include "pending.h"
-#include "files.h"
-#include "frame.h"
-#include "imagewnd.h"
 
 /* ---- host library bridge: without IMGHOST (replaced by the host bridge module) ---- */
 
@@ -48,12 +44,3 @@ void HST_LoadHostLibrary(int) {}
 void HST_FinishHostLibrary(void) {}
 void HST_FreeHostLibrary(void) {}
 int HST_FrameMessage(HWND, UINT, WPARAM, LPARAM, LRESULT *) { return 0; }
-/* Of the host-service messages only the second start's handoff is served so far */
-BOOL MAI_ServiceMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT *result)
-{
-  if (msg == QVM_OpenFile && lParam == 0) {
-    *result = (LRESULT)FIL_OpenHandoff();
-    return TRUE;
-  }
-  return FALSE;
-}

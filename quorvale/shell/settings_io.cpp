@@ -5,7 +5,7 @@
 #include "settings.h"
 #include "status.h"
 #include "frame.h"
-#include "pending.h"
+#include "fmt.h"
 #include "zrkcommon.h"
 #include <stdio.h>
 #include <string.h>

@@ -5,7 +5,8 @@
 #include "settings.h"
 #include "msg.h"
 #include "frame.h"
-#include "pending.h"
+#include "imagerec.h"
+#include "fmt.h"
 #include <stdio.h>
 #include <string.h>
 

@@ -1,7 +1,6 @@
 /* Progress thermometer "ThermoClass". */
 #include "qvglobals.h"
 #include "thermo.h"
-#include "pending.h"
 #include "status.h"
 #include "frame.h"
 #include <string.h>

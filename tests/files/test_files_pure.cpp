@@ -4,6 +4,7 @@
 #include <vector>
 #include <string.h>
 #include "files.h"
+#include "handoff.h"
 #include "fmt.h"
 
 /* ---- the option panel over the capability rows of real types ---- */
@@ -219,7 +220,7 @@ TEST(Handoff, Block)
     {"empty", 0, 0, 0},
   };
   for (const auto &c : k) {
-    BYTE block[FIL_HANDOFF_SIZE];
+    BYTE block[QV_HANDOFF_SIZE];
     memset(block, c.fill, sizeof(block));
     int id = -1;
     memcpy(block + 0x34, &id, 4);

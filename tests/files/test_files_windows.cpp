@@ -7,6 +7,7 @@
 #include <string.h>
 #include "../shell/imw_harness.h"
 #include "files.h"
+#include "handoff.h"
 #include "fmt.h"
 #include "msg.h"
 #include "zrklib.h"
@@ -402,12 +403,12 @@ TEST_F(Files, SecondStartHandoff)
     {"existing file", 0, 1}, {"missing file", 1, 0}, {"no NUL in the block", 2, 0},
   };
   HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
-                                      FIL_HANDOFF_SIZE, "CoreMemObject");
+                                      QV_HANDOFF_SIZE, QV_HANDOFF_NAME);
   ASSERT_TRUE(section != NULL);
-  BYTE *view = (BYTE *)MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, FIL_HANDOFF_SIZE);
+  BYTE *view = (BYTE *)MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, QV_HANDOFF_SIZE);
   ASSERT_TRUE(view != NULL);
   for (const auto &c : cases) {
-    memset(view, c.which == 2 ? 'A' : 0, FIL_HANDOFF_SIZE);
+    memset(view, c.which == 2 ? 'A' : 0, QV_HANDOFF_SIZE);
     int id = -1;
     memcpy(view + 0x34, &id, 4);
     if (c.which == 0)

@@ -3,6 +3,7 @@
 #include "qvt_support.h"
 #include "program.h"
 #include "frame.h"
+#include "handoff.h"
 #include "status.h"
 #include "settings.h"
 #include <stdio.h>

@@ -10,7 +10,6 @@
 #include "imagewnd.h"
 #include "settings.h"
 #include "batch.h"
-#include "pending.h"
 #include "display.h"
 #include "fmt.h"
 

@@ -5,7 +5,8 @@
 #include "qvglobals.h"
 #include "frame.h"
 #include "status.h"
-#include "pending.h"
+#include "imagerec.h"
+#include "fmt.h"
 #include <string>
 #include <vector>
 

@@ -4,6 +4,8 @@
 #include "bridge_int.h"
 #include "zrkos.h"
 #include "zrkcommon.h"
+#include "dibgeom.h"
+#include "dibops_int.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -43,83 +45,9 @@ int ZRKI_DIB_SnapshotDepth(void)
   return g_zrk.nScreenBits * g_zrk.nScreenPlanes;
 }
 
-/* ---- a locked image with its rows checked against its block ---- */
-
-struct DibView {
-  HDIB hdib;
-  LPBITMAPINFOHEADER bi;
-  RGBQUAD *colors;
-  int ncolors;
-  BYTE *bits;
-  int width, height, bpp;
-  DWORD stride;      /* biSizeImage / biHeight */
-};
-
-/* Locks the block and checks that every row the bridge steps to lies inside it. Images the
-   bridge cannot step through (no rows, unknown depth, compressed, rows shorter than their
-   width, a block shorter than its rows) are refused. */
-static BOOL LockDib(HDIB hdib, DibView *v)
-{
-  memset(v, 0, sizeof(*v));
-  if (!hdib)
-    return FALSE;
-  LPBITMAPINFOHEADER bi = (LPBITMAPINFOHEADER)GlobalLock(hdib);
-  if (!bi)
-    return FALSE;
-  int bpp = bi->biBitCount;
-  BOOL ok = bi->biSize >= sizeof(BITMAPINFOHEADER) && bi->biWidth > 0 && bi->biHeight > 0 &&
-            bi->biCompression == BI_RGB &&
-            (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
-  if (ok) {
-    unsigned long long need = ((unsigned long long)bi->biWidth * bpp + 31) / 32 * 4;
-    DWORD stride = bi->biSizeImage / (DWORD)bi->biHeight;
-    unsigned long long total = (unsigned long long)bi->biSize + ZRKI_DIB_PaletteSize(bi) +
-                               (unsigned long long)stride * (DWORD)bi->biHeight;
-    ok = stride >= need && total <= GlobalSize(hdib);
-    v->stride = stride;
-  }
-  if (!ok) {
-    GlobalUnlock(hdib);
-    return FALSE;
-  }
-  v->hdib = hdib;
-  v->bi = bi;
-  v->colors = (RGBQUAD *)((BYTE *)bi + bi->biSize);
-  v->ncolors = ZRKI_DIB_NumColors(bi);
-  v->bits = (BYTE *)v->colors + ZRKI_DIB_PaletteSize(bi);
-  v->width = bi->biWidth;
-  v->height = bi->biHeight;
-  v->bpp = bpp;
-  return TRUE;
-}
-
-static void UnlockDib(DibView *v)
-{
-  if (v->bi)
-    GlobalUnlock(v->hdib);
-  v->bi = NULL;
-}
-
-/* Row y counted from the top */
-static BYTE *RowFromTop(const DibView *v, int y)
-{
-  return v->bits + (SIZE_T)(v->height - 1 - y) * v->stride;
-}
-
-/* Row r counted from the bottom */
-static BYTE *RowFromBottom(const DibView *v, int r)
-{
-  return v->bits + (SIZE_T)r * v->stride;
-}
-
-/* A 256-entry copy of the image's colour table, entries it lacks black, so that any index
-   a pixel holds can be looked up. */
-static void FullTable(const DibView *v, RGBQUAD table[256])
-{
-  memset(table, 0, 256 * sizeof(RGBQUAD));
-  int n = v->ncolors < 256 ? v->ncolors : 256;
-  memcpy(table, v->colors, n * sizeof(RGBQUAD));
-}
+/* Images are stepped through the geometry's checked view (dibgeom.h): a block that does not
+   hold every row it declares, or that the bridge cannot step through (no rows, unknown depth,
+   compressed), is refused. */
 
 /* BITMAPINFO with room for a full colour table */
 struct InfoBuf {
@@ -128,7 +56,7 @@ struct InfoBuf {
 };
 
 /* The image's header with its colour table, for row transfers */
-static void InfoOf(const DibView *v, InfoBuf *info)
+static void InfoOf(const ZRKDIBVIEW *v, InfoBuf *info)
 {
   memset(info, 0, sizeof(*info));
   info->h = *v->bi;
@@ -146,10 +74,10 @@ struct Clip {
 };
 
 /* 3-3-2 painting in bands that fit the band buffer */
-static void PaintBanded(HDC hdc, const DibView *v, int dither, int alphaMode, const Clip *clip,
+static void PaintBanded(HDC hdc, const ZRKDIBVIEW *v, int dither, int alphaMode, const Clip *clip,
                         BOOL sixteen)
 {
-  DWORD rowBytes = (DWORD)ZRK_WIDTHBYTES((DWORD)v->width * 8);
+  DWORD rowBytes = (DWORD)ZRK_DibRowBytes(v->width, 8);
   DWORD size = ZRKI_BandBufferSize(v->width);
   BYTE *buf = NULL;
   int rows = 0;
@@ -188,7 +116,7 @@ static void PaintBanded(HDC hdc, const DibView *v, int dither, int alphaMode, co
       continue;
     /* the band is bottom-up: image row top + k goes to band row n - 1 - k */
     for (int k = 0; k < n; k++)
-      ZRKI_MapRow332(RowFromTop(v, top + k), v->bpp, pixels + (SIZE_T)(n - 1 - k) * rowBytes,
+      ZRKI_MapRow332(ZRK_DibRowFromTop(v, top + k), v->bpp, pixels + (SIZE_T)(n - 1 - k) * rowBytes,
                      v->width, top + k, dither == 1, sixteen, alphaMode, clamp);
     bh->biHeight = n;
     bh->biSizeImage = rowBytes * (DWORD)n;
@@ -199,9 +127,9 @@ static void PaintBanded(HDC hdc, const DibView *v, int dither, int alphaMode, co
 }
 
 /* 8-bit image on a 16-colour display with the dither on; FALSE when the row cannot be had */
-static BOOL Paint16(HDC hdc, const DibView *v)
+static BOOL Paint16(HDC hdc, const ZRKDIBVIEW *v)
 {
-  DWORD rowBytes = (DWORD)ZRK_WIDTHBYTES((DWORD)v->width * 4);
+  DWORD rowBytes = (DWORD)ZRK_DibRowBytes(v->width, 4);
   struct Info16 {
     BITMAPINFOHEADER h;
     RGBQUAD colors[16];
@@ -225,12 +153,12 @@ static BOOL Paint16(HDC hdc, const DibView *v)
   memset(row, 0, rowBytes);
 
   RGBQUAD table[256];
-  FullTable(v, table);
+  ZRKI_DibFullTable(v, table);
   BOOL grey = ZRKI_TableIsGrey(v->colors, v->ncolors);
   BYTE clamp[768];
   ZRKI_BuildClampTable(clamp);
   for (int y = 0; y < v->height; y++) {
-    ZRKI_MapRow16(RowFromTop(v, y), table, v->width, y, grey, clamp, row);
+    ZRKI_MapRow16(ZRK_DibRowFromTop(v, y), table, v->width, y, grey, clamp, row);
     SetDIBitsToDevice(hdc, 0, y, (DWORD)v->width, 1, 0, 0, 0, 1, row, (BITMAPINFO *)info,
                       DIB_RGB_COLORS);
   }
@@ -239,7 +167,7 @@ static BOOL Paint16(HDC hdc, const DibView *v)
 }
 
 /* The rows the clip box covers: [*first, *last) */
-static void ClipRows(const DibView *v, const Clip *clip, int *first, int *last)
+static void ClipRows(const ZRKDIBVIEW *v, const Clip *clip, int *first, int *last)
 {
   *first = 0;
   *last = v->height;
@@ -253,7 +181,7 @@ static void ClipRows(const DibView *v, const Clip *clip, int *first, int *last)
 
 /* 8-bit image on an 8-bit display when the one transfer drew nothing: chunks of rows through
    a screen-compatible bitmap, the pixels taken as indices of the DC's palette */
-static void PaintChunks(HDC hdc, const DibView *v, const Clip *clip)
+static void PaintChunks(HDC hdc, const ZRKDIBVIEW *v, const Clip *clip)
 {
   int first, last;
   ClipRows(v, clip, &first, &last);
@@ -291,7 +219,7 @@ static void PaintChunks(HDC hdc, const DibView *v, const Clip *clip)
   for (int top = first; top < last; top += chunk) {
     int n = last - top < chunk ? last - top : chunk;
     /* scans chunk - n .. chunk - 1 of the bitmap are its top n rows */
-    SetDIBits(hdc, hbm, (UINT)(chunk - n), (UINT)n, RowFromTop(v, top + n - 1),
+    SetDIBits(hdc, hbm, (UINT)(chunk - n), (UINT)n, ZRK_DibRowFromTop(v, top + n - 1),
               (BITMAPINFO *)&info, DIB_PAL_COLORS);
     HGDIOBJ old = SelectObject(mem, hbm);
     BitBlt(hdc, 0, top, v->width, n, mem, 0, 0, SRCCOPY);
@@ -302,7 +230,7 @@ static void PaintChunks(HDC hdc, const DibView *v, const Clip *clip)
 }
 
 /* One row at a time through a one-row screen-compatible bitmap */
-static void PaintRows(HDC hdc, const DibView *v, int alphaMode, const Clip *clip)
+static void PaintRows(HDC hdc, const ZRKDIBVIEW *v, int alphaMode, const Clip *clip)
 {
   int first, last;
   ClipRows(v, clip, &first, &last);
@@ -317,13 +245,13 @@ static void PaintRows(HDC hdc, const DibView *v, int alphaMode, const Clip *clip
   if (v->bpp == 32) {
     info->h.biBitCount = 24;
     info->h.biClrUsed = 0;
-    row24 = (BYTE *)malloc(ZRK_WIDTHBYTES((SIZE_T)v->width * 24));
+    row24 = (BYTE *)malloc(ZRK_DibRowBytes(v->width, 24));
     if (!row24) {
       free(info);
       return;
     }
   }
-  info->h.biSizeImage = (DWORD)ZRK_WIDTHBYTES((DWORD)v->width * info->h.biBitCount);
+  info->h.biSizeImage = (DWORD)ZRK_DibRowBytes(v->width, info->h.biBitCount);
   HDC screen = GetDC(NULL);
   HBITMAP hbm = CreateCompatibleBitmap(screen, v->width, 1);
   ReleaseDC(NULL, screen);
@@ -338,7 +266,7 @@ static void PaintRows(HDC hdc, const DibView *v, int alphaMode, const Clip *clip
     if (pal)
       RealizePalette(mem);
     for (int y = first; y < last; y++) {
-      const BYTE *src = RowFromTop(v, y);
+      const BYTE *src = ZRK_DibRowFromTop(v, y);
       if (row24) {
         ZRKI_AlphaRow(src, row24, v->width, alphaMode, y);
         src = row24;
@@ -369,29 +297,29 @@ void ZRKI_DIB_FastPalDibBlt(HDC hdc, HDIB hdib, HPALETTE hpal, int dither, int a
   if (clip.clipped && clip.box.right == clip.box.left)
     return;
 
-  DibView v;
-  if (!LockDib(hdib, &v))
+  ZRKDIBVIEW v;
+  if (!ZRK_DibView(hdib, ZRK_DALL, &v))
     return;
   int depth = ZRKI_DIB_DCDepth(hdc);
   if (depth <= 8 && v.bpp >= 16) {
     HDIB wide = NULL;
     if (v.bpp == 16) {
-      UnlockDib(&v);
+      ZRK_DibEndView(&v);
       wide = ZRKI_DIBConvert16To24(hdib, FALSE);
-      if (!wide || !LockDib(wide, &v)) {
+      if (!wide || !ZRK_DibView(wide, ZRK_DALL, &v)) {
         if (wide)
           GlobalFree(wide);
         return;
       }
     }
     PaintBanded(hdc, &v, dither, alphaMode, &clip, depth == 4);
-    UnlockDib(&v);
+    ZRK_DibEndView(&v);
     if (wide)
       GlobalFree(wide);
     return;
   }
   if (depth == 4 && v.bpp == 8 && dither == 1 && Paint16(hdc, &v)) {
-    UnlockDib(&v);
+    ZRK_DibEndView(&v);
     return;
   }
   if (v.bpp == 8 && depth == 8) {
@@ -401,7 +329,7 @@ void ZRKI_DIB_FastPalDibBlt(HDC hdc, HDIB hdib, HPALETTE hpal, int dither, int a
   } else {
     PaintRows(hdc, &v, alphaMode, &clip);
   }
-  UnlockDib(&v);
+  ZRK_DibEndView(&v);
 }
 
 void ZRKI_DIB_FastPalDibBltEntry(HDC hdc, HDIB hdib, HPALETTE hpal, int dither, int alphaMode)
@@ -424,9 +352,9 @@ void ZRKI_DIB_FastPalDibBltEntry(HDC hdc, HDIB hdib, HPALETTE hpal, int dither, 
 /* A temporary 8-bit image of 3-3-2 indices whose colour table is the palette's first 256
    entries (missing ones black); rows, for the dither and the alpha mode, counted from the
    bottom. */
-static HDIB Make332Image(const DibView *v, HPALETTE hpal, BOOL dither, BOOL sixteen, int alphaMode)
+static HDIB Make332Image(const ZRKDIBVIEW *v, HPALETTE hpal, BOOL dither, BOOL sixteen, int alphaMode)
 {
-  DWORD rowBytes = (DWORD)ZRK_WIDTHBYTES((DWORD)v->width * 8);
+  DWORD rowBytes = (DWORD)ZRK_DibRowBytes(v->width, 8);
   unsigned long long size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) +
                             (unsigned long long)rowBytes * (DWORD)v->height;
   if (size > 0x7FFFFFFFull)
@@ -456,14 +384,14 @@ static HDIB Make332Image(const DibView *v, HPALETTE hpal, BOOL dither, BOOL sixt
   BYTE clamp[768];
   ZRKI_BuildClampTable(clamp);
   for (int r = 0; r < v->height; r++)
-    ZRKI_MapRow332(RowFromBottom(v, r), v->bpp, dst + (SIZE_T)r * rowBytes, v->width, r,
+    ZRKI_MapRow332(ZRK_DibRow(v, r), v->bpp, dst + (SIZE_T)r * rowBytes, v->width, r,
                    dither, sixteen, alphaMode, clamp);
   GlobalUnlock(h);
   return h;
 }
 
 /* 16-colour making: the 16-colour table as the DC's palette, rows as its indices */
-static HBITMAP Make16Bitmap(HDC screen, const DibView *v)
+static HBITMAP Make16Bitmap(HDC screen, const ZRKDIBVIEW *v)
 {
   HBITMAP hbm = CreateCompatibleBitmap(screen, v->width, v->height);
   if (!hbm)
@@ -484,7 +412,7 @@ static HBITMAP Make16Bitmap(HDC screen, const DibView *v)
   HPALETTE old = pal16 ? SelectPalette(screen, pal16, FALSE) : NULL;
   if (pal16)
     RealizePalette(screen);
-  DWORD rowBytes = (DWORD)ZRK_WIDTHBYTES((DWORD)v->width * 4);
+  DWORD rowBytes = (DWORD)ZRK_DibRowBytes(v->width, 4);
   BYTE *row = (BYTE *)calloc(1, rowBytes);
   if (row) {
     struct {
@@ -502,11 +430,11 @@ static HBITMAP Make16Bitmap(HDC screen, const DibView *v)
     for (int i = 0; i < 16; i++)
       info.indices[i] = (WORD)i;
     RGBQUAD table[256];
-    FullTable(v, table);
+    ZRKI_DibFullTable(v, table);
     BYTE clamp[768];
     ZRKI_BuildClampTable(clamp);
     for (int r = 0; r < v->height; r++) {
-      ZRKI_MapRow16(RowFromBottom(v, r), table, v->width, r, FALSE, clamp, row);
+      ZRKI_MapRow16(ZRK_DibRow(v, r), table, v->width, r, FALSE, clamp, row);
       SetDIBits(screen, hbm, (UINT)r, 1, row, (BITMAPINFO *)&info, DIB_PAL_COLORS);
     }
     free(row);
@@ -523,7 +451,7 @@ static HBITMAP Make16Bitmap(HDC screen, const DibView *v)
 }
 
 /* A screen-compatible bitmap receiving the image's pixels with RGB colours */
-static HBITMAP MakePlainBitmap(HDC screen, const DibView *v, int alphaMode)
+static HBITMAP MakePlainBitmap(HDC screen, const ZRKDIBVIEW *v, int alphaMode)
 {
   HBITMAP hbm = CreateCompatibleBitmap(screen, v->width, v->height);
   if (!hbm)
@@ -531,7 +459,7 @@ static HBITMAP MakePlainBitmap(HDC screen, const DibView *v, int alphaMode)
   if (v->bpp == 32 || (v->bpp == 24 && (v->width & 1))) {
     /* one row at a time; 32-bit rows through the alpha mode into 24 bits */
     InfoBuf *info = (InfoBuf *)malloc(sizeof(InfoBuf));
-    BYTE *row24 = v->bpp == 32 ? (BYTE *)malloc(ZRK_WIDTHBYTES((SIZE_T)v->width * 24)) : NULL;
+    BYTE *row24 = v->bpp == 32 ? (BYTE *)malloc(ZRK_DibRowBytes(v->width, 24)) : NULL;
     if (!info || (v->bpp == 32 && !row24)) {
       free(info);
       free(row24);
@@ -543,7 +471,7 @@ static HBITMAP MakePlainBitmap(HDC screen, const DibView *v, int alphaMode)
     info->h.biClrUsed = 0;
     info->h.biSizeImage = 0;
     for (int r = 0; r < v->height; r++) {
-      const BYTE *src = RowFromBottom(v, r);
+      const BYTE *src = ZRK_DibRow(v, r);
       if (row24) {
         ZRKI_AlphaRow(src, row24, v->width, alphaMode, r);
         src = row24;
@@ -570,14 +498,14 @@ HBITMAP ZRKI_DIB_BitmapFromDIB(HDIB hdib, HPALETTE hpal, int unused, int dither,
   (void)unused;
   if (!hdib)
     return NULL;
-  DibView v;
-  if (!LockDib(hdib, &v))
+  ZRKDIBVIEW v;
+  if (!ZRK_DibView(hdib, ZRK_DALL, &v))
     return NULL;
   HDIB wide = NULL, temp8 = NULL;
   if (v.bpp == 16) {
-    UnlockDib(&v);
+    ZRK_DibEndView(&v);
     wide = ZRKI_DIBConvert16To24(hdib, FALSE);
-    if (!wide || !LockDib(wide, &v)) {
+    if (!wide || !ZRK_DibView(wide, ZRK_DALL, &v)) {
       if (wide)
         GlobalFree(wide);
       return NULL;
@@ -586,8 +514,8 @@ HBITMAP ZRKI_DIB_BitmapFromDIB(HDIB hdib, HPALETTE hpal, int unused, int dither,
   int now = ZRKI_DIB_ScreenDepthNow();
   if ((v.bpp == 24 || v.bpp == 32) && now <= 8) {
     temp8 = Make332Image(&v, hpal, dither == 1, now == 4, alphaMode);
-    UnlockDib(&v);
-    if (!temp8 || !LockDib(temp8, &v)) {
+    ZRK_DibEndView(&v);
+    if (!temp8 || !ZRK_DibView(temp8, ZRK_DALL, &v)) {
       if (temp8)
         GlobalFree(temp8);
       if (wide)
@@ -613,7 +541,7 @@ HBITMAP ZRKI_DIB_BitmapFromDIB(HDIB hdib, HPALETTE hpal, int unused, int dither,
     SelectPalette(screen, oldPal, FALSE);
   ReleaseDC(NULL, screen);
 
-  UnlockDib(&v);
+  ZRK_DibEndView(&v);
   if (temp8)
     GlobalFree(temp8);
   if (wide)
@@ -644,8 +572,8 @@ static void MapPixelsToTable(HDC dc, HBITMAP hbm, BITMAPINFOHEADER *bi, int coun
     return;
   RGBQUAD *table = (RGBQUAD *)(bi + 1);
   BYTE *pixels = (BYTE *)(table + ((DWORD)1 << bits));
-  DWORD rowBytes = (DWORD)ZRK_WIDTHBYTES((DWORD)width * bits);
-  BYTE *row24 = (BYTE *)malloc(ZRK_WIDTHBYTES((SIZE_T)width * 24));
+  DWORD rowBytes = (DWORD)ZRK_DibRowBytes(width, bits);
+  BYTE *row24 = (BYTE *)malloc(ZRK_DibRowBytes(width, 24));
   if (!row24)
     return;
   BITMAPINFOHEADER h24;
@@ -696,7 +624,7 @@ HDIB ZRKI_DIB_DIBFromBitmap(HDC hdc, HBITMAP hbm, DWORD compression, WORD bits, 
   if (nbits > 8)
     nbits = 24;
   DWORD colours = nbits == 24 ? 0 : (DWORD)1 << nbits;
-  unsigned long long rowBytes = ((unsigned long long)bm.bmWidth * nbits + 31) / 32 * 4;
+  unsigned long long rowBytes = ZRK_DibRowBytes(bm.bmWidth, nbits);
   unsigned long long pixelBytes = rowBytes * (unsigned long long)bm.bmHeight;
   unsigned long long size = sizeof(BITMAPINFOHEADER) + colours * 4ull + pixelBytes;
   HDIB hdib = NULL;
@@ -888,7 +816,7 @@ HBITMAP ZRKI_DIB_LoadImage(HINSTANCE module, LPCSTR name)
       bi->biCompression != BI_RGB || bi->biWidth <= 0 || bi->biHeight <= 0)
     return NULL;
   WORD tableBytes = ZRKI_DIB_PaletteSize((LPVOID)bi);
-  unsigned long long rows = ((unsigned long long)bi->biWidth * 4 + 31) / 32 * 4 * (DWORD)bi->biHeight;
+  unsigned long long rows = ZRK_DibRowBytes(bi->biWidth, 4) * (DWORD)bi->biHeight;
   if (tableBytes > 16 * sizeof(RGBQUAD) || sizeof(BITMAPINFOHEADER) + tableBytes + rows > size)
     return NULL;
 

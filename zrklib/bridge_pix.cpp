@@ -1,5 +1,6 @@
 /* The display bridge's per-pixel mapping over plain rows: the 3-3-2 index, the ordered
    dither, the alpha display modes and the 16-colour maps. */
+#include "dibgeom.h"
 #include "bridge_int.h"
 
 static const signed char s_matrix[4][4] = {
@@ -172,14 +173,14 @@ void ZRKI_MapRow16(const BYTE *src8, const RGBQUAD *table, int width, int row, B
 
 DWORD ZRKI_BandBufferSize(int width)
 {
-  DWORD rowBytes = (DWORD)ZRK_WIDTHBYTES((DWORD)width * 8);
+  DWORD rowBytes = (DWORD)ZRK_DibRowBytes(width, 8);
   DWORD need = rowBytes + ZRK_BAND_HEADER;
   return need > ZRK_BAND_MIN ? need : ZRK_BAND_MIN;
 }
 
 int ZRKI_BandRows(int width, DWORD bufferSize)
 {
-  DWORD rowBytes = (DWORD)ZRK_WIDTHBYTES((DWORD)width * 8);
+  DWORD rowBytes = (DWORD)ZRK_DibRowBytes(width, 8);
   if (bufferSize <= ZRK_BAND_HEADER || rowBytes == 0)
     return 0;
   return (int)((bufferSize - ZRK_BAND_HEADER) / rowBytes);

@@ -1,29 +1,22 @@
 /* Packed DIB basics: colour count, colour-table size, GDI palette, pointers, info, copy. */
 #include "zrkint.h"
+#include "dibgeom.h"
 #include <string.h>
 
 BYTE ZRKI_Cube332Level8(int k) { return (BYTE)(k * 36 + k / 2); }
 BYTE ZRKI_Cube332Level4(int k) { return (BYTE)(k * 85); }
 
+/* Count and size come from the one rule of the geometry (never more than 256 entries), so a
+   header whose biClrUsed is past any depth's table can no longer give a count larger than
+   the table it is sized for. */
 WORD ZRKI_DIB_NumColors(LPVOID header)
 {
-  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)header;
-  int n;
-  if (bi->biSize == sizeof(BITMAPCOREHEADER)) {
-    n = ((const BITMAPCOREHEADER *)header)->bcBitCount;
-  } else {
-    if (bi->biClrUsed != 0)
-      return (WORD)bi->biClrUsed;
-    n = bi->biBitCount;
-  }
-  return n < 16 ? (WORD)(1u << n) : 0;
+  return (WORD)ZRK_DibColorEntries(header);
 }
 
 WORD ZRKI_DIB_PaletteSize(LPVOID header)
 {
-  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)header;
-  WORD n = ZRKI_DIB_NumColors(header);
-  return (WORD)(bi->biSize == sizeof(BITMAPCOREHEADER) ? n * 3 : n * 4);
+  return (WORD)ZRK_DibTableBytes(header);
 }
 
 HPALETTE ZRKI_DIB_CreateBIPalette(LPBITMAPINFOHEADER bi)
@@ -70,10 +63,15 @@ HPALETTE ZRKI_DIB_CreatePalette(HDIB hdib)
 {
   if (!hdib)
     return NULL;
+  SIZE_T size = GlobalSize(hdib);
   LPBITMAPINFOHEADER bi = (LPBITMAPINFOHEADER)GlobalLock(hdib);
   if (!bi)
     return NULL;
-  HPALETTE hpal = ZRKI_DIB_CreateBIPalette(bi);
+  /* the palette is read from the block: it must hold the header and the table */
+  HPALETTE hpal = NULL;
+  if (size >= sizeof(BITMAPINFOHEADER) && bi->biSize <= size &&
+      (unsigned long long)bi->biSize + ZRK_DibTableBytes(bi) <= size)
+    hpal = ZRKI_DIB_CreateBIPalette(bi);
   GlobalUnlock(hdib);
   return hpal;
 }
@@ -85,7 +83,14 @@ BOOL ZRKI_DIB_DeletePalette(HPALETTE hpal)
 
 void ZRKI_DIB_LockPtrs(HDIB hdib, LPBITMAPINFOHEADER *header, RGBQUAD **colors, BYTE **bits)
 {
-  LPBITMAPINFOHEADER bi = (LPBITMAPINFOHEADER)GlobalLock(hdib);
+  LPBITMAPINFOHEADER bi = hdib ? (LPBITMAPINFOHEADER)GlobalLock(hdib) : NULL;
+  if (!bi) {
+    /* nothing is locked: the caller sees NULL pointers */
+    if (header) *header = NULL;
+    if (colors) *colors = NULL;
+    if (bits) *bits = NULL;
+    return;
+  }
   RGBQUAD *q = (RGBQUAD *)((BYTE *)bi + bi->biSize);
   if (header) *header = bi;
   if (colors) *colors = q;
@@ -96,14 +101,17 @@ BOOL ZRKI_DIB_Info(HDIB hdib, LPBITMAPINFOHEADER out)
 {
   if (!hdib)
     return FALSE;
+  SIZE_T size = GlobalSize(hdib);
   const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)GlobalLock(hdib);
   if (!bi)
     return FALSE;
-  memcpy(out, bi, sizeof(BITMAPINFOHEADER));
+  /* a block shorter than the header gives what it holds, zeros after it */
+  memset(out, 0, sizeof(BITMAPINFOHEADER));
+  memcpy(out, bi, size < sizeof(BITMAPINFOHEADER) ? size : sizeof(BITMAPINFOHEADER));
   GlobalUnlock(hdib);
   if (out->biSize != sizeof(BITMAPCOREHEADER)) {
     if (out->biSizeImage == 0)
-      out->biSizeImage = (DWORD)(((((DWORD)out->biWidth * out->biBitCount) + 31) / 8) & ~3u) * (DWORD)out->biHeight;
+      out->biSizeImage = (DWORD)(ZRK_DibRowBytes(out->biWidth, out->biBitCount) * (DWORD)out->biHeight);
     if (out->biClrUsed == 0)
       out->biClrUsed = ZRKI_DIB_NumColors(out);
   }

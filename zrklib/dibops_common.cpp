@@ -1,68 +1,19 @@
-/* What the DIB operations share: the checked view of a locked block, new result blocks,
-   colour tables and rows read as colours. */
+/* What the DIB operations share: new result blocks, colour tables and rows read as colours.
+   The checked view of an image is the geometry's (dibgeom.h). */
 #include "dibops_int.h"
 #include <string.h>
-
-DWORD ZRKI_DepthFlag(int bpp)
-{
-  switch (bpp) {
-  case 1: return ZRK_D1;
-  case 4: return ZRK_D4;
-  case 8: return ZRK_D8;
-  case 16: return ZRK_D16;
-  case 24: return ZRK_D24;
-  case 32: return ZRK_D32;
-  }
-  return 0;
-}
-
-unsigned long long ZRKI_RowBytes(long long width, int bpp)
-{
-  return (((unsigned long long)width * (unsigned)bpp + 31) / 32) * 4;
-}
-
-BOOL ZRKI_DibOpen(HDIB h, DWORD depths, ZRKDIBVIEW *v)
-{
-  memset(v, 0, sizeof(*v));
-  if (!h)
-    return FALSE;
-  SIZE_T have = GlobalSize(h);
-  LPBITMAPINFOHEADER bi = (LPBITMAPINFOHEADER)GlobalLock(h);
-  if (!bi)
-    return FALSE;
-  /* the header, the depth and the block's size are checked before any row is touched */
-  if (have < sizeof(BITMAPINFOHEADER) || bi->biSize != sizeof(BITMAPINFOHEADER) ||
-      bi->biCompression != BI_RGB || bi->biWidth <= 0 || bi->biHeight <= 0 ||
-      !(ZRKI_DepthFlag(bi->biBitCount) & depths)) {
-    GlobalUnlock(h);
-    return FALSE;
-  }
-  unsigned long long stride = ZRKI_RowBytes(bi->biWidth, bi->biBitCount);
-  unsigned long long pal = ZRKI_DIB_PaletteSize(bi);
-  unsigned long long need = sizeof(BITMAPINFOHEADER) + pal + stride * (unsigned long long)bi->biHeight;
-  if (need > have || need > ZRK_DIB_MAXBYTES) {
-    GlobalUnlock(h);
-    return FALSE;
-  }
-  v->bi = bi;
-  v->colors = (RGBQUAD *)((BYTE *)bi + sizeof(BITMAPINFOHEADER));
-  v->ncolors = ZRKI_DIB_NumColors(bi);
-  v->bits = (BYTE *)v->colors + pal;
-  v->width = bi->biWidth;
-  v->height = bi->biHeight;
-  v->bpp = bi->biBitCount;
-  v->stride = (DWORD)stride;
-  return TRUE;
-}
 
 HDIB ZRKI_DibCreate(const BITMAPINFOHEADER *hdr, ZRKDIBVIEW *v)
 {
   memset(v, 0, sizeof(*v));
-  if (hdr->biWidth <= 0 || hdr->biHeight <= 0 || !ZRKI_DepthFlag(hdr->biBitCount))
+  if (hdr->biWidth <= 0 || hdr->biHeight <= 0 || !ZRK_DibDepthFlag(hdr->biBitCount))
     return NULL;
-  unsigned long long stride = ZRKI_RowBytes(hdr->biWidth, hdr->biBitCount);
+  unsigned long long stride = ZRK_DibRowBytes(hdr->biWidth, hdr->biBitCount);
   unsigned long long image = stride * (unsigned long long)hdr->biHeight;
-  unsigned long long pal = ZRKI_DIB_PaletteSize((LPVOID)hdr);
+  /* the new header is a 40-byte one whatever the source's size */
+  BITMAPINFOHEADER head = *hdr;
+  head.biSize = sizeof(BITMAPINFOHEADER);
+  unsigned long long pal = ZRK_DibTableBytes(&head);
   unsigned long long size = sizeof(BITMAPINFOHEADER) + pal + image;
   if (size > ZRK_DIB_MAXBYTES)
     return NULL;
@@ -74,17 +25,17 @@ HDIB ZRKI_DibCreate(const BITMAPINFOHEADER *hdr, ZRKDIBVIEW *v)
     GlobalFree(h);
     return NULL;
   }
-  *bi = *hdr;
-  bi->biSize = sizeof(BITMAPINFOHEADER);
+  *bi = head;
   bi->biSizeImage = (DWORD)image;
+  v->h = h;
   v->bi = bi;
   v->colors = (RGBQUAD *)(bi + 1);
-  v->ncolors = ZRKI_DIB_NumColors(bi);
+  v->ncolors = ZRK_DibColorEntries(bi);
   v->bits = (BYTE *)v->colors + pal;
   v->width = bi->biWidth;
   v->height = bi->biHeight;
   v->bpp = bi->biBitCount;
-  v->stride = (DWORD)stride;
+  v->stride = (size_t)stride;
   return h;
 }
 

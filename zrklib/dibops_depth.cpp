@@ -25,7 +25,7 @@ HDIB ZRKI_DIB_IncreaseBpp(HDIB h, int bits)
   if (bits != 4 && bits != 8 && bits != 24 && bits != 32)
     return NULL;
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_DPAL | ZRK_D24, &s))
+  if (!ZRK_DibView(h, ZRK_DPAL | ZRK_D24, &s))
     return NULL;
   if (bits < s.bpp) {
     GlobalUnlock(h);
@@ -50,8 +50,8 @@ HDIB ZRKI_DIB_IncreaseBpp(HDIB h, int bits)
     memcpy(d.colors, s.colors, (size_t)n * sizeof(RGBQUAD));
   }
   for (int y = 0; y < s.height; y++) {
-    const BYTE *sr = ZRKI_DibRow(&s, y);
-    BYTE *dr = ZRKI_DibRow(&d, y);
+    const BYTE *sr = ZRK_DibRow(&s, y);
+    BYTE *dr = ZRK_DibRow(&d, y);
     if (s.bpp == 24) {
       if (bits == 24) {
         memcpy(dr, sr, (size_t)3 * s.width);
@@ -115,7 +115,7 @@ static const GrayTables s_gray;
 HDIB ZRKI_DIB_DIBToGray(HDIB h)
 {
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_DALL, &s))
+  if (!ZRK_DibView(h, ZRK_DALL, &s))
     return NULL;
   BITMAPINFOHEADER hdr = *s.bi;
   HDIB out;
@@ -148,8 +148,8 @@ HDIB ZRKI_DIB_DIBToGray(HDIB h)
     }
     int n = s.bpp / 8;
     for (int y = 0; y < s.height; y++) {
-      const BYTE *p = ZRKI_DibRow(&s, y);
-      BYTE *dr = ZRKI_DibRow(&d, y);
+      const BYTE *p = ZRK_DibRow(&s, y);
+      BYTE *dr = ZRK_DibRow(&d, y);
       for (int x = 0; x < s.width; x++, p += n)
         dr[x] = (BYTE)(s_gray.b[p[0]] + s_gray.g[p[1]] + s_gray.r[p[2]]);
     }
@@ -167,9 +167,9 @@ HDIB ZRKI_DIB_Fade(HDIB first, HDIB second, int t)
     return NULL;
   ZRKDIBVIEW a, b, d;
   HDIB ha = first, hb = second;
-  if (!ZRKI_DibOpen(ha, ZRK_D8 | ZRK_D24 | ZRK_D32, &a))
+  if (!ZRK_DibView(ha, ZRK_D8 | ZRK_D24 | ZRK_D32, &a))
     return NULL;
-  if (!ZRKI_DibOpen(hb, ZRK_D8 | ZRK_D24 | ZRK_D32, &b)) {
+  if (!ZRK_DibView(hb, ZRK_D8 | ZRK_D24 | ZRK_D32, &b)) {
     GlobalUnlock(ha);
     return NULL;
   }
@@ -204,9 +204,9 @@ HDIB ZRKI_DIB_Fade(HDIB first, HDIB second, int t)
       int n = d.bpp / 8;
       BYTE *ra = buf, *rb = buf + 4 * (size_t)a.width;
       for (int y = 0; y < d.height; y++) {
-        ZRKI_RowToBGRA(ZRKI_DibRow(&a, y), a.width, a.bpp, ta, ra);
-        ZRKI_RowToBGRA(ZRKI_DibRow(&b, y), b.width, b.bpp, tb, rb);
-        BYTE *dr = ZRKI_DibRow(&d, y);
+        ZRKI_RowToBGRA(ZRK_DibRow(&a, y), a.width, a.bpp, ta, ra);
+        ZRKI_RowToBGRA(ZRK_DibRow(&b, y), b.width, b.bpp, tb, rb);
+        BYTE *dr = ZRK_DibRow(&d, y);
         for (int x = 0; x < d.width; x++) {
           const BYTE *p = ra + 4 * x, *q = rb + 4 * x;
           BYTE *o = dr + n * x;
@@ -237,7 +237,7 @@ HDIB ZRKI_DIB_Fade(HDIB first, HDIB second, int t)
 HDIB ZRKI_DIB_AddAlpha(HDIB image, HDIB alpha)
 {
   ZRKDIBVIEW s, m, d;
-  if (!ZRKI_DibOpen(image, ZRK_D8 | ZRK_D24 | ZRK_D32, &s))
+  if (!ZRK_DibView(image, ZRK_D8 | ZRK_D24 | ZRK_D32, &s))
     return NULL;
   HDIB stretched = NULL;
   BITMAPINFOHEADER ah;
@@ -255,7 +255,7 @@ HDIB ZRKI_DIB_AddAlpha(HDIB image, HDIB alpha)
   HDIB hm = stretched ? stretched : alpha;
   HDIB out = NULL;
   BYTE *buf = NULL;
-  if (ZRKI_DibOpen(hm, ZRK_D8 | ZRK_D24 | ZRK_D32, &m)) {
+  if (ZRK_DibView(hm, ZRK_D8 | ZRK_D24 | ZRK_D32, &m)) {
     BITMAPINFOHEADER hdr = *s.bi;
     hdr.biBitCount = 32;
     hdr.biClrUsed = 0;
@@ -267,9 +267,9 @@ HDIB ZRKI_DIB_AddAlpha(HDIB image, HDIB alpha)
     out = buf ? ZRKI_DibCreate(&hdr, &d) : NULL;
     if (out) {
       for (int y = 0; y < d.height; y++) {
-        BYTE *dr = ZRKI_DibRow(&d, y);
-        ZRKI_RowToBGRA(ZRKI_DibRow(&s, y), s.width, s.bpp, ts, dr);
-        ZRKI_RowToBGRA(ZRKI_DibRow(&m, y), m.width, m.bpp, tm, buf);
+        BYTE *dr = ZRK_DibRow(&d, y);
+        ZRKI_RowToBGRA(ZRK_DibRow(&s, y), s.width, s.bpp, ts, dr);
+        ZRKI_RowToBGRA(ZRK_DibRow(&m, y), m.width, m.bpp, tm, buf);
         for (int x = 0; x < d.width; x++) {
           const BYTE *q = buf + 4 * x;
           dr[4 * x + 3] = m.bpp == 32 ? q[3] : (BYTE)(s_gray.b[q[0]] + s_gray.g[q[1]] + s_gray.r[q[2]]);
@@ -309,7 +309,7 @@ HDIB ZRKI_DIB_Frame(HDIB h, int left, int right, int top, int bottom, int index,
   if (left < 0 || right < 0 || top < 0 || bottom < 0)
     return NULL;
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_DPAL | ZRK_D24 | ZRK_D32, &s))
+  if (!ZRK_DibView(h, ZRK_DPAL | ZRK_D24 | ZRK_D32, &s))
     return NULL;
   /* the frame colour must exist in the depth: an index the pixels can hold, or three bytes */
   bool colourOk = s.bpp >= 24 ? bgr != NULL : index >= 0 && index < (1 << s.bpp);
@@ -325,7 +325,7 @@ HDIB ZRKI_DIB_Frame(HDIB h, int left, int right, int top, int bottom, int index,
   if (out) {
     memcpy(d.colors, s.colors, (size_t)ZRKI_DIB_PaletteSize(s.bi));
     /* the first row filled with the frame colour, the others copied from it */
-    BYTE *r0 = ZRKI_DibRow(&d, 0);
+    BYTE *r0 = ZRK_DibRow(&d, 0);
     switch (s.bpp) {
     case 1: memset(r0, index ? 0xFF : 0, d.stride); break;
     case 4: memset(r0, index * 0x11, d.stride); break;
@@ -342,11 +342,11 @@ HDIB ZRKI_DIB_Frame(HDIB h, int left, int right, int top, int bottom, int index,
     }
     }
     for (int y = 1; y < d.height; y++)
-      memcpy(ZRKI_DibRow(&d, y), r0, d.stride);
+      memcpy(ZRK_DibRow(&d, y), r0, d.stride);
     /* rows are stored bottom-up: the bottom margin comes first */
     for (int y = 0; y < s.height; y++) {
-      const BYTE *sr = ZRKI_DibRow(&s, y);
-      BYTE *dr = ZRKI_DibRow(&d, y + bottom);
+      const BYTE *sr = ZRK_DibRow(&s, y);
+      BYTE *dr = ZRK_DibRow(&d, y + bottom);
       if (s.bpp >= 8) {
         int n = s.bpp / 8;
         memcpy(dr + (size_t)left * n, sr, (size_t)s.width * n);
@@ -374,7 +374,7 @@ HDIB ZRKI_DIB_CutToPalette(HDIB h, HPALETTE hpal)
   if (GetPaletteEntries(hpal, 0, n, pe) != n)
     return NULL;
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_DPAL | ZRK_D24 | ZRK_D32, &s))
+  if (!ZRK_DibView(h, ZRK_DPAL | ZRK_D24 | ZRK_D32, &s))
     return NULL;
   BITMAPINFOHEADER hdr;
   memset(&hdr, 0, sizeof(hdr));
@@ -400,7 +400,7 @@ HDIB ZRKI_DIB_CutToPalette(HDIB h, HPALETTE hpal)
     }
     BYTE *col = buf, *idx = buf + 4 * (size_t)s.width;
     for (int y = 0; y < s.height; y++) {
-      ZRKI_RowToBGRA(ZRKI_DibRow(&s, y), s.width, s.bpp, table, col);
+      ZRKI_RowToBGRA(ZRK_DibRow(&s, y), s.width, s.bpp, table, col);
       for (int x = 0; x < s.width; x++) {
         const BYTE *c = col + 4 * x;
         /* the first colour of a 6-6-6 key decides for the key; index 0 is never kept */
@@ -412,7 +412,7 @@ HDIB ZRKI_DIB_CutToPalette(HDIB h, HPALETTE hpal)
         }
         idx[x] = k;
       }
-      BYTE *dr = ZRKI_DibRow(&d, y);
+      BYTE *dr = ZRK_DibRow(&d, y);
       if (d.bpp == 1) {
         memset(dr, 0, d.stride);
         for (int x = 0; x < s.width; x++)

@@ -6,39 +6,11 @@
 
 #include "zrkint.h"
 #include "zrkcommon.h"
+#include "dibgeom.h"
 
-/* Depths an operation serves, as a set */
-#define ZRK_D1   0x01
-#define ZRK_D4   0x02
-#define ZRK_D8   0x04
-#define ZRK_D16  0x08
-#define ZRK_D24  0x10
-#define ZRK_D32  0x20
-#define ZRK_DPAL (ZRK_D1 | ZRK_D4 | ZRK_D8)
-#define ZRK_DALL (ZRK_DPAL | ZRK_D16 | ZRK_D24 | ZRK_D32)
+/* Depths (ZRK_D*), the size cap (ZRK_DIB_MAXBYTES), row sizes and the checked view of an
+   image (ZRKDIBVIEW, ZRK_DibView) are the geometry's, in dibgeom.h. */
 
-/* Largest block an operation makes: every size fits biSizeImage and a 32-bit SIZE_T. */
-#define ZRK_DIB_MAXBYTES 0x7FFFFFF0ull
-
-/* A locked packed DIB, checked: 40-byte header, BI_RGB, positive size, a served depth, and a
-   block that holds header, colour table and every row. Rows are `stride` bytes apart, the
-   padded row size; `bits` is the bottom row. */
-struct ZRKDIBVIEW {
-  LPBITMAPINFOHEADER bi;
-  RGBQUAD *colors;      /* the colour table as stored */
-  int ncolors;          /* its entries (ZRK_DIB_NumColors) */
-  BYTE *bits;
-  int width, height, bpp;
-  DWORD stride;
-};
-
-/* Depth flag of a bit count, 0 for an unknown one */
-DWORD ZRKI_DepthFlag(int bpp);
-/* Padded row bytes of `width` pixels of `bpp` bits, in 64 bits */
-unsigned long long ZRKI_RowBytes(long long width, int bpp);
-/* Locks `h` and checks it. FALSE (the block left unlocked) when it is not one of `depths`
-   or not a sound block. */
-BOOL ZRKI_DibOpen(HDIB h, DWORD depths, ZRKDIBVIEW *v);
 /* A zero-filled moveable block with the header `hdr` (its width, height and bit count decide
    the size, its colour count the table), biSizeImage set; locked into `v`. NULL when the size
    is out of range or memory runs out. */
@@ -48,8 +20,6 @@ void ZRKI_DibFullTable(const ZRKDIBVIEW *v, RGBQUAD out[256]);
 /* Work memory of a computed size; NULL beyond the size cap or without memory */
 void *ZRKI_TempAlloc(unsigned long long bytes);
 void ZRKI_TempFree(void *p);
-/* Pointer to row y (0 = bottom) */
-inline BYTE *ZRKI_DibRow(const ZRKDIBVIEW *v, int y) { return v->bits + (SIZE_T)v->stride * (SIZE_T)y; }
 
 /* One row of pixels as blue, green, red, fourth byte (four bytes a pixel): palette images
    through `table` (256 entries), 24-bit pixels with 0 as the fourth byte. */

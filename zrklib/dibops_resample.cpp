@@ -86,7 +86,7 @@ HDIB ZRKI_DIB_StretchDIB(HDIB h, int width, int height)
   if (width <= 0 || height <= 0)
     return NULL;
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_DPAL | ZRK_D24 | ZRK_D32, &s))
+  if (!ZRK_DibView(h, ZRK_DPAL | ZRK_D24 | ZRK_D32, &s))
     return NULL;
   BITMAPINFOHEADER hdr = *s.bi;
   hdr.biWidth = width;
@@ -107,12 +107,12 @@ HDIB ZRKI_DIB_StretchDIB(HDIB h, int width, int height)
       for (int x = 0; x < width; x++)
         xs[x] *= 3;
     for (int y = 0; y < height; y++) {
-      BYTE *drow = ZRKI_DibRow(&d, y);
+      BYTE *drow = ZRK_DibRow(&d, y);
       /* rows that take the same source row as the one below are copied whole */
       if (y > 0 && ys[y] == ys[y - 1])
         memcpy(drow, drow - d.stride, d.stride);
       else
-        StretchRow(ZRKI_DibRow(&s, ys[y]), drow, s.bpp, width, xs);
+        StretchRow(ZRK_DibRow(&s, ys[y]), drow, s.bpp, width, xs);
     }
     GlobalUnlock(out);
   }
@@ -127,7 +127,7 @@ HDIB ZRKI_DIB_DoubleDIB(HDIB h, int extraColumn, int extraRow)
   if ((extraColumn != 0 && extraColumn != 1) || (extraRow != 0 && extraRow != 1))
     return NULL;
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_D8 | ZRK_D24 | ZRK_D32, &s))
+  if (!ZRK_DibView(h, ZRK_D8 | ZRK_D24 | ZRK_D32, &s))
     return NULL;
   BITMAPINFOHEADER hdr = *s.bi;
   hdr.biWidth = 2 * s.width + extraColumn;
@@ -137,8 +137,8 @@ HDIB ZRKI_DIB_DoubleDIB(HDIB h, int extraColumn, int extraRow)
     memcpy(d.colors, s.colors, (size_t)ZRKI_DIB_PaletteSize(s.bi));
     int n = s.bpp / 8;
     for (int y = 0; y < s.height; y++) {
-      const BYTE *sr = ZRKI_DibRow(&s, y);
-      BYTE *dr = ZRKI_DibRow(&d, 2 * y);
+      const BYTE *sr = ZRK_DibRow(&s, y);
+      BYTE *dr = ZRK_DibRow(&d, 2 * y);
       switch (n) {
       case 1:
         for (int x = 0; x < s.width; x++)
@@ -165,7 +165,7 @@ HDIB ZRKI_DIB_DoubleDIB(HDIB h, int extraColumn, int extraRow)
       memcpy(dr + d.stride, dr, d.stride);
     }
     if (extraRow)
-      memcpy(ZRKI_DibRow(&d, d.height - 1), ZRKI_DibRow(&d, d.height - 2), d.stride);
+      memcpy(ZRK_DibRow(&d, d.height - 1), ZRK_DibRow(&d, d.height - 2), d.stride);
     GlobalUnlock(out);
   }
   GlobalUnlock(h);
@@ -176,7 +176,7 @@ HDIB ZRKI_DIB_DoubleDIB(HDIB h, int extraColumn, int extraRow)
 static HDIB Subsample(HDIB h, DWORD depths, int step)
 {
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, depths, &s))
+  if (!ZRK_DibView(h, depths, &s))
     return NULL;
   BITMAPINFOHEADER hdr = *s.bi;
   hdr.biWidth = s.width / step;
@@ -187,8 +187,8 @@ static HDIB Subsample(HDIB h, DWORD depths, int step)
     memcpy(d.colors, s.colors, (size_t)ZRKI_DIB_PaletteSize(s.bi));
     int n = s.bpp / 8;
     for (int y = 0; y < d.height; y++) {
-      const BYTE *sr = ZRKI_DibRow(&s, step * y);
-      BYTE *dr = ZRKI_DibRow(&d, y);
+      const BYTE *sr = ZRK_DibRow(&s, step * y);
+      BYTE *dr = ZRK_DibRow(&d, y);
       switch (n) {
       case 1:
         for (int x = 0; x < d.width; x++)
@@ -221,7 +221,7 @@ HDIB ZRKI_DIB_QuarterSDIB8(HDIB h) { return Subsample(h, ZRK_D8, 4); }
 HDIB ZRKI_DIB_HQHalfDIB(HDIB h)
 {
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_D8 | ZRK_D24 | ZRK_D32, &s))
+  if (!ZRK_DibView(h, ZRK_D8 | ZRK_D24 | ZRK_D32, &s))
     return NULL;
   BITMAPINFOHEADER hdr = *s.bi;
   hdr.biWidth = s.width / 2;
@@ -238,9 +238,9 @@ HDIB ZRKI_DIB_HQHalfDIB(HDIB h)
     int n = d.bpp / 8;
     BYTE *r0 = buf, *r1 = buf + 4 * (size_t)s.width;
     for (int y = 0; y < d.height; y++) {
-      ZRKI_RowToBGRA(ZRKI_DibRow(&s, 2 * y), s.width, s.bpp, table, r0);
-      ZRKI_RowToBGRA(ZRKI_DibRow(&s, 2 * y + 1), s.width, s.bpp, table, r1);
-      BYTE *dr = ZRKI_DibRow(&d, y);
+      ZRKI_RowToBGRA(ZRK_DibRow(&s, 2 * y), s.width, s.bpp, table, r0);
+      ZRKI_RowToBGRA(ZRK_DibRow(&s, 2 * y + 1), s.width, s.bpp, table, r1);
+      BYTE *dr = ZRK_DibRow(&d, y);
       for (int x = 0; x < d.width; x++) {
         const BYTE *a = r0 + 8 * x, *b = r1 + 8 * x;
         for (int c = 0; c < n; c++)
@@ -300,7 +300,7 @@ BOOL ZRKI_DIB_InitHSMatch(HDIB h, LPCSTR cachePath)
 
   /* the pairs come from an 8-bit image's colour table, of which 256 entries can be used */
   ZRKDIBVIEW v;
-  if (!ZRKI_DibOpen(h, ZRK_D8, &v) || v.ncolors == 0) {
+  if (!ZRK_DibView(h, ZRK_D8, &v) || v.ncolors == 0) {
     if (v.bi)
       GlobalUnlock(h);
     GlobalFree(s_hsTable);
@@ -342,7 +342,7 @@ static HDIB PairTable(HDIB h, int step)
   if (!T)
     return NULL;
   ZRKDIBVIEW s, d;
-  if (!ZRKI_DibOpen(h, ZRK_D8, &s))
+  if (!ZRK_DibView(h, ZRK_D8, &s))
     return NULL;
   BITMAPINFOHEADER hdr = *s.bi;
   hdr.biWidth = s.width / step;
@@ -351,16 +351,16 @@ static HDIB PairTable(HDIB h, int step)
   if (out) {
     memcpy(d.colors, s.colors, (size_t)ZRKI_DIB_PaletteSize(s.bi));
     for (int y = 0; y < d.height; y++) {
-      BYTE *dr = ZRKI_DibRow(&d, y);
+      BYTE *dr = ZRK_DibRow(&d, y);
       if (step == 2) {
-        const BYTE *a = ZRKI_DibRow(&s, 2 * y), *c = ZRKI_DibRow(&s, 2 * y + 1);
+        const BYTE *a = ZRK_DibRow(&s, 2 * y), *c = ZRK_DibRow(&s, 2 * y + 1);
         for (int x = 0; x < d.width; x++) {
           const BYTE *p = a + 2 * x, *q = c + 2 * x;
           dr[x] = T[T[p[0] * 256 + p[1]] * 256 + T[q[0] * 256 + q[1]]];
         }
       } else {
         /* only the upper two rows of each four take part */
-        const BYTE *a = ZRKI_DibRow(&s, 4 * y + 2), *c = ZRKI_DibRow(&s, 4 * y + 3);
+        const BYTE *a = ZRK_DibRow(&s, 4 * y + 2), *c = ZRK_DibRow(&s, 4 * y + 3);
         for (int x = 0; x < d.width; x++) {
           const BYTE *p = a + 4 * x, *q = c + 4 * x;
           BYTE r2 = T[T[p[0] * 256 + p[1]] * 256 + T[p[2] * 256 + p[3]]];

@@ -199,14 +199,14 @@ HDIB ZRKI_DIB_Compress(HANDLE h, BOOL fromResource, DWORD target)
     COMPRESS_FAIL(IDS_ZRK_RLEERROR);
   UINT badInput = source == BI_RGB ? IDS_ZRK_ILLEGAL : IDS_ZRK_RLEERROR;
   if (bi->biSize != sizeof(BITMAPINFOHEADER) || bi->biWidth <= 0 || bi->biHeight <= 0 ||
-      !ZRKI_DepthFlag(bpp))
+      !ZRK_DibDepthFlag(bpp))
     COMPRESS_FAIL(badInput);
   /* what can be written: RLE8 for 8-bit images, RLE4 for 4-bit ones, BI_RGB for any */
   if (target != BI_RGB && !(target == BI_RLE8 && bpp == 8) && !(target == BI_RLE4 && bpp == 4))
     COMPRESS_FAIL(IDS_ZRK_ILLEGAL);
 
   unsigned long long pal = ZRKI_DIB_PaletteSize((LPVOID)bi);
-  unsigned long long rowBytes = ZRKI_RowBytes(bi->biWidth, bpp);
+  unsigned long long rowBytes = ZRK_DibRowBytes(bi->biWidth, bpp);
   unsigned long long raw = rowBytes * (unsigned long long)bi->biHeight;
   unsigned long long head = sizeof(BITMAPINFOHEADER) + pal;
   if (head > have)
@@ -327,14 +327,14 @@ HDIB ZRKI_DIBConvert16To24(HDIB h, BOOL freeInput)
   HDIB out = NULL;
   ZRKDIBVIEW s, d;
   /* a 16-bit block that is not sound gives NULL like one without memory */
-  if (ZRKI_DibOpen(h, ZRK_D16, &s)) {
+  if (ZRK_DibView(h, ZRK_D16, &s)) {
     BITMAPINFOHEADER hdr = *s.bi;
     hdr.biBitCount = 24;
     hdr.biClrUsed = 0;
     out = ZRKI_DibCreate(&hdr, &d);
     if (out) {
       for (int y = 0; y < s.height; y++)
-        ZRKI_Row16To24(ZRKI_DibRow(&s, y), s.width, ZRKI_DibRow(&d, y));
+        ZRKI_Row16To24(ZRK_DibRow(&s, y), s.width, ZRK_DibRow(&d, y));
       GlobalUnlock(out);
     }
     GlobalUnlock(h);
@@ -370,7 +370,7 @@ HDIB ZRKI_DIB_FixDIBAlignment(HDIB h)
     return NULL;
   }
   unsigned long long height = (unsigned long long)bi->biHeight;
-  unsigned long long needed = ZRKI_RowBytes(bi->biWidth, bi->biBitCount);
+  unsigned long long needed = ZRK_DibRowBytes(bi->biWidth, bi->biBitCount);
   unsigned long long now = bi->biSizeImage / height;
   unsigned long long head = sizeof(BITMAPINFOHEADER) + ZRKI_DIB_PaletteSize(bi);
   unsigned long long want = head + needed * height;

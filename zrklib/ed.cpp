@@ -267,8 +267,8 @@ static BOOL RebuildZoom(ZRKEDREC *r, HWND hwnd)
   }
   int bpp = src->biBitCount;
   DWORD tableBytes = src->biSize + ZRKI_DIB_PaletteSize(src);
-  unsigned long long srcStride = ZRK_WIDTHBYTES((unsigned long long)src->biWidth * bpp);
-  unsigned long long dstStride = ZRK_WIDTHBYTES((unsigned long long)c.w * bpp);
+  unsigned long long srcStride = ZRK_DibRowBytes(src->biWidth, bpp);
+  unsigned long long dstStride = ZRK_DibRowBytes(c.w, bpp);
   unsigned long long need = tableBytes + dstStride * c.h;
   /* the crop must lie inside the caller's pixels */
   if (src->biWidth < c.x + c.w || src->biHeight < c.y + c.h ||

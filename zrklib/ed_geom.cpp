@@ -1,5 +1,6 @@
 /* The point editor's geometry: zoom mapping, handles, hit tests, scrolling, the zoomed crop
    and the colour pick, all over plain values. */
+#include "dibgeom.h"
 #include "ed_int.h"
 #include <stdlib.h>
 
@@ -281,7 +282,7 @@ BOOL ZRKI_ED_PickPixel(const BITMAPINFOHEADER *bi, const RGBQUAD *colors, UINT n
     return FALSE;
   if (px < 0 || py < 0 || px >= bi->biWidth || py >= bi->biHeight)
     return FALSE;
-  unsigned long long packed = ZRK_WIDTHBYTES((unsigned long long)bi->biWidth * bpp);
+  unsigned long long packed = ZRK_DibRowBytes(bi->biWidth, bpp);
   unsigned long long stride = bi->biSizeImage ? bi->biSizeImage / (DWORD)bi->biHeight : packed;
   if (stride < packed)
     stride = packed;

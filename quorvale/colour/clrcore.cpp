@@ -64,35 +64,6 @@ void CLR_LoadText(WORD id, char *buf, int size)
     buf[0] = 0;
 }
 
-BOOL CLR_InspectDib(HDIB hdib, CLRDIB *out)
-{
-  if (!hdib)
-    return FALSE;
-  SIZE_T blockSize = GlobalSize(hdib);
-  if (blockSize < sizeof(BITMAPINFOHEADER))
-    return FALSE;
-  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)GlobalLock(hdib);
-  if (!bi)
-    return FALSE;
-  BOOL ok = FALSE;
-  int bits = bi->biBitCount;
-  if (bi->biSize >= sizeof(BITMAPINFOHEADER) && bi->biSize <= blockSize && bi->biWidth > 0 && bi->biHeight > 0 &&
-      (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
-    LONGLONG stride = CLR_RowBytes(bi->biWidth, bits);
-    LONGLONG need = (LONGLONG)bi->biSize + ZRK_DIB_PaletteSize((LPVOID)bi) + stride * bi->biHeight;
-    if (need <= (LONGLONG)blockSize) {
-      out->width = bi->biWidth;
-      out->height = bi->biHeight;
-      out->bitCount = bits;
-      out->colorCount = ZRK_DIB_NumColors((LPVOID)bi);
-      out->stride = (SIZE_T)stride;
-      ok = TRUE;
-    }
-  }
-  GlobalUnlock(hdib);
-  return ok;
-}
-
 void CLR_CopyColors(RGBQUAD out[256], const RGBQUAD *colors, int count)
 {
   if (count > 256)
@@ -113,7 +84,7 @@ SIZE_T CLR_DibBytes(int width, int height, int bits, int colours)
 {
   if (width < 1 || height < 1 || colours < 0)
     return 0;
-  LONGLONG rows = CLR_RowBytes(width, bits) * height;
+  LONGLONG rows = (LONGLONG)ZRK_DibRowBytes(width, bits) * height;
   LONGLONG total = (LONGLONG)sizeof(BITMAPINFOHEADER) + (LONGLONG)colours * 4 + rows;
   /* biSizeImage is 32 bits, and a 32-bit process cannot hold 2 GB in one block */
   if (rows > 0x7FFFFFFFLL || total > 0x7FFFFFFFLL)

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include "zrklib.h"
 #include "qvglobals.h"
+#include "dibgeom.h"
 
 /* The progress display of the colour engines. The program installs its thermometer at
    start-up; until then, and in tests that install none, the engines run without one. */
@@ -43,27 +44,8 @@ static inline int CLR_Luminance(int red, int green, int blue)
   return LumRed[256 + red] + LumGreen[256 + green] + LumBlue[256 + blue];
 }
 
-/* Row bytes of a row of `width` pixels of `bits` each, padded to 4 bytes, in 64 bits */
-static inline LONGLONG CLR_RowBytes(LONGLONG width, int bits)
-{
-  return ((width * bits + 31) / 32) * 4;
-}
-
-/* What the engines need to know of a packed DIB, taken from its header once the header and
-   the block size have been checked against each other. */
-typedef struct tagCLRDIB {
-  int width;
-  int height;
-  int bitCount;        /* 1, 4, 8, 16, 24 or 32 */
-  int colorCount;      /* entries of its colour table (ZRK_DIB_NumColors) */
-  SIZE_T stride;       /* padded row bytes */
-} CLRDIB;
-
-/* FALSE when the handle is no usable bottom-up DIB: no block, a header shorter than 40 bytes,
-   a width or height below 1, a depth other than 1/4/8/16/24/32, or a block too small for its
-   header, colour table and rows. Images and their sizes can come from the host, so nothing
-   is read before this check. */
-BOOL CLR_InspectDib(HDIB hdib, CLRDIB *out);
+/* Images are read through the geometry's checked view (ZRKDIBVIEW, dibgeom.h): images and
+   their sizes can come from the host, so nothing is read before that check. */
 
 /* Copies at most 256 entries of a colour table into a 256-entry table and zeroes the rest,
    so that any pixel value of a palette depth finds an entry. */

@@ -8,18 +8,20 @@
 
 HDIB CLR_WidenImage(HDIB source, int bits, BYTE alpha)
 {
-  CLRDIB src;
-  if (!CLR_InspectDib(source, &src))
+  ZRKDIBVIEW src;
+  if (!ZRK_DibView(source, ZRK_DALL, &src))
     return NULL;
-  const int from = src.bitCount;
+  const int from = src.bpp;
   const bool palette = from == 1 || from == 4 || from == 8;
-  if (bits == 4 || bits == 8) {
-    if (!palette || from >= bits)
-      return NULL;
-  } else if (bits == 16 || bits == 24 || bits == 32) {
-    if (!palette && from != 24)
-      return NULL;
-  } else {
+  bool fits;
+  if (bits == 4 || bits == 8)
+    fits = palette && from < bits;
+  else if (bits == 16 || bits == 24 || bits == 32)
+    fits = palette || from == 24;
+  else
+    fits = false;
+  if (!fits) {
+    ZRK_DibEndView(&src);
     return NULL;
   }
 
@@ -27,34 +29,32 @@ HDIB CLR_WidenImage(HDIB source, int bits, BYTE alpha)
   const int colours = storage < 24 ? 1 << storage : 0;
   SIZE_T bytes = CLR_DibBytes(src.width, src.height, storage, colours);
   HDIB hnew = bytes ? CLR_Alloc(GHND, bytes) : NULL;
-  if (!hnew) {
-    MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
-    return NULL;
-  }
   /* one unpacked source row: an index per pixel, or the pixel bytes of a 24-bit row */
-  HGLOBAL hwork = CLR_Alloc(GHND, (SIZE_T)src.width * (palette ? 1 : 3));
-  if (!hwork) {
-    GlobalFree(hnew);
+  HGLOBAL hwork = hnew ? CLR_Alloc(GHND, (SIZE_T)src.width * (palette ? 1 : 3)) : NULL;
+  BYTE *work = hwork ? (BYTE *)GlobalLock(hwork) : NULL;
+  BITMAPINFOHEADER *bi = work ? (BITMAPINFOHEADER *)GlobalLock(hnew) : NULL;
+  if (!bi) {
+    if (work)
+      GlobalUnlock(hwork);
+    if (hwork)
+      GlobalFree(hwork);
+    if (hnew)
+      GlobalFree(hnew);
+    ZRK_DibEndView(&src);
     MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
     return NULL;
   }
-  BYTE *work = (BYTE *)GlobalLock(hwork);
-
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hnew);
-  const SIZE_T dstride = (SIZE_T)CLR_RowBytes(src.width, storage);
+  const SIZE_T dstride = (SIZE_T)ZRK_DibRowBytes(src.width, storage);
   CLR_InitDibHeader(bi, src.width, src.height, storage, (DWORD)dstride, colours);
   RGBQUAD *table = (RGBQUAD *)(bi + 1);
   BYTE *drow = (BYTE *)(table + colours);
 
-  LPBITMAPINFOHEADER sbi;
-  RGBQUAD *scol;
-  BYTE *srow;
-  ZRK_DIB_LockPtrs(source, &sbi, &scol, &srow);
+  const BYTE *srow = src.bits;
   RGBQUAD entries[256];
-  CLR_CopyColors(entries, scol, palette ? src.colorCount : 0);
+  CLR_CopyColors(entries, src.colors, palette ? src.ncolors : 0);
   if (colours) {
     /* the old entries first, black after them */
-    int n = src.colorCount < colours ? src.colorCount : colours;
+    int n = src.ncolors < colours ? src.ncolors : colours;
     memcpy(table, entries, (SIZE_T)n * sizeof(RGBQUAD));
   }
 
@@ -115,7 +115,7 @@ HDIB CLR_WidenImage(HDIB source, int bits, BYTE alpha)
     }
   }
 
-  GlobalUnlock(source);
+  ZRK_DibEndView(&src);
   GlobalUnlock(hnew);
   GlobalUnlock(hwork);
   GlobalFree(hwork);
@@ -127,24 +127,29 @@ HDIB CLR_CutToPalette(HDIB source, HPALETTE palette, int dither)
   if (!dither)
     return ZRK_DIB_CutToPalette(source, palette);
 
-  CLRDIB src;
+  ZRKDIBVIEW src;
   WORD n = 0;
-  if (!palette || !GetObjectA(palette, sizeof(n), &n) || !CLR_InspectDib(source, &src))
+  /* a palette of more than 256 entries makes an image the mapping refuses */
+  if (!palette || !GetObjectA(palette, sizeof(n), &n) || n == 0)
+    return NULL;
+  if (!ZRK_DibView(source, ZRK_DALL, &src))
     return NULL;
   const int depth = n > 16 ? 8 : n > 2 ? 4 : 1;
   SIZE_T bytes = CLR_DibBytes(src.width, src.height, depth, n);
   HDIB hnew = bytes ? CLR_Alloc(GHND, bytes) : NULL;
-  if (!hnew) {
+  BITMAPINFOHEADER *bi = hnew ? (BITMAPINFOHEADER *)GlobalLock(hnew) : NULL;
+  if (!bi) {
+    if (hnew)
+      GlobalFree(hnew);
+    ZRK_DibEndView(&src);
     MSG_DirectBox(NULL, "Not enough memory to complete operation", NULL, MB_OK);
     return NULL;
   }
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hnew);
-  const BITMAPINFOHEADER *sbi = (const BITMAPINFOHEADER *)GlobalLock(source);
-  memcpy(bi, sbi, sizeof(BITMAPINFOHEADER));
-  GlobalUnlock(source);
+  memcpy(bi, src.bi, sizeof(BITMAPINFOHEADER));
   bi->biSize = sizeof(BITMAPINFOHEADER);
   bi->biBitCount = (WORD)depth;
-  bi->biSizeImage = (DWORD)(CLR_RowBytes(src.width, depth) * src.height);
+  bi->biSizeImage = (DWORD)(ZRK_DibRowBytes(src.width, depth) * src.height);
+  ZRK_DibEndView(&src);
   bi->biClrUsed = n;
   bi->biClrImportant = n;
   RGBQUAD *table = (RGBQUAD *)(bi + 1);

@@ -393,40 +393,38 @@ BOOL DTH_MapRows(const DTHMAPJOB *job)
 
 BOOL DTH_MapDIBToPalette(HDIB source, HDIB destination, int pass)
 {
-  CLRDIB src, dst;
-  if (!CLR_InspectDib(source, &src) || !CLR_InspectDib(destination, &dst))
+  ZRKDIBVIEW src, dst;
+  if (!ZRK_DibView(source, ZRK_DALL, &src))
     return FALSE;
   /* the destination must be a palette image of the source's size whose table its depth can
      index: its rows are written from the source's rows and its indexes into its pixels */
-  if (dst.bitCount != 1 && dst.bitCount != 4 && dst.bitCount != 8)
+  if (!ZRK_DibView(destination, ZRK_DPAL, &dst)) {
+    ZRK_DibEndView(&src);
     return FALSE;
-  if (dst.width != src.width || dst.height != src.height)
+  }
+  if (dst.width != src.width || dst.height != src.height || dst.ncolors < 1 ||
+      dst.ncolors > (1 << dst.bpp)) {
+    ZRK_DibEndView(&dst);
+    ZRK_DibEndView(&src);
     return FALSE;
-  if (dst.colorCount < 1 || dst.colorCount > (1 << dst.bitCount))
-    return FALSE;
-
-  LPBITMAPINFOHEADER sbi, dbi;
-  RGBQUAD *scol, *dcol;
-  BYTE *sbits, *dbits;
-  ZRK_DIB_LockPtrs(source, &sbi, &scol, &sbits);
-  ZRK_DIB_LockPtrs(destination, &dbi, &dcol, &dbits);
+  }
 
   RGBQUAD srcColors[256];
   RGBQUAD palette[256];
-  CLR_CopyColors(srcColors, scol, src.colorCount);
+  CLR_CopyColors(srcColors, src.colors, src.ncolors);
   memset(palette, 0, sizeof(palette));
-  memcpy(palette, dcol, (SIZE_T)dst.colorCount * sizeof(RGBQUAD));
+  memcpy(palette, dst.colors, (SIZE_T)dst.ncolors * sizeof(RGBQUAD));
 
   DTHMAPJOB job;
-  job.srcBits = sbits;
+  job.srcBits = src.bits;
   job.srcStride = src.stride;
-  job.srcBitCount = src.bitCount;
+  job.srcBitCount = src.bpp;
   job.srcColors = srcColors;
-  job.dstBits = dbits;
+  job.dstBits = dst.bits;
   job.dstStride = dst.stride;
-  job.dstBitCount = dst.bitCount;
+  job.dstBitCount = dst.bpp;
   job.palette = palette;
-  job.paletteCount = dst.colorCount;
+  job.paletteCount = dst.ncolors;
   job.width = dst.width;
   job.height = dst.height;
   job.ditherType = SET_Get(SET_dither_type);
@@ -434,7 +432,7 @@ BOOL DTH_MapDIBToPalette(HDIB source, HDIB destination, int pass)
   job.pass = pass;
   BOOL ok = DTH_MapRows(&job);
 
-  GlobalUnlock(source);
-  GlobalUnlock(destination);
+  ZRK_DibEndView(&dst);
+  ZRK_DibEndView(&src);
   return ok;
 }

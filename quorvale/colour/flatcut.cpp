@@ -277,10 +277,10 @@ static BOOL FlatCut(HDIB source, HDIB *out, int bits, int gray, int dither)
 {
   if (out)
     *out = NULL;
-  CLRDIB src;
-  if (!out || !CLR_InspectDib(source, &src))
+  if (!out || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24))
     return FALSE;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24)
+  ZRKDIBVIEW src;
+  if (!ZRK_DibView(source, ZRK_DALL, &src))
     return FALSE;
 
   const int show = s_showProgress;
@@ -296,29 +296,28 @@ static BOOL FlatCut(HDIB source, HDIB *out, int bits, int gray, int dither)
   int colours = FLT_FixedPalette(bits, palette);
   SIZE_T bytes = CLR_DibBytes(src.width, src.height, outBits, colours);
   HDIB hnew = bytes ? CLR_Alloc(GHND, bytes) : NULL;
-  if (!hnew) {
+  BITMAPINFOHEADER *bi = hnew ? (BITMAPINFOHEADER *)GlobalLock(hnew) : NULL;
+  if (!bi) {
+    if (hnew)
+      GlobalFree(hnew);
+    ZRK_DibEndView(&src);
     if (show)
       CLR_ProgressClose();
     MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
     return FALSE;
   }
 
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hnew);
-  SIZE_T stride = (SIZE_T)CLR_RowBytes(src.width, outBits);
+  SIZE_T stride = (SIZE_T)ZRK_DibRowBytes(src.width, outBits);
   CLR_InitDibHeader(bi, src.width, src.height, outBits, (DWORD)stride, colours);
   memcpy(bi + 1, palette, (SIZE_T)colours * sizeof(RGBQUAD));
 
-  LPBITMAPINFOHEADER sbi;
-  RGBQUAD *scol;
-  BYTE *sbits;
-  ZRK_DIB_LockPtrs(source, &sbi, &scol, &sbits);
   RGBQUAD srcColors[256];
-  CLR_CopyColors(srcColors, scol, src.colorCount);
+  CLR_CopyColors(srcColors, src.colors, src.ncolors);
 
   FLTJOB job;
-  job.srcBits = sbits;
+  job.srcBits = src.bits;
   job.srcStride = src.stride;
-  job.srcBitCount = src.bitCount;
+  job.srcBitCount = src.bpp;
   job.srcColors = srcColors;
   job.dstBits = (BYTE *)(bi + 1) + colours * sizeof(RGBQUAD);
   job.dstStride = stride;
@@ -331,7 +330,7 @@ static BOOL FlatCut(HDIB source, HDIB *out, int bits, int gray, int dither)
   job.showProgress = show;
   BOOL ok = FLT_CutRows(&job);
 
-  GlobalUnlock(source);
+  ZRK_DibEndView(&src);
   GlobalUnlock(hnew);
   if (!ok) {
     GlobalFree(hnew);

@@ -154,7 +154,7 @@ BOOL MCT_Histogram(const BYTE *srcBits, const RGBQUAD *srcColors, int width, int
      table need not have 256 entries */
   int paletteKeys[256];
   memset(paletteKeys, 0xFF, sizeof(paletteKeys));
-  const SIZE_T stride = (SIZE_T)CLR_RowBytes(width, srcBitCount);
+  const SIZE_T stride = (SIZE_T)ZRK_DibRowBytes(width, srcBitCount);
   const BYTE *row = srcBits;
   for (int y = 0; y < height; y++, row += stride) {
     if (s_progress && y % 16 == 0)
@@ -459,8 +459,8 @@ BOOL MCT_MapPixels(const BYTE *srcBits, BYTE *dstBits, int width, int height, in
   int paletteIndex[256];
   memset(paletteIndex, 0xFF, sizeof(paletteIndex));
 
-  const SIZE_T sstride = (SIZE_T)CLR_RowBytes(width, srcBitCount);
-  const SIZE_T dstride = (SIZE_T)CLR_RowBytes(width, dstBitCount);
+  const SIZE_T sstride = (SIZE_T)ZRK_DibRowBytes(width, srcBitCount);
+  const SIZE_T dstride = (SIZE_T)ZRK_DibRowBytes(width, dstBitCount);
   const int step = srcBitCount / 8;
   const BYTE *srow = srcBits;
   BYTE *drow = dstBits;
@@ -504,30 +504,27 @@ BOOL MCT_MedianCutDIB(HDIB source, HDIB *out, int colours)
 {
   if (out)
     *out = NULL;
-  CLRDIB src;
-  if (!out || colours < 1 || colours > 256 || !CLR_InspectDib(source, &src))
-    return FALSE;
-  if (src.bitCount != 8 && src.bitCount != 24 && src.bitCount != 32)
+  ZRKDIBVIEW src;
+  if (!out || colours < 1 || colours > 256 || !ZRK_DibView(source, ZRK_D8 | ZRK_D24 | ZRK_D32, &src))
     return FALSE;
 
   const int depth = colours <= 16 ? 4 : 8;
   SIZE_T bytes = CLR_DibBytes(src.width, src.height, depth, colours);
   HDIB hnew = bytes ? CLR_Alloc(GHND, bytes) : NULL;
-  if (!hnew) {
+  BITMAPINFOHEADER *bi = hnew ? (BITMAPINFOHEADER *)GlobalLock(hnew) : NULL;
+  if (!bi) {
+    if (hnew)
+      GlobalFree(hnew);
+    ZRK_DibEndView(&src);
     MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
     return FALSE;
   }
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hnew);
-  CLR_InitDibHeader(bi, src.width, src.height, depth, (DWORD)CLR_RowBytes(src.width, depth), colours);
+  CLR_InitDibHeader(bi, src.width, src.height, depth, (DWORD)ZRK_DibRowBytes(src.width, depth), colours);
   RGBQUAD *dstColors = (RGBQUAD *)(bi + 1);
   BYTE *dstBits = (BYTE *)(dstColors + colours);
 
-  LPBITMAPINFOHEADER sbi;
-  RGBQUAD *scol;
-  BYTE *sbits;
-  ZRK_DIB_LockPtrs(source, &sbi, &scol, &sbits);
   RGBQUAD srcColors[256];
-  CLR_CopyColors(srcColors, scol, src.colorCount);
+  CLR_CopyColors(srcColors, src.colors, src.ncolors);
 
   const int show = s_progress;
   if (show) {
@@ -535,8 +532,8 @@ BOOL MCT_MedianCutDIB(HDIB source, HDIB *out, int colours)
     CLR_ProgressOpen(szScratchPath);
     CLR_ProgressRange(0, (WORD)(2 * src.height));
   }
-  BOOL ok = MCT_Reduce(sbits, dstBits, srcColors, dstColors, src.bitCount, depth, src.width, src.height, colours);
-  GlobalUnlock(source);
+  BOOL ok = MCT_Reduce(src.bits, dstBits, srcColors, dstColors, src.bpp, depth, src.width, src.height, colours);
+  ZRK_DibEndView(&src);
   GlobalUnlock(hnew);
   if (ok && s_dither)
     ok = DTH_MapDIBToPalette(source, hnew, 1);

@@ -20,11 +20,6 @@
    not hold come out empty as if the missing bytes were zero. */
 #define BMP_RLE_TAIL 260
 
-static unsigned long long RowBytes(long long width, int bits)
-{
-  return (((unsigned long long)width * (unsigned)bits + 31) / 32) * 4;
-}
-
 static BOOL IsDepth(int bits)
 {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -66,7 +61,7 @@ HDIB DIB_ReadHeader(FMTCURSOR *in, DWORD *headerSize)
   if (bi.biSizeImage == 0 || bi.biCompression == BI_RGB) {
     /* a height below 0 is refused by the caller; the size is only kept in range here */
     long long h = bi.biHeight < 0 ? -(long long)bi.biHeight : bi.biHeight;
-    unsigned long long image = RowBytes(bi.biWidth < 0 ? 0 : bi.biWidth, bi.biBitCount) * (unsigned long long)h;
+    unsigned long long image = ZRK_DibRowBytes(bi.biWidth < 0 ? 0 : bi.biWidth, bi.biBitCount) * (unsigned long long)h;
     bi.biSizeImage = image > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)image;
   }
   if (bi.biClrUsed == 0)
@@ -114,6 +109,9 @@ WORD DIB_CheckHeader(const BITMAPINFOHEADER &bi)
     return IDS_BMP_UNSUPPORTED;
   if (!IsDepth(bi.biBitCount) || bi.biPlanes != 1 || bi.biWidth <= 0 || bi.biHeight == 0)
     return IDS_BMP_ILLEGAL;
+  /* a table of more colours than the depth can index (or than 256) is a damaged file */
+  if (!ZRK_DibColorCountFits(bi.biBitCount, bi.biClrUsed))
+    return IDS_FMT_NOTLEGALDIB;
   return 0;
 }
 
@@ -123,9 +121,8 @@ static WORD CheckHeader(const BITMAPINFOHEADER &bi)
   WORD bad = DIB_CheckHeader(bi);
   if (bad)
     return bad;
-  /* a colour count cut to 16 bits can leave a palette image without a table */
-  BITMAPINFOHEADER copy = bi;
-  if (bi.biBitCount <= 8 && ZRK_DIB_NumColors(&copy) == 0)
+  /* a palette image must keep a table */
+  if (bi.biBitCount <= 8 && ZRK_DibColorEntries(&bi) == 0)
     return IDS_FMT_NOTLEGALDIB;
   return 0;
 }
@@ -205,7 +202,7 @@ BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
 
   /* what the pixel area holds, checked against the bytes present and the cap */
   BOOL coded = bi.biCompression != BI_RGB;
-  unsigned long long raw = RowBytes(bi.biWidth, bi.biBitCount) * (unsigned long long)bi.biHeight;
+  unsigned long long raw = ZRK_DibRowBytes(bi.biWidth, bi.biBitCount) * (unsigned long long)bi.biHeight;
   if (raw > FMT_MAX_IMAGE_BYTES)
     return Fail(h, IDS_FMT_NOTLEGALDIB);
   unsigned long long want = coded ? bi.biSizeImage : raw;
@@ -216,7 +213,7 @@ BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   /* a coded stream is kept to what the file holds, with an ending when it is cut short;
      an uncoded core-header image keeps its full size with the missing rows zero */
   unsigned long long area = coded ? take + (take < want ? BMP_RLE_TAIL : 0) : raw;
-  unsigned long long head = BMP_INFOHEADER + (unsigned long long)ZRK_DIB_PaletteSize(&bi);
+  unsigned long long head = BMP_INFOHEADER + (unsigned long long)ZRK_DibTableBytes(&bi);
 
   /* the full block: header and table from the header block, the pixels straight from the
      file, and zeros only where the file has nothing */
@@ -271,13 +268,9 @@ static unsigned long long PackedSize(HDIB hdib)
   if (!ZRK_DIB_Info(hdib, &bi) || bi.biSize != BMP_INFOHEADER)
     return 0;
   unsigned long long image = bi.biCompression == BI_RGB
-      ? RowBytes(bi.biWidth < 0 ? 0 : bi.biWidth, bi.biBitCount) * (unsigned long long)(bi.biHeight < 0 ? 0 : bi.biHeight)
+      ? ZRK_DibRowBytes(bi.biWidth < 0 ? 0 : bi.biWidth, bi.biBitCount) * (unsigned long long)(bi.biHeight < 0 ? 0 : bi.biHeight)
       : bi.biSizeImage;
-  void *p = GlobalLock(hdib);
-  unsigned long long pal = p ? ZRK_DIB_PaletteSize(p) : 0;
-  if (p)
-    GlobalUnlock(hdib);
-  unsigned long long size = BMP_INFOHEADER + pal + image;
+  unsigned long long size = BMP_INFOHEADER + (unsigned long long)ZRK_DibTableBytes(&bi) + image;
   return size <= GlobalSize(hdib) && size < 0xFFFFFFFFull - BMP_FILEHEADER ? size : 0;
 }
 
@@ -292,9 +285,11 @@ BOOL DIB_WriteFile(LPCSTR file, HDIB hdib)
   if (f == INVALID_HANDLE_VALUE)
     return FALSE;
   const BYTE *block = (const BYTE *)GlobalLock(hdib);
+  if (!block)
+    return CDB_FailOutput(f, file, 0);
   BYTE fh[BMP_FILEHEADER];
   DWORD fileSize = (DWORD)(BMP_FILEHEADER + size);
-  DWORD offset = BMP_FILEHEADER + BMP_INFOHEADER + ZRK_DIB_PaletteSize((LPVOID)block);
+  DWORD offset = BMP_FILEHEADER + BMP_INFOHEADER + ZRK_DibTableBytes(block);
   fh[0] = 'B';
   fh[1] = 'M';
   for (int i = 0; i < 4; i++) {

@@ -27,9 +27,9 @@ HDIB DIB_ReadHeader(FMTCURSOR *in, DWORD *headerSize);
 BOOL DIB_WriteFile(LPCSTR file, HDIB hdib);
 
 /* What the BMP and CLP readers share: the header fields an image can be built from (0 when
-   usable, else IDS_BMP_ILLEGAL for a top-down, empty or malformed header and
+   usable, else IDS_BMP_ILLEGAL for a top-down, empty or malformed header,
    IDS_BMP_UNSUPPORTED for a coding other than plain rows or the run-length coding of its
-   depth); the load information at the start (creator text `creatorId`) and once the header
+   depth, and IDS_FMT_NOTLEGALDIB for a colour count the depth cannot have); the load information at the start (creator text `creatorId`) and once the header
    is known; and the last steps of a load, which decode run-length rows, pad the rows and
    mend the table. DIB_FinishLoad takes `h` over and gives the image, or NULL after
    `decodeFailId` (none when 0) when the rows cannot be decoded. */

@@ -50,11 +50,10 @@ static WORD CheckClipDib(const BYTE *data, DWORD length)
   memcpy(&bi, data, sizeof(bi));
   if (DIB_CheckHeader(bi))
     return IDS_CLP_BADDIBHEADER;
-  unsigned long long row = (((unsigned long long)bi.biWidth * bi.biBitCount + 31) / 32) * 4;
-  unsigned long long raw = row * (unsigned long long)bi.biHeight;
+  unsigned long long raw = ZRK_DibRowBytes(bi.biWidth, bi.biBitCount) * (unsigned long long)bi.biHeight;
   if (raw > FMT_MAX_IMAGE_BYTES)
     return IDS_CLP_BADDIBHEADER;
-  unsigned long long need = sizeof(BITMAPINFOHEADER) + (unsigned long long)ZRK_DIB_PaletteSize(&bi) +
+  unsigned long long need = sizeof(BITMAPINFOHEADER) + (unsigned long long)ZRK_DibTableBytes(&bi) +
                             (bi.biCompression == BI_RGB ? raw : 0);
   if (need > length)
     return IDS_FMT_E_INCOMPLETE;

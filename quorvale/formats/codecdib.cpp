@@ -8,17 +8,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-static unsigned long long Stride(long long width, int bits)
-{
-  return (((unsigned long long)width * (unsigned)bits + 31) / 32) * 4;
-}
-
 BOOL CDB_Create(CDBIMAGE *img, int width, int height, int bits, int colours)
 {
   memset(img, 0, sizeof(*img));
   if (width <= 0 || height <= 0 || colours < 0 || colours > 256)
     return FALSE;
-  unsigned long long stride = Stride(width, bits);
+  unsigned long long stride = ZRK_DibRowBytes(width, bits);
   BITMAPINFOHEADER bi;
   FMT_InitDibHeader(&bi, width, height, bits, stride > 0x7FFFFFFF ? 0x7FFFFFFF : (int)stride, colours);
   unsigned long long area = stride * (unsigned long long)height;
@@ -73,64 +68,16 @@ BOOL CDB_Fail(CDBIMAGE *img, WORD id, int typeIndex)
   return FALSE;
 }
 
-BOOL CDB_View(HDIB h, CDBVIEW *v)
+BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long long depthMask, long maxSide, ZRKDIBVIEW *v)
 {
-  memset(v, 0, sizeof(*v));
-  if (!h)
-    return FALSE;
-  SIZE_T size = GlobalSize(h);
-  if (size < sizeof(BITMAPINFOHEADER))
-    return FALSE;
-  const BYTE *block = (const BYTE *)GlobalLock(h);
-  if (!block)
-    return FALSE;
-  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)block;
-  int bits = bi->biBitCount;
-  BOOL ok = bi->biSize == sizeof(BITMAPINFOHEADER) && bi->biCompression == BI_RGB &&
-            bi->biWidth > 0 && bi->biHeight > 0 && bi->biPlanes == 1 &&
-            (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
-  if (ok) {
-    unsigned long long colours = bi->biClrUsed ? bi->biClrUsed : (bits < 16 ? 1ull << bits : 0);
-    unsigned long long stride = Stride(bi->biWidth, bits);
-    unsigned long long head = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
-    if (colours > 256 || head + stride * (unsigned long long)bi->biHeight > size) {
-      ok = FALSE;
-    } else {
-      v->h = h;
-      v->bi = bi;
-      v->table = (const RGBQUAD *)(block + sizeof(BITMAPINFOHEADER));
-      v->colours = (int)colours;
-      v->bits = block + head;
-      v->stride = (size_t)stride;
-      v->width = bi->biWidth;
-      v->height = bi->biHeight;
-      v->bitCount = bits;
-    }
-  }
-  if (!ok) {
-    GlobalUnlock(h);
-    memset(v, 0, sizeof(*v));
-  }
-  return ok;
-}
-
-BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long long depthMask, long maxSide, CDBVIEW *v)
-{
-  if (CDB_View(h, v)) {
+  if (ZRK_DibView(h, ZRK_DALL, v)) {
     /* a depth of 32 bits needs the 64-bit mask: a shift of 32 in 32 bits is undefined */
-    if ((depthMask & CDB_DEPTH(v->bitCount)) && (maxSide == 0 || (v->width <= maxSide && v->height <= maxSide)))
+    if ((depthMask & CDB_DEPTH(v->bpp)) && (maxSide == 0 || (v->width <= maxSide && v->height <= maxSide)))
       return TRUE;
-    CDB_EndView(v);
+    ZRK_DibEndView(v);
   }
   FMT_ReportError(IDS_FMT_E_UNSUPPORTED, typeIndex);
   return FALSE;
-}
-
-void CDB_EndView(CDBVIEW *v)
-{
-  if (v->h)
-    GlobalUnlock(v->h);
-  memset(v, 0, sizeof(*v));
 }
 
 void CDB_Report(WORD id, int typeIndex)

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include "zrklib.h"
 #include "fmtio.h"
+#include "dibgeom.h"
 
 /* A new packed DIB, locked while the reader fills it. Rows are addressed from the top. */
 struct CDBIMAGE {
@@ -38,35 +39,12 @@ void CDB_Discard(CDBIMAGE *img);
    FALSE. */
 BOOL CDB_Fail(CDBIMAGE *img, WORD id, int typeIndex);
 
-/* A writer's view of an image: locked, and checked to hold the header, colour table and
-   rows it declares. */
-struct CDBVIEW {
-  HDIB h;
-  const BITMAPINFOHEADER *bi;
-  const RGBQUAD *table;
-  int colours;          /* entries in the table */
-  const BYTE *bits;
-  size_t stride;
-  int width, height, bitCount;
-};
-/* FALSE (nothing left locked) when the block is not a whole bottom-up BI_RGB image. */
-BOOL CDB_View(HDIB h, CDBVIEW *v);
-/* CDB_View for a writer that takes the depths of `depthMask` (bit n for n bits) and sides of
-   at most `maxSide` pixels (0: any); the others are refused with the type's "Unsupported"
-   message. */
-BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long long depthMask, long maxSide, CDBVIEW *v);
+/* A writer reads its image through the geometry's checked view (ZRKDIBVIEW, dibgeom.h).
+   CDB_ViewToSave takes the view for a writer that takes the depths of `depthMask` (bit n for
+   n bits) and sides of at most `maxSide` pixels (0: any); other images, and blocks that do not
+   hold what they declare, are refused with the type's "Unsupported" message. */
+BOOL CDB_ViewToSave(HDIB h, int typeIndex, unsigned long long depthMask, long maxSide, ZRKDIBVIEW *v);
 #define CDB_DEPTH(n) (1ull << (n))
-void CDB_EndView(CDBVIEW *v);
-inline const BYTE *CDB_ViewRow(const CDBVIEW *v, int top)
-{
-  return v->bits + (size_t)(v->height - 1 - top) * v->stride;
-}
-/* Table entry i, black past the end of the table */
-inline RGBQUAD CDB_Colour(const CDBVIEW *v, unsigned i)
-{
-  RGBQUAD black = {0, 0, 0, 0};
-  return i < (unsigned)v->colours ? v->table[i] : black;
-}
 
 /* Shows a codec's message: one of the per-type texts names the type, any other is shown
    as it is. */

@@ -109,25 +109,25 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   if (!hdib)
     return FALSE;
   /* the block is checked to hold every row it declares before a byte of it is read */
-  CDBVIEW v;
-  if (!CDB_View(hdib, &v)) {
+  ZRKDIBVIEW v;
+  if (!ZRK_DibView(hdib, ZRK_DALL, &v)) {
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexEPS);
     return FALSE;
   }
-  int depth = v.bitCount;
+  int depth = v.bpp;
   if (depth == 16 || depth == 32) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     MSG_Report(MSG_KIND_ERROR, IDS_EPS_BADDEPTH, (unsigned)depth);
     return FALSE;
   }
   if (v.width > 0x7FFFFFF) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexEPS);
     return FALSE;
   }
   int w = v.width, hgt = v.height;
-  const RGBQUAD *table = v.table;
-  int colours = depth <= 8 ? v.colours : 0;
+  const RGBQUAD *table = v.colors;
+  int colours = depth <= 8 ? v.ncolors : 0;
   if (colours > (1 << (depth < 24 ? depth : 8)))
     colours = depth < 24 ? 1 << depth : 0;
   const BYTE *pixels = v.bits;
@@ -136,7 +136,7 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 
   HANDLE h = CDB_CreateBufOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     return FALSE;
   }
   EPSOUT e = {h, TRUE};
@@ -198,13 +198,13 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     Line(&e, "{read8} image");
   }
   if (!e.ok) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     return CDB_EndBufOutput(h, file, FALSE, IDS_FMT_CANTWRITE);
   }
   char *row = (char *)malloc((size_t)w * 6 + 4);
   if (!row) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexEPS);
     return FALSE;
   }
@@ -219,6 +219,6 @@ BOOL EPS_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
                                      "%%Trailer", "", "%%Pages 1", "end", "%%EOF"};
   Lines(&e, tail, sizeof(tail) / sizeof(tail[0]));
   Out(&e, "\x04", 1);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return CDB_EndBufOutput(h, file, e.ok, IDS_FMT_CANTWRITE);
 }

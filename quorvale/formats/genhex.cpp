@@ -62,7 +62,7 @@ BOOL GEN_LoadFromCursor(FMTCURSOR *in, HDIB *out)
     return FALSE;
   }
   unsigned long long width = dim[0], height = dim[1];
-  unsigned long long stride = ((width * 24 + 31) / 32) * 4;
+  unsigned long long stride = ZRK_DibRowBytes((long long)width, 24);
   if (stride * height > FMT_MAX_IMAGE_BYTES) {
     FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, FMT_TypeIndexGEN);
     return FALSE;
@@ -149,14 +149,14 @@ BOOL GEN_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   (void)colour;
   (void)compressed;
   (void)bits;
-  CDBVIEW v;
+  ZRKDIBVIEW v;
   if (!CDB_ViewToSave(hdib, FMT_TypeIndexGEN,
                       CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8) | CDB_DEPTH(24) | CDB_DEPTH(32), 0,
                       &v))
     return FALSE;
   HANDLE h = CDB_CreateBufOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     return FALSE;
   }
   char head[40];
@@ -165,18 +165,18 @@ BOOL GEN_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   BYTE *row = (BYTE *)malloc((size_t)v.width * 3);
   if (!row) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexGEN);
     return FALSE;
   }
   for (int y = 0; ok && y < v.height; y++) {
     const BYTE *src = v.bits + v.stride * (size_t)y;
     for (int x = 0; x < v.width; x++)
-      RowPixelRgb(src, x, v.bitCount, v.table, v.colours, row + (size_t)x * 3);
+      RowPixelRgb(src, x, v.bpp, v.colors, v.ncolors, row + (size_t)x * 3);
     ok = Put(h, row, (size_t)v.width * 3);
   }
   free(row);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }
 
@@ -495,7 +495,7 @@ BOOL HEX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   }
   unsigned long long width = s->width, height = s->height;
   int depth = s->depth;
-  unsigned long long stride = ((width * depth + 31) / 32) * 4;
+  unsigned long long stride = ZRK_DibRowBytes((long long)width, depth);
   if (stride * height > FMT_MAX_IMAGE_BYTES) {
     free(s);
     FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, FMT_TypeIndexHEX);
@@ -568,16 +568,16 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   (void)colour;
   (void)compressed;
   (void)bits;
-  CDBVIEW v;
+  ZRKDIBVIEW v;
   if (!CDB_ViewToSave(hdib, FMT_TypeIndexHEX,
                       CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8) | CDB_DEPTH(24), 0, &v))
     return FALSE;
-  int depth = v.bitCount;
+  int depth = v.bpp;
   size_t rowBytes = ((size_t)v.width * depth + 7) / 8;
 
   HANDLE h = CDB_CreateBufOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     return FALSE;
   }
   char line[80];
@@ -588,10 +588,10 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = Put(h, "COLORMAP H\r\n", 12);
     for (int i = 0; ok && i < (1 << depth); i++) {
       BYTE rgb[3] = {0, 0, 0};
-      if (i < v.colours) {
-        rgb[0] = v.table[i].rgbRed;
-        rgb[1] = v.table[i].rgbGreen;
-        rgb[2] = v.table[i].rgbBlue;
+      if (i < v.ncolors) {
+        rgb[0] = v.colors[i].rgbRed;
+        rgb[1] = v.colors[i].rgbGreen;
+        rgb[2] = v.colors[i].rgbBlue;
       }
       n = snprintf(line, sizeof(line), "\t%c%c %c%c %c%c\r\n", s_hex[rgb[0] >> 4], s_hex[rgb[0] & 15],
                    s_hex[rgb[1] >> 4], s_hex[rgb[1] & 15], s_hex[rgb[2] >> 4], s_hex[rgb[2] & 15]);
@@ -605,7 +605,7 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   char *text = (char *)malloc(rowBytes * 2 + 3);
   if (!text) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexHEX);
     return FALSE;
   }
@@ -622,6 +622,6 @@ BOOL HEX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = Put(h, text, (size_t)(o - text));
   }
   free(text);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }

@@ -3,6 +3,7 @@
    buffered file in one block read and decoded through a bounded cursor, so no field of the
    file can lead a read past its data. Also the GIF type's writer, the glue between a packed
    DIB and the encoder. */
+#include "dibgeom.h"
 #include "qvglobals.h"
 #include "gif.h"
 #include "fmt.h"
@@ -377,7 +378,7 @@ static BOOL ReadImage(FMTCURSOR *in, GIFLZW *lzw, int depth, const RGBQUAD *glob
     return Fail(IDS_FMT_E_FILEDAMAGED);
 
   /* the size against the cap, then against what the data present can describe */
-  unsigned long long rowBytes = ((unsigned long long)width * depth + 31) / 32 * 4;
+  unsigned long long rowBytes = ZRK_DibRowBytes(width, depth);
   unsigned long long image = rowBytes * height;
   if (image > FMT_MAX_IMAGE_BYTES)
     return Fail(IDS_FMT_E_OUTOFMEMORY);
@@ -557,37 +558,26 @@ BOOL GIF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     MSG_Report(MSG_KIND_ERROR, IDS_GIF_CANTSAVEBITS, (unsigned)depth);
     return FALSE;
   }
-  BYTE *block = (BYTE *)GlobalLock(hdib);
-  if (!block)
-    return FALSE;
   /* the rows must lie inside the block, and the sizes must fit the file's 16-bit fields */
-  long long width = bi.biWidth, height = bi.biHeight;
-  unsigned long long minStride = ((unsigned long long)(width > 0 ? width : 0) * depth + 31) / 32 * 4;
-  unsigned long long stride = height > 0 && bi.biSizeImage / (unsigned long long)height >= minStride
-      ? bi.biSizeImage / (unsigned long long)height : minStride;
-  unsigned long long head = bi.biSize + (unsigned long long)ZRK_DIB_PaletteSize(block);
-  if (bi.biCompression != BI_RGB || width <= 0 || height <= 0 || width > 0xFFFF ||
-      height > 0xFFFF || head + stride * height > GlobalSize(hdib)) {
-    GlobalUnlock(hdib);
+  ZRKDIBVIEW v;
+  if (!ZRK_DibView(hdib, ZRK_DPAL, &v) || v.width > 0xFFFF || v.height > 0xFFFF) {
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexGIF);
     return FALSE;
   }
   int red[256], green[256], blue[256];
   int entries = 1 << depth;
-  int count = ZRK_DIB_NumColors(block);
-  if (count > entries)
-    count = entries;
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
   for (int i = 0; i < entries; i++) {
-    red[i] = i < count ? table[i].rgbRed : 0;
-    green[i] = i < count ? table[i].rgbGreen : 0;
-    blue[i] = i < count ? table[i].rgbBlue : 0;
+    RGBQUAD q = ZRK_DibColor(&v, (unsigned)i);
+    red[i] = q.rgbRed;
+    green[i] = q.rgbGreen;
+    blue[i] = q.rgbBlue;
   }
-  s_pixelStride = (size_t)stride;
-  s_pixelEnd = block + head + (size_t)(stride * height);
+  s_pixelStride = v.stride;
+  s_pixelEnd = v.bits + v.stride * (size_t)v.height;
   GIFPIXELPROC source = depth == 1 ? GIF_Pixel1 : depth == 4 ? GIF_Pixel4 : GIF_Pixel8;
-  BOOL ok = GIF_Encode(file, (int)width, (int)height, 0, 0, depth, red, green, blue, source);
+  BOOL ok = GIF_Encode(file, v.width, v.height, 0, 0, depth, red, green, blue, source);
   s_pixelEnd = NULL;
-  GlobalUnlock(hdib);
+  ZRK_DibEndView(&v);
   return ok;
 }

@@ -165,7 +165,7 @@ WORD ICO_CheckImage(const BYTE *block, size_t bytes, int height, ICOIMAGE *info)
   unsigned long long colours = used ? used : (bits <= 8 ? 1ull << bits : 0);
   if (colours > most)
     return IDS_FMT_E_UNSUPPORTED;
-  unsigned long long stride = ((unsigned long long)width * bits + 31) / 32 * 4;
+  unsigned long long stride = ZRK_DibRowBytes(width, bits);
   unsigned long long pixels = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
   unsigned long long mask = pixels + stride * (unsigned long long)height;
   if (mask > bytes)
@@ -177,14 +177,14 @@ WORD ICO_CheckImage(const BYTE *block, size_t bytes, int height, ICOIMAGE *info)
   info->stride = (size_t)stride;
   info->pixels = (size_t)pixels;
   info->mask = (size_t)mask;
-  info->maskStride = (size_t)(((unsigned long long)width + 31) / 32 * 4);
+  info->maskStride = (size_t)ZRK_DibRowBytes(width, 1);
   return 0;
 }
 
 void ICO_MaskToAlpha(const BYTE *mask, size_t maskBytes, int width, int height, BYTE *bits32,
                      size_t stride32)
 {
-  size_t maskStride = (size_t)((width + 31) / 32) * 4;
+  size_t maskStride = (size_t)ZRK_DibRowBytes(width, 1);
   BOOL whole = mask && (unsigned long long)maskStride * height <= maskBytes;
   for (int y = 0; y < height; y++) {
     BYTE *px = bits32 + (size_t)y * stride32;
@@ -201,7 +201,7 @@ void ICO_MaskToAlpha(const BYTE *mask, size_t maskBytes, int width, int height, 
 
 void ICO_AlphaToMask(const BYTE *bits32, size_t stride32, int s, BYTE *mask)
 {
-  size_t maskStride = (size_t)((s + 31) / 32) * 4;
+  size_t maskStride = (size_t)ZRK_DibRowBytes(s, 1);
   memset(mask, 0, maskStride * s);
   if (!bits32)
     return;
@@ -482,19 +482,19 @@ HDIB ICO_FrameToSize(HDIB hdib, int width, int height)
 
 BOOL ICO_WriteFile(LPCSTR file, HDIB alphaSource, HDIB icon, BOOL useAlpha)
 {
-  CDBVIEW iv, av;
+  ZRKDIBVIEW iv, av;
   memset(&av, 0, sizeof(av));
-  BOOL ok = CDB_View(icon, &iv);
+  BOOL ok = ZRK_DibView(icon, ZRK_DALL, &iv);
   if (ok && (iv.width != iv.height || iv.width > 255 ||
-             (iv.bitCount != 1 && iv.bitCount != 4 && iv.bitCount != 8))) {
-    CDB_EndView(&iv);
+             (iv.bpp != 1 && iv.bpp != 4 && iv.bpp != 8))) {
+    ZRK_DibEndView(&iv);
     ok = FALSE;
   }
   if (ok && useAlpha &&
-      (!CDB_View(alphaSource, &av) || av.bitCount != 32 || av.width != iv.width ||
+      (!ZRK_DibView(alphaSource, ZRK_DALL, &av) || av.bpp != 32 || av.width != iv.width ||
        av.height != iv.height)) {
-    CDB_EndView(&av);
-    CDB_EndView(&iv);
+    ZRK_DibEndView(&av);
+    ZRK_DibEndView(&iv);
     ok = FALSE;
   }
   if (!ok) {
@@ -502,14 +502,14 @@ BOOL ICO_WriteFile(LPCSTR file, HDIB alphaSource, HDIB icon, BOOL useAlpha)
     return FALSE;
   }
   int s = iv.width;
-  size_t table = (size_t)iv.colours * sizeof(RGBQUAD);
+  size_t table = (size_t)iv.ncolors * sizeof(RGBQUAD);
   size_t pixels = iv.stride * s;
-  size_t maskBytes = (size_t)((s + 31) / 32) * 4 * s;
+  size_t maskBytes = (size_t)ZRK_DibRowBytes(s, 1) * s;
   size_t image = ICO_HEADER_BYTES + ICO_ENTRY_BYTES + sizeof(BITMAPINFOHEADER) + table + pixels;
   BYTE *buf = (BYTE *)calloc(1, image + maskBytes);
   if (!buf) {
-    CDB_EndView(&av);
-    CDB_EndView(&iv);
+    ZRK_DibEndView(&av);
+    ZRK_DibEndView(&iv);
     Report(IDS_FMT_E_NOMEMSAVE);
     return FALSE;
   }
@@ -522,7 +522,7 @@ BOOL ICO_WriteFile(LPCSTR file, HDIB alphaSource, HDIB icon, BOOL useAlpha)
   DWORD bytes = (DWORD)(sizeof(BITMAPINFOHEADER) + table + pixels + maskBytes);
   p[0] = (BYTE)s;
   p[1] = (BYTE)s;
-  p[2] = (BYTE)(iv.bitCount == 1 ? 2 : iv.bitCount == 4 ? 16 : 0);
+  p[2] = (BYTE)(iv.bpp == 1 ? 2 : iv.bpp == 4 ? 16 : 0);
   PutLE32(p + 8, bytes);
   PutLE32(p + 12, ICO_HEADER_BYTES + ICO_ENTRY_BYTES);
   p += ICO_ENTRY_BYTES;
@@ -531,13 +531,13 @@ BOOL ICO_WriteFile(LPCSTR file, HDIB alphaSource, HDIB icon, BOOL useAlpha)
   bi.biHeight = 2 * s;
   memcpy(p, &bi, sizeof(bi));
   p += sizeof(bi);
-  memcpy(p, iv.table, table);
+  memcpy(p, iv.colors, table);
   p += table;
   memcpy(p, iv.bits, pixels);
   p += pixels;
   ICO_AlphaToMask(useAlpha ? av.bits : NULL, av.stride, s, p);
-  CDB_EndView(&av);
-  CDB_EndView(&iv);
+  ZRK_DibEndView(&av);
+  ZRK_DibEndView(&iv);
 
   HANDLE h = CDB_CreateOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
@@ -552,13 +552,13 @@ BOOL ICO_WriteFile(LPCSTR file, HDIB alphaSource, HDIB icon, BOOL useAlpha)
 BOOL ICO_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
 {
   /* the depths the scaling and the flat cut serve */
-  CDBVIEW v;
-  if (!CDB_View(hdib, &v)) {
+  ZRKDIBVIEW v;
+  if (!ZRK_DibView(hdib, ZRK_DALL, &v)) {
     Report(IDS_FMT_E_UNSUPPORTED);
     return FALSE;
   }
-  int width = v.width, height = v.height, bits = v.bitCount;
-  CDB_EndView(&v);
+  int width = v.width, height = v.height, bits = v.bpp;
+  ZRK_DibEndView(&v);
   if (bits == 16) {
     Report(IDS_FMT_E_UNSUPPORTED);
     return FALSE;
@@ -581,10 +581,10 @@ BOOL ICO_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
   if (flag) {
     masked = ZRK_DIB_Copy(hdib);
     if (masked) {
-      CDBVIEW m;
-      if (CDB_View(masked, &m)) {
+      ZRKDIBVIEW m;
+      if (ZRK_DibView(masked, ZRK_DALL, &m)) {
         ICO_BlackenTransparent((BYTE *)m.bits, m.stride, m.width, m.height);
-        CDB_EndView(&m);
+        ZRK_DibEndView(&m);
       }
       source = masked;
     } else {

@@ -554,20 +554,20 @@ static void PutBE16(BYTE *p, unsigned v)
 
 BOOL IFF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
 {
-  CDBVIEW v;
+  ZRKDIBVIEW v;
   if (!CDB_ViewToSave(hdib, FMT_TypeIndexIFF, CDB_DEPTH(24), 0xFFFF, &v))
     return FALSE;
   size_t R = IFF_PlaneRowBytes((unsigned)v.width);
   unsigned long long body = 24ull * (unsigned long long)v.height * R;
   if (52 + body > 0xFFFFFFFFull) {
     /* the form's 32-bit size cannot hold it: nothing is created */
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexIFF);
     return FALSE;
   }
   HANDLE h = CDB_CreateBufOutput(file);   /* the buffered file, 16384 bytes */
   if (h == INVALID_HANDLE_VALUE) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     return FALSE;
   }
   BYTE head[IFF_HEADER_BYTES];
@@ -594,15 +594,15 @@ BOOL IFF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
   BYTE *planes = (BYTE *)malloc(24 * R);
   if (!planes) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMIMAGE, FMT_TypeIndexIFF);
     return FALSE;
   }
   for (int y = 0; ok && y < v.height; y++) {
-    IFF_BgrToPlanes(CDB_ViewRow(&v, y), v.width, R, planes);
+    IFF_BgrToPlanes(ZRK_DibRowFromTop(&v, y), v.width, R, planes);
     ok = BUF_WriteBlock(h, planes, (DWORD)(24 * R)) == 24 * R;
   }
   free(planes);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return CDB_EndBufOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }

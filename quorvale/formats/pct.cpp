@@ -2,6 +2,7 @@
    the first bitmap opcode, skipping every other opcode by its data length, imports that one
    bitmap or pixel map as a 24-bit image and stops. It reads the file's bytes through a
    bounded cursor; the first error ends the load. */
+#include "dibgeom.h"
 #include "qvglobals.h"
 #include "pct.h"
 #include "fmt.h"
@@ -137,7 +138,7 @@ static BOOL CreateDib(PCTCTX *c, int width, int height, int grey, int compressed
 {
   c->width = width;
   c->height = height;
-  c->stride = (((size_t)width * 24 + 31) / 32) * 4;
+  c->stride = (size_t)ZRK_DibRowBytes(width, 24);
   size_t image = c->stride * (size_t)height;
   DIS_SetInfoLong(DIS_MEMORY, (int)(40 + image));
   DIS_SetInfoInt(DIS_WIDTH, (WORD)width);
@@ -191,7 +192,7 @@ static BOOL RowsPresent(PCTCTX *c, int height, int rowLength, unsigned long long
     least = (unsigned long long)height * decodedPerRow;
   if (least > c->size - c->pos)
     return Fail(c, IDS_PCT_EOF);
-  if ((((unsigned long long)c->width * 24 + 31) / 32) * 4 * (unsigned long long)height > FMT_MAX_IMAGE_BYTES)
+  if (ZRK_DibRowBytes(c->width, 24) * (unsigned long long)height > FMT_MAX_IMAGE_BYTES)
     return Fail(c, IDS_PCT_NOMEMORY);
   return TRUE;
 }

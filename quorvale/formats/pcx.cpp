@@ -218,7 +218,7 @@ BOOL PCX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
     return FALSE;
   }
   DWORD scan = (DWORD)planes * (DWORD)bpl;
-  unsigned long long stride = (((unsigned long long)width * depth + 31) / 32) * 4;
+  unsigned long long stride = ZRK_DibRowBytes(width, depth);
   if (stride * (unsigned long long)height > FMT_MAX_IMAGE_BYTES) {
     Fail(IDS_FMT_E_NOMEMIMAGE);
     return FALSE;
@@ -347,42 +347,42 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
   (void)colour;
   (void)compressed;
-  BYTE *block = hdib ? (BYTE *)GlobalLock(hdib) : NULL;
-  if (!block)
-    return FALSE;
   BITMAPINFOHEADER bi;
-  memcpy(&bi, block, sizeof(bi));
+  if (!hdib || !ZRK_DIB_Info(hdib, &bi))
+    return FALSE;
   int depth = bi.biBitCount;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 24) {
     /* 16- and 32-bit images have no PCX form */
-    GlobalUnlock(hdib);
     MSG_Report(MSG_KIND_ERROR, IDS_PCX_CANTSAVE, (unsigned)(depth == 32 ? bits : depth));
     return FALSE;
   }
-  int width = bi.biWidth, height = bi.biHeight;
+  /* the extent and line length must fit the header's signed 16-bit fields */
+  ZRKDIBVIEW v;
+  if (!CDB_ViewToSave(hdib, FMT_TypeIndexPCX, CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8) | CDB_DEPTH(24),
+                      32768, &v))
+    return FALSE;
+  int width = v.width, height = v.height;
   int bpp = depth == 1 || depth == 4 ? 1 : 8;
   int planes = depth == 4 ? 4 : (depth == 24 ? 3 : 1);
   long long bplWide = ((long long)width * bpp + 7) / 8;
   bplWide += bplWide & 1;
-  /* the extent and line length must fit the header's signed 16-bit fields */
-  if (bi.biCompression != BI_RGB || width <= 0 || height <= 0 || width > 32768 ||
-      height > 32768 || bplWide > 32767) {
-    GlobalUnlock(hdib);
+  if (bplWide > 32767) {
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexPCX);
     return FALSE;
   }
   int bpl = (int)bplWide;
   int colours = depth == 24 ? 0 : 1 << depth;
-  int tableCount = depth == 24 ? 0 : ZRK_DIB_NumColors(block);
+  int tableCount = depth == 24 ? 0 : v.ncolors;
   if (tableCount > colours)
     tableCount = colours;
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
-  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
-  size_t stride = (((size_t)width * depth + 31) / 32) * 4;
+  const RGBQUAD *table = v.colors;
+  const BYTE *pixels = v.bits;
+  size_t stride = v.stride;
 
   HANDLE h = CDB_CreateOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    GlobalUnlock(hdib);
+    ZRK_DibEndView(&v);
     return FALSE;
   }
   BYTE header[PCX_HEADER];
@@ -403,7 +403,7 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   PutLE16(header + 66, bpl);
   PutLE16(header + 68, 2);
   if (!CDB_Write(h, header, sizeof(header))) {
-    GlobalUnlock(hdib);
+    ZRK_DibEndView(&v);
     return CDB_FailOutput(h, file, IDS_FMT_CANTWRITE);
   }
 
@@ -418,7 +418,7 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     free(copy);
     free(line);
     free(coded);
-    GlobalUnlock(hdib);
+    ZRK_DibEndView(&v);
     CDB_FailOutput(h, file, 0);
     Fail(IDS_FMT_E_NOMEMSAVE);
     return FALSE;
@@ -430,10 +430,10 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     if (depth == 4) {
       memset(line, 0, scan);
       for (int x = 0; x < width; x++) {
-        int v = (copy[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
+        int index = (copy[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
         BYTE mask = (BYTE)(0x80 >> (x & 7));
         for (int p = 0; p < 4; p++)
-          if (v & (1 << p))
+          if (index & (1 << p))
             line[p * bpl + (x >> 3)] |= mask;
       }
       src = line;
@@ -462,6 +462,6 @@ BOOL PCX_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   free(copy);
   free(line);
   free(coded);
-  GlobalUnlock(hdib);
+  ZRK_DibEndView(&v);
   return CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
 }

@@ -228,16 +228,16 @@ DWORD PPM_EncodeRow(const BYTE *src, int width, int bits, const RGBQUAD *table, 
 BOOL PPM_Save(LPCSTR file, HDIB hdib, WORD colour, WORD, WORD)
 {
   int type = FMT_TypeIndexPPM;
-  CDBVIEW v;
+  ZRKDIBVIEW v;
   /* the type offers 8 and 24 bits; other depths have no rows this writer can make */
   if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(8) | CDB_DEPTH(24), 0, &v))
     return FALSE;
   RGBQUAD table[256];
   for (unsigned i = 0; i < 256; i++)
-    table[i] = CDB_Colour(&v, i);
+    table[i] = ZRK_DibColor(&v, i);
   BYTE *row = (BYTE *)malloc((size_t)v.width * 3);
   if (!row) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, type);
     return FALSE;
   }
@@ -248,12 +248,12 @@ BOOL PPM_Save(LPCSTR file, HDIB hdib, WORD colour, WORD, WORD)
   if (h != INVALID_HANDLE_VALUE) {
     ok = TRUE;
     for (int y = 0; y < v.height && ok; y++) {
-      DWORD len = PPM_EncodeRow(CDB_ViewRow(&v, y), v.width, v.bitCount, table, colour != 0, row);
+      DWORD len = PPM_EncodeRow(ZRK_DibRowFromTop(&v, y), v.width, v.bpp, table, colour != 0, row);
       ok = CDB_Write(h, row, len);
     }
     ok = CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
   }
   free(row);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return ok;
 }

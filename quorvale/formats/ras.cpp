@@ -219,23 +219,23 @@ BOOL RAS_Load(LPCSTR file, HDIB *out)
 BOOL RAS_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
 {
   int type = FMT_TypeIndexRAS;
-  CDBVIEW v;
+  ZRKDIBVIEW v;
   /* the type offers 1, 8 and 24 bits */
   if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(1) | CDB_DEPTH(8) | CDB_DEPTH(24), 0, &v))
     return FALSE;
-  DWORD rowLen = RAS_RowBytes(v.bitCount, v.width);
+  DWORD rowLen = RAS_RowBytes(v.bpp, v.width);
   unsigned long long dataLen = (unsigned long long)rowLen * v.height;
   /* the header holds 32-bit sizes */
   if (dataLen > 0xFFFFFFFFull) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, type);
     return FALSE;
   }
   /* every colour of the image's table; a table left to the default size is written whole */
-  int colours = v.bitCount == 24 ? 0 : v.colours;
+  int colours = v.bpp == 24 ? 0 : v.ncolors;
   BYTE *row = (BYTE *)calloc(rowLen, 1);
   if (!row) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, type);
     return FALSE;
   }
@@ -244,7 +244,7 @@ BOOL RAS_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
   PutBE32(head, RAS_MAGIC);
   PutBE32(head + 4, (DWORD)v.width);
   PutBE32(head + 8, (DWORD)v.height);
-  PutBE32(head + 12, (DWORD)v.bitCount);
+  PutBE32(head + 12, (DWORD)v.bpp);
   PutBE32(head + 16, (DWORD)dataLen);
   PutBE32(head + 20, 1);
   PutBE32(head + 24, colours ? RAS_MAP_RGB : 0);
@@ -253,14 +253,14 @@ BOOL RAS_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
   if (h != INVALID_HANDLE_VALUE) {
     BYTE map[768];
     for (int i = 0; i < colours; i++) {
-      map[i] = v.table[i].rgbRed;
-      map[colours + i] = v.table[i].rgbGreen;
-      map[2 * colours + i] = v.table[i].rgbBlue;
+      map[i] = v.colors[i].rgbRed;
+      map[colours + i] = v.colors[i].rgbGreen;
+      map[2 * colours + i] = v.colors[i].rgbBlue;
     }
     ok = CDB_Write(h, map, (DWORD)colours * 3);
     for (int y = 0; y < v.height && ok; y++) {
-      const BYTE *src = CDB_ViewRow(&v, y);
-      if (v.bitCount == 24)
+      const BYTE *src = ZRK_DibRowFromTop(&v, y);
+      if (v.bpp == 24)
         memcpy(row, src, (size_t)v.width * 3);   /* the pad byte stays 0 */
       else
         memcpy(row, src, rowLen);
@@ -269,6 +269,6 @@ BOOL RAS_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     ok = CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
   }
   free(row);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return ok;
 }

@@ -263,25 +263,25 @@ BOOL SGI_Load(LPCSTR file, HDIB *out)
 
 /* One channel of a top-down DIB row as samples: byte 2 - c of each pixel for 24 bits, the
    blue component of the pixel's colour for 8 bits. */
-static void SGI_GatherRow(const CDBVIEW *v, const BYTE *row, int c, BYTE *out)
+static void SGI_GatherRow(const ZRKDIBVIEW *v, const BYTE *row, int c, BYTE *out)
 {
-  if (v->bitCount == 24) {
+  if (v->bpp == 24) {
     for (int x = 0; x < v->width; x++)
       out[x] = row[(size_t)x * 3 + 2 - c];
   } else {
     for (int x = 0; x < v->width; x++)
-      out[x] = CDB_Colour(v, row[x]).rgbBlue;
+      out[x] = ZRK_DibColor(v, row[x]).rgbBlue;
   }
 }
 
 BOOL SGI_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD)
 {
   int type = FMT_TypeIndexRGB;
-  CDBVIEW v;
+  ZRKDIBVIEW v;
   /* the type offers 8 and 24 bits, and the header holds 16-bit sizes */
   if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(8) | CDB_DEPTH(24), 0xFFFF, &v))
     return FALSE;
-  int zsize = v.bitCount / 8;
+  int zsize = v.bpp / 8;
   size_t n = (size_t)v.height * zsize;
   size_t bufSize = ((size_t)v.width + v.width / 64) * 4;
   BYTE *samples = (BYTE *)malloc((size_t)v.width);
@@ -293,7 +293,7 @@ BOOL SGI_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD)
     free(coded);
     free(tables);
     free(tableBytes);
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, type);
     return FALSE;
   }
@@ -321,7 +321,7 @@ BOOL SGI_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD)
     for (int c = 0; c < zsize && ok; c++) {
       for (int y = 0; y < v.height && ok; y++) {
         /* bottom row first */
-        SGI_GatherRow(&v, CDB_ViewRow(&v, v.height - 1 - y), c, samples);
+        SGI_GatherRow(&v, ZRK_DibRowFromTop(&v, v.height - 1 - y), c, samples);
         if (!compressed) {
           ok = CDB_Write(h, samples, (DWORD)v.width);
           continue;
@@ -348,6 +348,6 @@ BOOL SGI_Save(LPCSTR file, HDIB hdib, WORD, WORD compressed, WORD)
   free(coded);
   free(tables);
   free(tableBytes);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return ok;
 }

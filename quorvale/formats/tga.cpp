@@ -218,7 +218,7 @@ static BOOL ReadTga(TGAIN *in, unsigned long long size, HDIB *out)
   if (IsGrey(type) && h.depth <= 8)
     dibBits = 8;
   int colours = dibBits == 8 ? 256 : 0;
-  unsigned long long stride = (((unsigned long long)h.width * (unsigned)dibBits + 31) / 32) * 4;
+  unsigned long long stride = ZRK_DibRowBytes(h.width, dibBits);
   if (stride * h.height > FMT_MAX_IMAGE_BYTES) {
     Report(IDS_FMT_E_OUTOFMEMORY);
     return FALSE;
@@ -407,40 +407,31 @@ DWORD TGA_EncodeRow(const BYTE *dibRow, int width, int dibBytes, int outBytes, B
 
 BOOL TGA_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
-  BYTE *block = hdib ? (BYTE *)GlobalLock(hdib) : NULL;
-  if (!block)
-    return FALSE;
   BITMAPINFOHEADER bi;
-  memcpy(&bi, block, sizeof(bi));
+  if (!hdib || !ZRK_DIB_Info(hdib, &bi))
+    return FALSE;
   if (bi.biBitCount == 1 || bi.biBitCount == 4) {
-    GlobalUnlock(hdib);
     MSG_Report(MSG_KIND_ERROR, bi.biBitCount == 1 ? IDS_TGA_NOMONO : IDS_TGA_NO16COLOR);
     return FALSE;
   }
+  ZRKDIBVIEW v;
+  if (!CDB_ViewToSave(hdib, FMT_TypeIndexTGA, CDB_DEPTH(8) | CDB_DEPTH(24) | CDB_DEPTH(32), 0xFFFF, &v))
+    return FALSE;
   /* the pixel layout follows the image's own depth; a 24-bit image asked for at 16 bits is
      packed to 5-5-5 on the way out */
-  int dibBytes = bi.biBitCount / 8;
-  int outBytes = bi.biBitCount == 24 && bits == 16 ? 2 : dibBytes;
-  if ((bi.biBitCount != 8 && bi.biBitCount != 24 && bi.biBitCount != 32) ||
-      bi.biCompression != BI_RGB || bi.biWidth <= 0 || bi.biHeight <= 0 ||
-      bi.biWidth > 0xFFFF || bi.biHeight > 0xFFFF) {
-    GlobalUnlock(hdib);
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexTGA);
-    return FALSE;
-  }
-  BOOL palette = bi.biBitCount == 8;
+  int dibBytes = v.bpp / 8;
+  int outBytes = v.bpp == 24 && bits == 16 ? 2 : dibBytes;
+  BOOL palette = v.bpp == 8;
   int mapLength = palette ? 256 : 0;
-  int dibColours = palette ? ZRK_DIB_NumColors(block) : 0;
-  if (dibColours > 256)
-    dibColours = 256;
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
-  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
-  DWORD width = (DWORD)bi.biWidth, height = (DWORD)bi.biHeight;
-  size_t stride = (((size_t)width * bi.biBitCount + 31) / 32) * 4;
+  int dibColours = palette ? v.ncolors : 0;
+  const RGBQUAD *table = v.colors;
+  const BYTE *pixels = v.bits;
+  DWORD width = (DWORD)v.width, height = (DWORD)v.height;
+  size_t stride = v.stride;
 
   HANDLE h = CDB_CreateBufOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    GlobalUnlock(hdib);
+    ZRK_DibEndView(&v);
     return FALSE;
   }
   int type = (compressed ? 8 : 0) | (colour ? 0 : 3) | (palette ? 1 : 0) | (colour && !palette ? 2 : 0);
@@ -471,7 +462,7 @@ BOOL TGA_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   BYTE *row = ok ? (BYTE *)calloc(rowBytes + 4, 1) : NULL;
   if (ok && !row) {
     CDB_EndBufOutput(h, file, FALSE, 0);
-    GlobalUnlock(hdib);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexTGA);
     return FALSE;
   }
@@ -492,6 +483,6 @@ BOOL TGA_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     ok = BUF_WriteBlock(h, row, n) == n;
   }
   free(row);
-  GlobalUnlock(hdib);
+  ZRK_DibEndView(&v);
   return CDB_EndBufOutput(h, file, ok, IDS_TGA_CANTWRITE);
 }

@@ -445,7 +445,7 @@ HDIB TIF_ReadImage(TIFF *tif)
   int planes = bpp == 24 && planar == PLANARCONFIG_SEPARATE ? 3 : 1;
 
   /* what the image needs, against the cap and, for uncompressed strips, the file's size */
-  unsigned long long stride = (((unsigned long long)width * depth + 31) / 32) * 4;
+  unsigned long long stride = ZRK_DibRowBytes(width, depth);
   if (stride * height > FMT_MAX_IMAGE_BYTES)
     return ReadFail(IDS_FMT_E_NOMEMIMAGE, TRUE);
   if (io->compression == COMPRESSION_NONE &&
@@ -710,31 +710,24 @@ DWORD TIF_CompressionForDepth(int bits)
 BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
   (void)colour;
-  BYTE *block = hdib ? (BYTE *)GlobalLock(hdib) : NULL;
-  if (!block)
+  ZRKDIBVIEW v;
+  if (!CDB_ViewToSave(hdib, FMT_TypeIndexTIF,
+                      CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8) | CDB_DEPTH(24) | CDB_DEPTH(32), 0, &v))
     return FALSE;
-  BITMAPINFOHEADER bi;
-  memcpy(&bi, block, sizeof(bi));
-  int depth = bi.biBitCount;
+  int depth = v.bpp;
   /* the pixel layout follows the image's own depth; a 24-bit image asked for at 16 bits is
      packed to 5-5-5 words */
   int outBits = depth == 24 && bits == 16 ? 16 : depth;
-  if ((depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) ||
-      bi.biCompression != BI_RGB || bi.biWidth <= 0 || bi.biHeight < 0) {
-    GlobalUnlock(hdib);
-    FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexTIF);
-    return FALSE;
-  }
-  DWORD width = (DWORD)bi.biWidth, height = (DWORD)bi.biHeight;
-  const RGBQUAD *table = (const RGBQUAD *)(block + bi.biSize);
-  int tableCount = depth <= 8 ? ZRK_DIB_NumColors(block) : 0;
-  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize(block);
-  size_t stride = (((size_t)width * depth + 31) / 32) * 4;
+  DWORD width = (DWORD)v.width, height = (DWORD)v.height;
+  const RGBQUAD *table = v.colors;
+  int tableCount = depth <= 8 ? v.ncolors : 0;
+  const BYTE *pixels = v.bits;
+  size_t stride = v.stride;
 
   /* the library reads back what it wrote */
   HANDLE h = CDB_CreateReadWriteOutput(file);
   if (h == INVALID_HANDLE_VALUE) {
-    GlobalUnlock(hdib);
+    ZRK_DibEndView(&v);
     return FALSE;
   }
   TIFIO io;
@@ -742,10 +735,10 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   io.h = h;
   io.phase = TIF_PHASE_WRITE;
   s_active = &io;
-  TIFF *tif = height ? OpenTiff(&io, file, "wm") : NULL;
+  TIFF *tif = OpenTiff(&io, file, "wm");
   if (!tif) {
     s_active = NULL;
-    GlobalUnlock(hdib);
+    ZRK_DibEndView(&v);
     return CDB_FailOutput(h, file, io.reported ? 0 : IDS_FMT_CANTOPENOUT);
   }
 
@@ -797,7 +790,7 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
       TIFFClose(tif);
       s_active = NULL;
       CDB_FailOutput(h, file, 0);
-      GlobalUnlock(hdib);
+      ZRK_DibEndView(&v);
       FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexTIF);
       return FALSE;
     }
@@ -837,7 +830,7 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   TIFFClose(tif);
   s_active = NULL;
   free(row);
-  GlobalUnlock(hdib);
+  ZRK_DibEndView(&v);
   WORD failId = io.reported ? 0 : (io.shortWrite ? IDS_TIF_WRITESPACE : IDS_TIF_WRITEUNKNOWN);
   return CDB_EndOutput(h, file, ok, failId);
 }

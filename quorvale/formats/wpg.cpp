@@ -29,7 +29,7 @@ DWORD WPG_RowBytes(int bits, long width)
 {
   unsigned long long w = (unsigned long)width;
   if (bits == 4)
-    return (DWORD)(((w * 4 + 31) / 32) * 4);
+    return (DWORD)ZRK_DibRowBytes((long long)w, 4);
   return (DWORD)((w * (unsigned)bits + 7) / 8);
 }
 
@@ -253,7 +253,7 @@ static unsigned WPG_Extent(long pixels, int ppi)
 BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
 {
   int type = FMT_TypeIndexWPG;
-  CDBVIEW v;
+  ZRKDIBVIEW v;
   /* the type offers 1, 4 and 8 bits, and the bitmap record holds 16-bit sizes */
   if (!CDB_ViewToSave(hdib, type, CDB_DEPTH(1) | CDB_DEPTH(4) | CDB_DEPTH(8), 0xFFFF, &v))
     return FALSE;
@@ -267,10 +267,10 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
       ppiY = y;
     ReleaseDC(NULL, dc);
   }
-  DWORD rowLen = WPG_RowBytes(v.bitCount, v.width);
+  DWORD rowLen = WPG_RowBytes(v.bpp, v.width);
   BYTE *packets = (BYTE *)malloc((size_t)rowLen + rowLen / 127 + 2);
   if (!packets) {
-    CDB_EndView(&v);
+    ZRK_DibEndView(&v);
     FMT_ReportError(IDS_FMT_E_NOMEMSAVE, type);
     return FALSE;
   }
@@ -291,7 +291,7 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
   HANDLE h = CDB_StartOutput(file, head, sizeof(head));
   if (h != INVALID_HANDLE_VALUE) {
     /* the colour map: the image's own colours, black for the entries it lacks */
-    unsigned count = 1u << v.bitCount;
+    unsigned count = 1u << v.bpp;
     BYTE map[4 + 4 + 256 * 3];
     map[0] = WPG_REC_COLORMAP;
     map[1] = 0xFF;
@@ -299,7 +299,7 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     PutLE16(map + 4, 0);
     PutLE16(map + 6, count);
     for (unsigned i = 0; i < count; i++) {
-      RGBQUAD q = CDB_Colour(&v, i);
+      RGBQUAD q = ZRK_DibColor(&v, i);
       map[8 + i * 3] = q.rgbRed;
       map[8 + i * 3 + 1] = q.rgbGreen;
       map[8 + i * 3 + 2] = q.rgbBlue;
@@ -313,14 +313,14 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     PutLE16(bm + 12, wExt);           /* upper-right x */
     PutLE16(bm + 16, (unsigned)v.width);
     PutLE16(bm + 18, (unsigned)v.height);
-    PutLE16(bm + 20, (unsigned)v.bitCount);
+    PutLE16(bm + 20, (unsigned)v.bpp);
     PutLE16(bm + 22, (unsigned)ppiX);
     PutLE16(bm + 24, (unsigned)ppiY);
     unsigned long long lengthPos = sizeof(head) + mapLen + 2;
     ok = CDB_Write(h, map, mapLen) && CDB_Write(h, bm, sizeof(bm));
     unsigned long long recLen = 20;
     for (int y = 0; y < v.height && ok; y++) {
-      DWORD n = WPG_WriteLiteralRow(CDB_ViewRow(&v, y), rowLen, packets);
+      DWORD n = WPG_WriteLiteralRow(ZRK_DibRowFromTop(&v, y), rowLen, packets);
       recLen += n;
       ok = recLen <= 0x7FFFFFFF && CDB_Write(h, packets, n);
     }
@@ -333,6 +333,6 @@ BOOL WPG_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     ok = CDB_EndOutput(h, file, ok, IDS_FMT_CANTWRITE);
   }
   free(packets);
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return ok;
 }

@@ -197,15 +197,11 @@ int EDT_CheckClipboardDib(const void *header, SIZE_T size)
   DWORD comp = bi->biCompression;
   if (!(comp == BI_RGB || (comp == BI_RLE8 && bits == 8) || (comp == BI_RLE4 && bits == 4)))
     return 0;
-  /* the library counts colours in 16 bits: a larger count would be misread, so the table is
-     held to what an image of this depth can use */
-  unsigned long long colours = bi->biClrUsed;
-  if (colours > 256 || (bits < 16 && colours > (1ull << bits)))
+  /* the table is held to what an image of this depth can use */
+  if (!ZRK_DibColorCountFits(bits, bi->biClrUsed))
     return 0;
-  if (colours == 0 && bits < 16)
-    colours = 1ull << bits;
-  unsigned long long head = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
-  unsigned long long stride = (((unsigned long long)bi->biWidth * (unsigned)bits + 31) / 32) * 4;
+  unsigned long long head = sizeof(BITMAPINFOHEADER) + (unsigned long long)ZRK_DibTableBytes(bi);
+  unsigned long long stride = ZRK_DibRowBytes(bi->biWidth, bits);
   unsigned long long image = stride * (unsigned long long)bi->biHeight;
   if (head > size || image > FMT_MAX_IMAGE_BYTES)
     return 0;
@@ -215,10 +211,10 @@ int EDT_CheckClipboardDib(const void *header, SIZE_T size)
 /* 1 when the image is a whole bottom-up BI_RGB image that its block holds */
 static int WholeImage(HDIB h)
 {
-  CDBVIEW v;
-  if (!CDB_View(h, &v))
+  ZRKDIBVIEW v;
+  if (!ZRK_DibView(h, ZRK_DALL, &v))
     return 0;
-  CDB_EndView(&v);
+  ZRK_DibEndView(&v);
   return 1;
 }
 
@@ -322,7 +318,7 @@ HDIB EDT_MapToPalette(HDIB source, HPALETTE palette, int)
   memset(&src, 0, sizeof(src));
   if (!ZRK_DIB_Info(source, &src) || src.biWidth <= 0 || src.biHeight <= 0)
     return NULL;
-  unsigned long long stride = (((unsigned long long)src.biWidth * (unsigned)bits + 31) / 32) * 4;
+  unsigned long long stride = ZRK_DibRowBytes(src.biWidth, bits);
   unsigned long long image = stride * (unsigned long long)src.biHeight;
   unsigned long long head = sizeof(BITMAPINFOHEADER) + 4ull * (unsigned)n;
   HDIB h = NULL;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <stdio.h>
+#include "dibgeom.h"
 #include "files.h"
 #include "fmt.h"
 
@@ -259,7 +260,7 @@ DWORD IMI_ImageSize(LONG width, LONG height, int bits)
     width = -width;
   if (height < 0)
     height = -height;
-  unsigned long long row = (((unsigned long long)width * (unsigned)bits + 31) & ~31ull) / 8;
+  unsigned long long row = ZRK_DibRowBytes(width, bits);
   unsigned long long total = row * (unsigned long long)height;
   return total > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)total;
 }

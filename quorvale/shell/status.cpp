@@ -1,5 +1,6 @@
 /* Status bars along the bottom of the frame: the system/help bar with the memory line or a
    help text, and the local bar that describes the active image window. */
+#include "dibgeom.h"
 #include "qvglobals.h"
 #include "status.h"
 #include "settings.h"
@@ -264,8 +265,7 @@ int STA_BuildImageRuns(const STA_IMAGEFACTS *f, STA_RUN *runs, int maxRuns, int 
   if (!sound && !music) {
     AddRun(runs, maxRuns, &n, IDS_STA_SIZE, NULL, STA_BLACK);
     /* row bytes padded to 32 bits, times the height */
-    unsigned long long rowBits = (unsigned long long)(unsigned long)f->width * (unsigned)f->headerBits + 31;
-    unsigned long long size = (rowBits & ~31ull) / 8 * (unsigned long)f->height;
+    unsigned long long size = ZRK_DibRowBytes((unsigned long)f->width, f->headerBits) * (unsigned long)f->height;
     snprintf(value, sizeof(value), "%lu (%u x %u)", (unsigned long)size, (unsigned)f->width,
              (unsigned)f->height);
     AddRun(runs, maxRuns, &n, 0, value, STA_BLUE);

@@ -22,7 +22,7 @@ static HGLOBAL MakePal8(int w, int h)
   for (int i = 0; i < 256; i++)
     v.colors[i].rgbRed = v.colors[i].rgbGreen = v.colors[i].rgbBlue = (BYTE)i;
   for (int y = 0; y < h; y++) {
-    BYTE *r = ZRKI_DibRow(&v, y);
+    BYTE *r = ZRK_DibRow(&v, y);
     for (int x = 0; x < w; x++)
       r[x] = (BYTE)((x / 6) * 7 + (y / 5) * 3 + ((x * y) % 13 == 0));
   }

@@ -597,7 +597,7 @@ TEST(Tif, WriterFailures)
     int height;
     const char *message;
   } refused[] = {
-    {"no rows", path, 0, "Cannot open output file, check disk space"},
+    {"no rows: no image to write", path, 0, "Unsupported TIF format"},
     {"folder missing", dir.file("no\\such\\x.tif"), 4, "Cannot open output file, check disk space"},
   };
   for (const auto &c : refused) {

@@ -357,6 +357,18 @@ TEST(Bitmap, DamagedFiles)
   auto with = [](BmpRecipe s, void (*f)(BmpRecipe &)) { f(s); return s.Build(); };
   cases.push_back({"colour count past the data", with(good, [](BmpRecipe &s) { s.clrUsed = 60000; }), notLegal});
   cases.push_back({"colour count 65536 cut to none", with(good, [](BmpRecipe &s) { s.clrUsed = 65536; s.colours = 0; }), notLegal});
+  /* a colour count beyond what the depth can index, or beyond 256, is a damaged file: such a
+     count once gave a table of 0 bytes and a count of 16384, read 64 KiB past the image */
+  BmpRecipe tiny;
+  tiny.width = tiny.height = 1;
+  tiny.bits = 1;
+  tiny.colours = 2;
+  cases.push_back({"1x1 with 16384 colours", with(tiny, [](BmpRecipe &s) { s.clrUsed = 16384; }), notLegal});
+  cases.push_back({"1 bit, 3 colours", with(tiny, [](BmpRecipe &s) { s.clrUsed = 3; s.colours = 3; }), notLegal});
+  cases.push_back({"4 bits, 17 colours", with(good, [](BmpRecipe &s) { s.bits = 4; s.clrUsed = 17; s.colours = 17; }), notLegal});
+  cases.push_back({"8 bits, 300 colours", with(good, [](BmpRecipe &s) { s.clrUsed = 300; s.colours = 300; }), notLegal});
+  cases.push_back({"24 bits, 257 colours", with(good, [](BmpRecipe &s) { s.bits = 24; s.clrUsed = 257; s.colours = 257; }), notLegal});
+  cases.push_back({"24 bits with a table of 16", with(good, [](BmpRecipe &s) { s.bits = 24; s.clrUsed = 16; s.colours = 16; }), "open"});
   cases.push_back({"width times height past the cap", with(good, [](BmpRecipe &s) { s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; s.bits = 24; s.colours = 0; s.pixels = "x"; }), notLegal});
   cases.push_back({"row bytes overflow 32 bits", with(good, [](BmpRecipe &s) { s.width = 0x40000001; s.height = 1; s.bits = 32; s.colours = 0; s.pixels = "x"; }), notLegal});
   cases.push_back({"height times rows overflow 32 bits", with(good, [](BmpRecipe &s) { s.width = 1024; s.height = 0x01000001; s.colours = 0; s.bits = 8; s.pixels = "x"; }), notLegal});

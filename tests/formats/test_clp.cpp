@@ -83,6 +83,14 @@ TEST(ClipboardFile, Entries)
   std::string topDown = dib8;
   topDown[8] = (char)0xFB;  /* height -5 */
   topDown[9] = topDown[10] = topDown[11] = (char)0xFF;
+  /* a 1x1 image whose header claims 16384 colours: refused, where its palette was once read
+     64 KiB past the image */
+  const std::string manyColours = Le32(40) + Le32(1) + Le32(1) + Le16(1) + Le16(1) + Le32(BI_RGB) +
+                                  Le32(4) + Le32(0) + Le32(0) + Le32(16384) + Le32(0) +
+                                  std::string(8, '\x7f') + std::string(4, 0);
+  std::string sixteenColours = dib8;
+  sixteenColours[32] = 17;   /* a 4-bit image of 17 colours */
+  sixteenColours[14] = 4;
   const int sb = nScreenBits, sp = nScreenPlanes;
   const std::string bitmap = BitmapEntry(3, 2, sp, sb, 0x00336699);
   const std::string otherDepth = BitmapEntry(3, 2, sp, sb == 8 ? 24 : 8, 0);
@@ -110,6 +118,8 @@ TEST(ClipboardFile, Entries)
     {"CF_DIB of another header size", ClipFile({{CF_DIB, core}}), "Illegal DIB header in CLP file, cannot load", nullptr},
     {"CF_DIB top-down", ClipFile({{CF_DIB, topDown}}), "Illegal DIB header in CLP file, cannot load", nullptr},
     {"CF_DIB shorter than its pixels", ClipFile({{CF_DIB, shortDib}}), incomplete, nullptr},
+    {"CF_DIB of 1x1 with 16384 colours", ClipFile({{CF_DIB, manyColours}}), "Illegal DIB header in CLP file, cannot load", nullptr},
+    {"CF_DIB of 4 bits with 17 colours", ClipFile({{CF_DIB, sixteenColours}}), "Illegal DIB header in CLP file, cannot load", nullptr},
     {"CF_DIB length past the file", ClipFile({{CF_DIB, dib8, 100000}}), incomplete, nullptr},
     {"CF_DIB offset past the file", ClipFile({{CF_DIB, dib8, -1, 0x7FFFFFF0}}), incomplete, nullptr},
     {"CF_DIB offset and length overflow 32 bits", ClipFile({{CF_DIB, dib8, 0xFFFFFFF0, 0x20}}), incomplete, nullptr},

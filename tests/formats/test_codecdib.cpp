@@ -29,12 +29,12 @@ TEST(WriterDepthCheck, TakesOnlyTheDepthsOfTheMask)
                                                           : std::vector<RGBQUAD>{},
                                [](int x, int y) -> uint32_t { return (uint32_t)(x + y) & 1; });
     ASSERT_TRUE(dib != NULL);
-    CDBVIEW v;
+    ZRKDIBVIEW v;
     BOOL ok = CDB_ViewToSave(dib, FMT_TypeIndexTGA, c.mask, 0, &v);
     EXPECT_EQ(c.taken, ok != FALSE) << c.bits << " bits, mask 0x" << std::hex << c.mask;
     EXPECT_EQ(c.taken ? 0u : 1u, rec.boxes.size()) << c.bits << " bits";
     if (ok)
-      CDB_EndView(&v);
+      ZRK_DibEndView(&v);
     GlobalFree(dib);
   }
 }

@@ -21,7 +21,10 @@ TEST(DibBasic, ColourCountAndTableSize)
   static const struct { int bits; DWORD used; WORD colors; WORD bytes; } cases[] = {
     {1, 0, 2, 8},      {4, 0, 16, 64},     {8, 0, 256, 1024}, {8, 17, 17, 68},
     {16, 0, 0, 0},     {24, 0, 0, 0},      {32, 0, 0, 0},     {24, 256, 256, 1024},
-    {8, 0x10005, 5, 20},  /* the count is cut to 16 bits */
+    /* a count past 256 gives the count and the table of 256 entries, never a count larger
+       than the table (16384 x 4 bytes once came out as a table of 0 bytes) */
+    {1, 16384, 256, 1024}, {8, 300, 256, 1024}, {24, 16384, 256, 1024},
+    {8, 0x10005, 256, 1024}, {8, 0xFFFFFFFF, 256, 1024},
   };
   for (const auto &c : cases) {
     BITMAPINFOHEADER bi = Header(c.bits, c.used);
@@ -70,6 +73,28 @@ TEST(DibBasic, PaletteFromColourTable)
   EXPECT_EQ(90, pe[2].peRed);
   EXPECT_TRUE(ZRKI_DIB_DeletePalette(hpal));
   GlobalFree(h);
+}
+
+/* The palette of an image is read from its block: a block shorter than the table its header
+   declares gives no palette (a 1x1 image of 44 bytes whose biClrUsed is 16384 once had 64 KiB
+   read past it). */
+TEST(DibBasic, PaletteOfABlockShorterThanItsTable)
+{
+  static const struct { int bits; DWORD used; SIZE_T block; bool palette; } cases[] = {
+    {1, 16384, 44, false}, {8, 0, 44, false}, {8, 300, 40 + 1024, true},
+    {4, 0, 48, false}, {4, 0, 40 + 64, true},
+  };
+  for (const auto &c : cases) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, c.block);
+    BITMAPINFOHEADER bi = Header(c.bits, c.used, 1, 1);
+    memcpy(GlobalLock(h), &bi, sizeof(bi));
+    GlobalUnlock(h);
+    HPALETTE hpal = ZRKI_DIB_CreatePalette(h);
+    EXPECT_EQ(c.palette, hpal != NULL) << "bits " << c.bits << " used " << c.used << " block " << c.block;
+    if (hpal)
+      DeleteObject(hpal);
+    GlobalFree(h);
+  }
 }
 
 TEST(DibBasic, InfoFillsDerivedFields)

@@ -1,5 +1,5 @@
-/* CRC-32 (reflected, polynomial 0xEDB88320) with the caller keeping the raw register, and the
-   triangle-to-triangle point transform. */
+/* CRC-32 (reflected, polynomial 0xEDB88320) with the caller keeping the raw register. (The
+   triangle-to-triangle point transform does its whole work in its export, exports_core.cpp.) */
 #include "zrkint.h"
 #include <stdio.h>
 #include <stdlib.h>

@@ -5,7 +5,7 @@
 #include "qvglobals.h"
 #include "bmp.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "codecdib.h"
 #include "msg.h"
 #include <stdlib.h>

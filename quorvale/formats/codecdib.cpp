@@ -2,7 +2,7 @@
    writers' output file (plain or buffered). */
 #include "codecdib.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "msg.h"
 #include "buffile.h"
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 /* The current load and save types and the load and save roads built on them. */
 #include "qvglobals.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include <stdio.h>
 
 static int s_loadType = -1;

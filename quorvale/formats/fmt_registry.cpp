@@ -2,7 +2,7 @@
    writers, the dialog filters and the format error box. */
 #include "qvglobals.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "msg.h"
 #include "host.h"
 #include <stdio.h>

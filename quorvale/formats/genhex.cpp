@@ -5,7 +5,7 @@
 #include "qvglobals.h"
 #include "genhex.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "buffile.h"
 #include "codecdib.h"
 #include "msg.h"

@@ -7,7 +7,7 @@
 #include "qvglobals.h"
 #include "gif.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "msg.h"
 #include "buffile.h"
 #include <stdlib.h>

@@ -6,7 +6,7 @@
 #include "qvglobals.h"
 #include "ico.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "codecdib.h"
 #include "msg.h"
 #include "batchrun.h"

@@ -8,7 +8,7 @@
 #include "iff.h"
 #include "fmt.h"
 #include "codecdib.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "buffile.h"
 #include "msg.h"
 #include <stdint.h>

@@ -6,7 +6,7 @@
 #include "qvglobals.h"
 #include "pct.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include <stdlib.h>
 #include <string.h>
 

@@ -6,7 +6,7 @@
 #include "ppm.h"
 #include "codecdib.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "msg.h"
 #include <stdio.h>
 #include <stdlib.h>

@@ -6,7 +6,7 @@
 #include "ras.h"
 #include "codecdib.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "msg.h"
 #include <stdlib.h>
 #include <string.h>

@@ -7,7 +7,7 @@
 #include "sgi.h"
 #include "codecdib.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "msg.h"
 #include <stdlib.h>
 #include <string.h>

@@ -5,7 +5,7 @@
 #include "qvglobals.h"
 #include "tga.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "buffile.h"
 #include "codecdib.h"
 #include "msg.h"

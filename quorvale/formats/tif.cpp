@@ -6,7 +6,7 @@
 #include "qvglobals.h"
 #include "tif.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "qvsettings.h"
 #include "codecdib.h"
 #include "msg.h"

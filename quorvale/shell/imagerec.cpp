@@ -10,7 +10,7 @@
 #include "status.h"
 #include "frame.h"
 #include "host.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "fmt.h"
 #include <stdlib.h>
 #include <string.h>

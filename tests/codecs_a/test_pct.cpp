@@ -6,7 +6,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "fmtio.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "pct.h"
 #include <algorithm>
 #include <array>

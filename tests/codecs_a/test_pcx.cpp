@@ -6,7 +6,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "fmtio.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "pcx.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "fmtio.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "tga.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "fmtio.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "settings.h"
 #include "tif.h"
 #include <tiffio.h>

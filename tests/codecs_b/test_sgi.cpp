@@ -4,7 +4,7 @@
 #include "cb_support.h"
 #include "fmt.h"
 #include "fmtio.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "sgi.h"
 
 namespace {

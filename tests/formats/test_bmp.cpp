@@ -5,7 +5,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "bmp.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "fmtio.h"
 #include <string.h>
 #include <string>

@@ -4,7 +4,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "bmp.h"
-#include "display.h"
+#include "loadinfo.h"
 #include <string.h>
 #include <string>
 #include <vector>

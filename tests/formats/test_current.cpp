@@ -3,7 +3,7 @@
 #include "qvt_support.h"
 #include "qvglobals.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include <string>
 
 namespace {

@@ -4,7 +4,7 @@
 #include "qvt_support.h"
 #include "qvglobals.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include <string.h>
 #include <string>
 

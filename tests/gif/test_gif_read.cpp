@@ -2,7 +2,7 @@
    (clear, width changes, the string being defined, a full table), the interlace order, and
    damaged files, each failing with its message without reading past its data. */
 #include "gif_test.h"
-#include "display.h"
+#include "loadinfo.h"
 
 using namespace giftest;
 

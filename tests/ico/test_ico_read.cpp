@@ -3,7 +3,7 @@
    256 pixels, and a table of damaged files, each failing with its message and no read past
    the data. */
 #include "ico_test.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "batch.h"
 #include "fmtdriver.h"
 

@@ -2,7 +2,7 @@
    worked by hand; damaged files, each failing with its message and no read outside its
    data; the load information; the LBM type. */
 #include "iff_test.h"
-#include "display.h"
+#include "loadinfo.h"
 
 using namespace ifftest;
 

@@ -10,7 +10,7 @@
 #include "imagewnd.h"
 #include "settings.h"
 #include "batch.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "fmt.h"
 
 namespace imwt {

@@ -2,7 +2,7 @@
 #include "fmtdriver.h"
 #include "qvglobals.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 
 namespace qvt {
 

@@ -1,4 +1,4 @@
-/* The close-time questions: whether the image windows may close, and closing them all. */
+/* The frame's close-time questions: whether the image windows may close, and closing them all. */
 #include "qvglobals.h"
 #include "frame.h"
 #include "status.h"

@@ -2,7 +2,7 @@
    "Loading..." popup with its progress gauge, drawn directly on every stage change so that it
    updates while a reader runs without pumping messages. */
 #include "qvglobals.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "fmt.h"
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 /* The load-information record and its "Loading..." popup: readers publish what they learn
    about a file field by field, and the image window made from the image copies the record. */
-#ifndef DISPLAY_H
-#define DISPLAY_H
+#ifndef LOADINFO_H
+#define LOADINFO_H
 
 /* Row labels and texts */
 #define IDS_DIS_SCALE100   19969

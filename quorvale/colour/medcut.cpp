@@ -528,8 +528,9 @@ BOOL MCT_MedianCutDIB(HDIB source, HDIB *out, int colours)
 
   const int show = s_progress;
   if (show) {
-    CLR_LoadText(s_dither ? IDS_CLR_MEDIAN_DITHER : IDS_CLR_MEDIAN, szScratchPath, 256);
-    CLR_ProgressOpen(szScratchPath);
+    char text[256];
+    CLR_LoadText(s_dither ? IDS_CLR_MEDIAN_DITHER : IDS_CLR_MEDIAN, text, sizeof(text));
+    CLR_ProgressOpen(text);
     CLR_ProgressRange(0, (WORD)(2 * src.height));
   }
   BOOL ok = MCT_Reduce(src.bits, dstBits, srcColors, dstColors, src.bpp, depth, src.width, src.height, colours);

@@ -17,9 +17,9 @@ extern BYTE bFontCharSet;
 extern HWND hwndFrame;
 extern HWND hwndMDIClient;
 extern HACCEL hAccelFrame;
-extern char szScratchPath[256];
 extern int nUserDrive, nProgramDrive;
-extern char szUserDir[128], szProgramDir[128];
+/* the folder the user started the program in, and the program's own (help is found there) */
+extern char szUserDir[MAX_PATH], szProgramDir[MAX_PATH];
 /* index i stands for the signed value i - 256 */
 extern int LumRed[512], LumGreen[512], LumBlue[512];
 extern BOOL bWin95Family;

@@ -256,8 +256,8 @@ static TIFF *OpenTiff(TIFIO *io, LPCSTR name, const char *mode)
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, (tmsize_t)FMT_MAX_IMAGE_BYTES);
   TIFFOpenOptionsSetErrorHandlerExtR(opts, ErrorProc, io);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, WarningProc, io);
-  lstrcpynA(szScratchPath, name ? name : "", sizeof(szScratchPath));
-  TIFF *tif = TIFFClientOpenExt(szScratchPath, mode, (thandle_t)io, ReadProc, WriteProc, SeekProc,
+  /* the library keeps its own copy of the name */
+  TIFF *tif = TIFFClientOpenExt(name ? name : "", mode, (thandle_t)io, ReadProc, WriteProc, SeekProc,
                                 CloseProc, SizeProc, MapProc, UnmapProc, opts);
   TIFFOpenOptionsFree(opts);
   return tif;

@@ -46,11 +46,10 @@ void FIL_Close(HWND window)
 
 FILE *FIL_FOpen(const char *path, const char *mode)
 {
-  /* a path that does not fit the scratch buffer is not opened under a cut name */
-  if (!path || strlen(path) >= sizeof(szScratchPath))
+  /* a path longer than the system's paths is not opened */
+  if (!path || strlen(path) >= MAX_PATH)
     return NULL;
-  lstrcpynA(szScratchPath, path, sizeof(szScratchPath));
-  return fopen(szScratchPath, mode);
+  return fopen(path, mode);
 }
 
 int FIL_GetFileSize(const char *path)

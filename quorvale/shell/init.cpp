@@ -145,8 +145,7 @@ BOOL MAI_RegisterClasses(void)
 
 BOOL MAI_CreateFrame(LPSTR, int show)
 {
-  lstrcpynA(szScratchPath, QV_PRODUCT_NAME, sizeof(szScratchPath));
-  hwndFrame = CreateWindowA("FrameClass", szScratchPath, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+  hwndFrame = CreateWindowA("FrameClass", QV_PRODUCT_NAME, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                             20, 20, CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL, hInst, NULL);
   if (!hwndFrame || !hwndMDIClient)
     return FALSE;
@@ -170,12 +169,13 @@ void MAI_InitMenuHandles(HWND frame)
 /* The program's own folder becomes current: the host library is looked for there. */
 static void EnterProgramDirectory(void)
 {
-  DWORD n = GetModuleFileNameA(NULL, szScratchPath, 255);
-  if (n == 0 || n >= 255)
+  char folder[MAX_PATH];
+  DWORD n = GetModuleFileNameA(NULL, folder, sizeof(folder));
+  if (n == 0 || n >= sizeof(folder))
     return;
-  szScratchPath[n] = 0;
-  *ZRK_UTI_SkipPath(szScratchPath) = 0;
-  DlgDirListA(hwndFrame, szScratchPath, 0, 0, 0);
+  folder[n] = 0;
+  *ZRK_UTI_SkipPath(folder) = 0;
+  DlgDirListA(hwndFrame, folder, 0, 0, 0);
 }
 
 /* The logo stays up for `wait` ms after `shown`, or until a mouse button is pressed. */

@@ -56,12 +56,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int sh
 {
   InstallTestBoxLog();
   nUserDrive = _getdrive();
-  if (!_getcwd(szUserDir, 127))
+  if (!_getcwd(szUserDir, sizeof(szUserDir)))
     szUserDir[0] = 0;
   if (!MAI_InitInstance(instance, previous, cmdLine, show))
     return 0;
   nProgramDrive = _getdrive();
-  if (!_getcwd(szProgramDir, 127))
+  if (!_getcwd(szProgramDir, sizeof(szProgramDir)))
     szProgramDir[0] = 0;
   /* file dialogs start where the user started the program */
   _chdrive(nUserDrive);

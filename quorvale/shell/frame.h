@@ -98,6 +98,8 @@
 #ifndef RC_INVOKED
 #include <windows.h>
 
+/* The whole run of the program from its entry: start-up, the message loop and the stop */
+int  MAI_Run(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int show);
 /* Start-up and stop */
 BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int show);
 BOOL MAI_RegisterClasses(void);

@@ -41,7 +41,8 @@ Program::~Program()
 
 bool Program::Start(const std::string &args, const std::string &boxLog)
 {
-  std::string exe = qvt::ExeDir() + "\\quorvale.exe";
+  /* the program behind the tests' own entry, which can log its boxes (boxlog_entry.cpp) */
+  std::string exe = qvt::ExeDir() + "\\quorvale_boxlog.exe";
   std::string cmd = "\"" + exe + "\" " + args;
   std::vector<char> line(cmd.begin(), cmd.end());
   line.push_back(0);

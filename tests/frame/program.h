@@ -1,4 +1,4 @@
-/* Starting quorvale.exe as a separate process and finding its windows. */
+/* Starting the program (quorvale_boxlog.exe) as a separate process and finding its windows. */
 #ifndef FRAME_TEST_PROGRAM_H
 #define FRAME_TEST_PROGRAM_H
 #include <windows.h>

@@ -1,4 +1,4 @@
-/* quorvale.exe as a separate process, driven by messages. */
+/* The program as a separate process, driven by messages. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "program.h"
@@ -13,6 +13,19 @@
 using qvf::Program;
 
 namespace {
+
+/* The box log is the tests' entry's: the shipped program knows nothing of it, so no
+   environment variable can silence its messages. */
+TEST(Program, ShippedProgramHasNoTestSeam)
+{
+  std::string shipped = qvt::ReadFileBytes(qvt::ExeDir() + "\\quorvale.exe");
+  std::string tests = qvt::ReadFileBytes(qvt::ExeDir() + "\\quorvale_boxlog.exe");
+  ASSERT_FALSE(shipped.empty());
+  ASSERT_FALSE(tests.empty());
+  EXPECT_EQ(std::string::npos, shipped.find("QV_TEST_BOXLOG"));
+  EXPECT_EQ(std::string::npos, shipped.find("QV_TEST_BOXANSWER"));
+  EXPECT_NE(std::string::npos, tests.find("QV_TEST_BOXLOG")) << "the name is searched as the entry spells it";
+}
 
 TEST(Program, FrameClassAndTitle)
 {

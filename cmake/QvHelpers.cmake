@@ -44,18 +44,6 @@ function(qv_import_library name orddef dllname)
   target_link_libraries(${name} INTERFACE ${out})
 endfunction()
 
-# The shared corpus of real files: beside the source tree, or beside the folder that holds it
-# (a worktree one level further down).
-if(NOT QV_CORPUS_DIR)
-  set(QV_CORPUS_DIR ${CMAKE_SOURCE_DIR}/../shared/corpus)
-  foreach(c ${CMAKE_SOURCE_DIR}/../shared/corpus ${CMAKE_SOURCE_DIR}/../../shared/corpus)
-    if(IS_DIRECTORY ${c})
-      get_filename_component(QV_CORPUS_DIR ${c} ABSOLUTE)
-      break()
-    endif()
-  endforeach()
-endif()
-
 # qv_add_test(<name> SOURCES ... LIBS ...): one test executable = one CTest test, run under
 # Wine through CMAKE_CROSSCOMPILING_EMULATOR.
 function(qv_add_test name)
@@ -73,6 +61,6 @@ function(qv_add_test name)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600
-      ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDLLOVERRIDES=mscoree,mshtml=;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_CORPUS=${QV_CORPUS_DIR}")
+      ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDLLOVERRIDES=mscoree,mshtml=;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()

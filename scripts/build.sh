@@ -3,15 +3,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+. scripts/deps.sh
 BUILD="${QV_BUILD_DIR:-$ROOT/build}"
 which=${1:-all}
 jobs=$(nproc)
 build_one() {
   local arch=$1
   local dir="$BUILD/$arch"
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
+  # configured once, and again whenever the dependency prefix changes
+  if [ ! -f "$dir/CMakeCache.txt" ] || ! grep -qx "QV_DEPS_ROOT:PATH=$QV_DEPS_ROOT" "$dir/CMakeCache.txt"; then
     cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEPS_ROOT="$QV_DEPS_ROOT" >/dev/null
   fi
   cmake --build "$dir" -j"$jobs"
 }

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the run need. Idempotent: a second run
 # does nothing but check. The cross-built libtiff and libjpeg-turbo live in a cache
-# prefix outside the work tree and are reused when present.
+# prefix outside the work tree (scripts/deps.sh) and are reused when present.
+# It runs the same as root or as a user with sudo: only the package installs and the
+# creation of the cache folder need root; sudo is then asked for those alone.
 set -euo pipefail
+. "$(dirname "$0")/deps.sh"
 
-CACHE_ROOT="${QV_CACHE:-/var/cache/quorvale-deps}"
-# The prefix is versioned: a build with other options goes to a new folder, so a machine
-# with an older cache ends with the current build and a build that is reading the old
-# folder at the same time is never disturbed. v2: libjpeg-turbo with its SIMD code (nasm).
-QV_DEPS_VERSION=v2
-CACHE="$CACHE_ROOT/$QV_DEPS_VERSION"
+CACHE="$QV_DEPS_ROOT"
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
+# sudo starts its command with a clean environment: the frontend is given on the command line
+APT="$SUDO env DEBIAN_FRONTEND=noninteractive apt-get"
 
 PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
  mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 cmake make
@@ -37,15 +37,19 @@ SRC
   need="$need __update"
 fi
 if [ -n "$need" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
+  $APT update -qq
   pk=$(echo "$need" | tr ' ' '\n' | grep -v '^__update$' | grep -v '^$' | tr '\n' ' ' || true)
   # wine32 must never come along: with it /usr/bin/wine picks the 32-bit loader
-  [ -z "$pk" ] || $SUDO apt-get install -y -qq --no-install-recommends $pk
+  [ -z "$pk" ] || $APT install -y -qq --no-install-recommends $pk
 fi
 if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q "install ok installed"; then
   echo "setup: wine32 is installed; removing it (this machine cannot run 32-bit code)"
-  $SUDO apt-get remove -y -qq wine32 || true
+  $APT remove -y -qq wine32 || true
+fi
+# The cache folder is made once (with root where its parent needs it) and belongs to whoever
+# runs this, so the source fetches and builds below need no root.
+if [ ! -d "$CACHE" ]; then
+  mkdir -p "$CACHE" 2>/dev/null || $SUDO install -d -o "$(id -u)" -g "$(id -g)" "$CACHE"
 fi
 
 # Cross-built static libraries, one prefix per target.

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Bitmaps written by ImageMagick, and for them and for the good files of the corpus the pixels
-# that ImageMagick decodes, as raw RGBA bytes: the independent reading that the reader's
-# pixels are compared with. Usage: fixtures.sh OUTDIR CORPUSDIR
+# Bitmaps written by ImageMagick, and for them and for the good files of the BMP suite the
+# pixels that ImageMagick decodes, as raw RGBA bytes: the independent reading that the
+# reader's pixels are compared with. Usage: make_fixtures.sh OUTDIR DATADIR (tests/data)
 set -eu
 out=$1
-corpus=$2
+data=$2
 mkdir -p "$out"
 cd "$out"
 src="-seed 7 -size 37x23 plasma:fractal"
@@ -20,8 +20,8 @@ convert $src -type TrueColor bmp2:im_os2_24.bmp
 for f in im_*.bmp; do
   convert "$f" -depth 8 "rgba:${f%.bmp}.rgba"
 done
-if [ -d "$corpus/bmpsuite/g" ]; then
-  for f in "$corpus"/bmpsuite/g/*.bmp; do
+if [ -d "$data/bmpsuite/g" ]; then
+  for f in "$data"/bmpsuite/g/*.bmp; do
     n=$(basename "$f" .bmp)
     convert "$f" -depth 8 "rgba:g_$n.rgba" 2>/dev/null || rm -f "g_$n.rgba"
   done

@@ -1,5 +1,5 @@
 /* Windows bitmaps: round trips at every depth and compression, pixels against ImageMagick's
-   reading, header variants, damaged files and the corpus. */
+   reading, header variants, damaged files and the BMP suite (tests/data). */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "qvglobals.h"
@@ -526,7 +526,7 @@ TEST(Bitmap, PixelsAgreeWithImageMagick)
   }
 }
 
-/* ---- the corpus ---- */
+/* ---- the BMP suite (tests/data/bmpsuite) ---- */
 
 static std::vector<std::string> FilesIn(const std::string &dir)
 {
@@ -542,11 +542,11 @@ static std::vector<std::string> FilesIn(const std::string &dir)
   return out;
 }
 
-TEST(Bitmap, CorpusGoodFiles)
+TEST(Bitmap, SuiteGoodFiles)
 {
-  std::string g = qvt::CorpusDir() + "\\bmpsuite\\g";
+  std::string g = qvt::DataDir() + "\\bmpsuite\\g";
   std::vector<std::string> files = FilesIn(g);
-  ASSERT_FALSE(files.empty()) << "no corpus at " << g;
+  ASSERT_FALSE(files.empty()) << "no BMP suite at " << g;
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   /* what the reader's own rules make of each good file */
   static const struct {
@@ -587,7 +587,7 @@ TEST(Bitmap, CorpusGoodFiles)
   }
 }
 
-TEST(Bitmap, CorpusEveryFileOpensOrFailsCleanly)
+TEST(Bitmap, SuiteEveryFileOpensOrFailsCleanly)
 {
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   const std::string readerMessages[] = {
@@ -597,7 +597,7 @@ TEST(Bitmap, CorpusEveryFileOpensOrFailsCleanly)
   };
   int seen = 0;
   for (const char *folder : {"g", "q", "b"}) {
-    std::string dir = qvt::CorpusDir() + "\\bmpsuite\\" + folder;
+    std::string dir = qvt::DataDir() + "\\bmpsuite\\" + folder;
     for (const std::string &f : FilesIn(dir)) {
       seen++;
       DibGuard out;

@@ -247,7 +247,11 @@ static std::string EnvPath(const char *name)
 }
 
 std::string SourceDir() { return EnvPath("QV_SOURCE_DIR"); }
-std::string CorpusDir() { return EnvPath("QV_CORPUS"); }
+std::string DataDir()
+{
+  std::string src = SourceDir();
+  return src.empty() ? src : src + "\\tests\\data";
+}
 
 std::string ExeDir()
 {

@@ -97,9 +97,10 @@ bool FileExists(const std::string &path);
    (the files a check after the test program reads: none may be left from an earlier run) */
 void EmptyFolder(const std::string &folder, const std::string &prefix);
 
-/* The source tree and the shared corpus as Windows paths ("" when unknown). */
+/* The source tree, and the real files of other programs that the tests read (tests/data), as
+   Windows paths ("" when unknown). */
 std::string SourceDir();
-std::string CorpusDir();
+std::string DataDir();
 /* The folder of the running test executable (where the DLLs are) */
 std::string ExeDir();
 /* Writes the codec library's folder (the test executable's own, where KVXN13.DLL is built)

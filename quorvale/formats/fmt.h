@@ -175,10 +175,14 @@ DWORD FMT_GetTypeId(int index);
 int   FMT_IndexFromTypeId(DWORD id);
 char *FMT_GetPluginPath(int index);
 
-/* Filters of the Open and Save As dialogs */
+/* Filters of the Open and Save As dialogs: "description\0*.ext\0" per type, then a closing
+   NUL. FMT_FilterBufferSize is the bytes either filter takes at most; a build writes within
+   `size` bytes (an entry that does not fit is left out with all after it) and gives the count
+   of entries, with their type ids in `ids` (room for one per type). A NULL buffer only
+   counts. */
 DWORD FMT_FilterBufferSize(void);
-WORD  FMT_BuildOpenFilter(char *buffer, DWORD *ids);
-WORD  FMT_BuildSaveFilter(char *buffer, DWORD *ids);
+WORD  FMT_BuildOpenFilter(char *buffer, DWORD size, DWORD *ids);
+WORD  FMT_BuildSaveFilter(char *buffer, DWORD size, DWORD *ids);
 
 /* A reader's question whether to go on loading a damaged file (string 1296 or the codec's
    own): TRUE to go on. A No during the program's batch run also asks whether to cancel the

@@ -268,28 +268,45 @@ char *FMT_GetPluginPath(int index)
   return t ? t->dll : NULL;
 }
 
-DWORD FMT_FilterBufferSize(void)
+/* The bytes of one entry, "description\0*.ext\0" */
+static size_t EntryBytes(const FILETYPE *t)
 {
-  return (DWORD)(FMT_GetLastIndex() * 128);
+  return strlen(t->desc ? t->desc : "") + 1 + 2 + strlen(t->ext) + 1;
 }
 
-/* Appends "description\0*.ext\0" for each type taken, then the closing NUL. */
-static WORD BuildFilter(char *buffer, DWORD *ids, BOOL (*take)(int))
+DWORD FMT_FilterBufferSize(void)
+{
+  /* every type's entry and the closing NUL: enough for either filter, whatever the lengths
+     of the descriptions (plug-in types bring their own) */
+  unsigned long long size = 1;
+  for (int i = 0; i < s_count; i++)
+    size += EntryBytes(&s_types[i]);
+  return size > 0x7FFFFFFF ? 0x7FFFFFFF : (DWORD)size;
+}
+
+/* Appends "description\0*.ext\0" for each type taken, then the closing NUL, within `size`
+   bytes: an entry that does not fit is left out with all after it. */
+static WORD BuildFilter(char *buffer, DWORD size, DWORD *ids, BOOL (*take)(int))
 {
   WORD count = 0;
   char *p = buffer;
+  size_t room = buffer && size > 0 ? size - 1 : 0;   /* the closing NUL is kept aside */
   for (int i = 0; i < s_count; i++) {
     if (!take(i))
       continue;
-    count++;
     if (p) {
+      size_t need = EntryBytes(&s_types[i]);
+      if (need > room)
+        break;
       const char *d = s_types[i].desc ? s_types[i].desc : "";
       size_t n = strlen(d) + 1;
       memcpy(p, d, n);
       p += n;
-      n = (size_t)sprintf(p, "*.%s", s_types[i].ext) + 1;
+      n = (size_t)snprintf(p, room - n, "*.%s", s_types[i].ext) + 1;
       p += n;
+      room -= need;
     }
+    count++;
     if (ids)
       *ids++ = s_types[i].id;
   }
@@ -301,14 +318,14 @@ static WORD BuildFilter(char *buffer, DWORD *ids, BOOL (*take)(int))
 static BOOL TakeForOpen(int i) { return FMT_HasLoader(i) && !FMT_IsLoaderUnavailable(i); }
 static BOOL TakeForSave(int i) { return FMT_HasSaver(i) && !FMT_IsSaverUnavailable(i); }
 
-WORD FMT_BuildOpenFilter(char *buffer, DWORD *ids)
+WORD FMT_BuildOpenFilter(char *buffer, DWORD size, DWORD *ids)
 {
-  return BuildFilter(buffer, ids, TakeForOpen);
+  return BuildFilter(buffer, size, ids, TakeForOpen);
 }
 
-WORD FMT_BuildSaveFilter(char *buffer, DWORD *ids)
+WORD FMT_BuildSaveFilter(char *buffer, DWORD size, DWORD *ids)
 {
-  return BuildFilter(buffer, ids, TakeForSave);
+  return BuildFilter(buffer, size, ids, TakeForSave);
 }
 
 void FMT_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, int rowBytes,

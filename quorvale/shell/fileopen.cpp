@@ -230,7 +230,7 @@ BOOL FIL_OpenDialog(char *name, int *type)
     free(ids);
     return FALSE;
   }
-  WORD entries = FMT_BuildOpenFilter(filter, ids);
+  WORD entries = FMT_BuildOpenFilter(filter, filterSize, ids);
   /* a type without an Open entry starts the dialog on the first one */
   DWORD initial = FIL_FilterEntryOf(ids, entries, FMT_GetTypeId(*type));
   char ext[8] = "";

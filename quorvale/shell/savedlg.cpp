@@ -313,7 +313,7 @@ BOOL FIL_SaveDialog(char *name, int *type, WORD *options)
     s_ids = NULL;
     return FALSE;
   }
-  s_entries = FMT_BuildSaveFilter(filter, s_ids);
+  s_entries = FMT_BuildSaveFilter(filter, filterSize, s_ids);
   DWORD initial = FIL_FilterEntryOf(s_ids, s_entries, FMT_GetTypeId(*type));
   s_type = TypeOfEntry(initial);
   char ext[8] = "";

@@ -208,14 +208,14 @@ TEST(Registry, AppendedTypesComeAfterTheBuiltinOnes)
   EXPECT_EQ("Illegal XYZ File -- Bad Header", rec.boxes[0].text);
 
   /* filters: the plug-in entries follow the built-in ones */
-  DWORD open = FMT_BuildOpenFilter(NULL, NULL), save = FMT_BuildSaveFilter(NULL, NULL);
+  DWORD open = FMT_BuildOpenFilter(NULL, 0, NULL), save = FMT_BuildSaveFilter(NULL, 0, NULL);
   DWORD ids[64];
   std::string buf(FMT_FilterBufferSize(), '\x7f');
-  WORD n = FMT_BuildOpenFilter(&buf[0], ids);
+  WORD n = FMT_BuildOpenFilter(&buf[0], (DWORD)buf.size(), ids);
   EXPECT_EQ(open, n);
   EXPECT_EQ(500u, ids[n - 2]);
   EXPECT_EQ(501u, ids[n - 1]);
-  n = FMT_BuildSaveFilter(&buf[0], ids);
+  n = FMT_BuildSaveFilter(&buf[0], (DWORD)buf.size(), ids);
   EXPECT_EQ(save, n);
   EXPECT_EQ(500u, ids[n - 1]) << "only the plug-in with a saver";
 }
@@ -242,20 +242,24 @@ TEST(Registry, Filters)
   }
   static const struct {
     const char *what;
-    WORD (*build)(char *, DWORD *);
+    WORD (*build)(char *, DWORD, DWORD *);
     std::vector<int> *expect;
   } cases[] = {
     {"open", FMT_BuildOpenFilter, &openIdx},
     {"save", FMT_BuildSaveFilter, &saveIdx},
   };
-  EXPECT_EQ(35u * 128u, FMT_FilterBufferSize());
+  /* the buffer size is measured: every type's entry and the closing NUL */
+  size_t all = 1;
+  for (const Row &r : kRows)
+    all += strlen(r.desc) + 1 + 2 + strlen(r.ext) + 1;
+  EXPECT_EQ(all, FMT_FilterBufferSize());
   for (const auto &c : cases) {
-    WORD count = c.build(NULL, NULL);
+    WORD count = c.build(NULL, 0, NULL);
     ASSERT_EQ(c.expect->size(), count) << c.what;
     std::string buf(FMT_FilterBufferSize(), '\x7f');
     DWORD ids[64];
     memset(ids, 0xAB, sizeof(ids));
-    EXPECT_EQ(count, c.build(&buf[0], ids)) << c.what;
+    EXPECT_EQ(count, c.build(&buf[0], (DWORD)buf.size(), ids)) << c.what;
     std::vector<std::string> strings = FilterStrings(buf.data());
     ASSERT_EQ(2u * count, strings.size()) << c.what;
     for (WORD i = 0; i < count; i++) {
@@ -265,13 +269,50 @@ TEST(Registry, Filters)
       EXPECT_EQ(r.id, ids[i]) << c.what << " entry " << i;
     }
     EXPECT_EQ(0xABABABABu, ids[count]) << c.what << ": nothing written past the ids";
-    EXPECT_EQ(c.build(NULL, NULL), c.build(&buf[0], NULL)) << c.what;
+    EXPECT_EQ(c.build(NULL, 0, NULL), c.build(&buf[0], (DWORD)buf.size(), NULL)) << c.what;
   }
   /* the auto-detect type leads the open filter */
   std::string buf(FMT_FilterBufferSize(), 0);
-  FMT_BuildOpenFilter(&buf[0], NULL);
+  FMT_BuildOpenFilter(&buf[0], (DWORD)buf.size(), NULL);
   EXPECT_EQ("* - List all files", std::string(buf.c_str()));
   EXPECT_EQ("*.*", std::string(buf.c_str() + strlen(buf.c_str()) + 1));
+}
+
+/* Plug-in types bring descriptions of any length: the measured buffer holds both filters,
+   and a build into a buffer too small for them writes nothing past it (the buffers end at a
+   guard page). */
+TEST(Registry, FiltersOfLongDescriptions)
+{
+  TableGuard guard;
+  BYTE caps[6];
+  FMT_SetCaps(caps, 0, 0, 9, 0, 9, 0);
+  const std::string longDesc(2000, 'd');
+  for (DWORD id = 600; id < 604; id++)
+    FMT_AddType(FTK_IMAGE, "LNG", longDesc.c_str(), FMT_PluginLoader, FMT_PluginSaver,
+                FMT_ValidatePlugin, caps, "Z:\\nowhere\\qvplug.dll", id);
+  static const struct {
+    const char *what;
+    WORD (*build)(char *, DWORD, DWORD *);
+  } builds[] = {{"open", FMT_BuildOpenFilter}, {"save", FMT_BuildSaveFilter}};
+  for (const auto &c : builds) {
+    WORD count = c.build(NULL, 0, NULL);
+    DWORD size = FMT_FilterBufferSize();
+    qvt::Guarded whole(std::string(size, '\x7f'));
+    DWORD ids[64];
+    EXPECT_EQ(count, c.build((char *)whole.data(), size, ids)) << c.what;
+    std::vector<std::string> strings = FilterStrings((const char *)whole.data());
+    ASSERT_EQ(2u * count, strings.size()) << c.what;
+    EXPECT_EQ(longDesc, strings[2 * count - 2]) << c.what;
+    EXPECT_EQ(603u, ids[count - 1]) << c.what;
+    /* room for all but the last long entry */
+    DWORD shortSize = size - 1000;
+    qvt::Guarded part(std::string(shortSize, '\x7f'));
+    WORD fitted = c.build((char *)part.data(), shortSize, ids);
+    EXPECT_LT(fitted, count) << c.what;
+    EXPECT_EQ(2u * fitted, FilterStrings((const char *)part.data()).size()) << c.what;
+    EXPECT_EQ(0, c.build((char *)part.data(), 1, NULL)) << c.what << ": room for the closing NUL only";
+    EXPECT_EQ(0, part.data()[0]) << c.what;
+  }
 }
 
 TEST(Registry, CapabilitiesAndIds)

@@ -1,0 +1,236 @@
+/* The small window-class layer that the plug-ins' dialogs derive from: a window, a modal
+   dialog from a template, a modal property sheet with its pages over the common controls,
+   dialog data exchange for checks, radio groups and texts with a length limit, and thin
+   wrappers of the controls the pages drive.
+
+   Messages reach a dialog through virtual handlers: OnCommand, OnNotify, OnHScroll and, for
+   anything else, OnMessage. Data exchange runs through DoDataExchange: UpdateData(FALSE) fills
+   the controls, UpdateData(TRUE) reads them back and returns FALSE when a check failed (the
+   failing control then has the focus). Templates are taken from the resource module, which
+   each module that links this layer sets once at start-up. */
+#ifndef QVMFC_H
+#define QVMFC_H
+
+#include <windows.h>
+#include <commctrl.h>
+
+/* The module whose resources (dialog templates, strings) the classes load. */
+HINSTANCE AfxGetResourceHandle(void);
+void      AfxSetResourceHandle(HINSTANCE module);
+
+/* The module's one application object: it records the module's instance handle when the
+   module starts and is told when the module is unloaded. The module's DllMain passes its
+   attach and detach notifications to AfxDllMain. */
+class CWinApp {
+public:
+  CWinApp();
+  virtual ~CWinApp();
+  virtual BOOL InitInstance();
+  virtual int  ExitInstance();
+  HINSTANCE m_hInstance;
+};
+CWinApp *AfxGetApp(void);
+BOOL AfxDllMain(HINSTANCE module, DWORD reason);
+
+class CWnd {
+public:
+  CWnd();
+  virtual ~CWnd();
+  HWND m_hWnd;
+
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  void Attach(HWND hwnd) { m_hWnd = hwnd; }
+  HWND Detach() { HWND h = m_hWnd; m_hWnd = NULL; return h; }
+
+  HWND    GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+  LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const
+  {
+    return ::SendMessageA(m_hWnd, msg, wParam, lParam);
+  }
+  LRESULT SendDlgItemMessage(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const
+  {
+    return ::SendDlgItemMessageA(m_hWnd, id, msg, wParam, lParam);
+  }
+  BOOL EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
+  BOOL ShowWindow(int show) { return ::ShowWindow(m_hWnd, show); }
+  BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+  void SetWindowText(LPCSTR text) { ::SetWindowTextA(m_hWnd, text); }
+  int  GetWindowText(LPSTR text, int size) const { return ::GetWindowTextA(m_hWnd, text, size); }
+  HWND SetFocus() { return ::SetFocus(m_hWnd); }
+  /* Enables or shows a child control; an id without a control does nothing. */
+  void EnableDlgItem(int id, BOOL enable);
+  void ShowDlgItem(int id, BOOL show);
+  void SetDlgItemText(int id, LPCSTR text) { ::SetDlgItemTextA(m_hWnd, id, text); }
+  int  GetDlgItemText(int id, LPSTR text, int size) const
+  {
+    return (int)::GetDlgItemTextA(m_hWnd, id, text, size);
+  }
+  void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
+  UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+  /* Checks `check` and clears the other radios of first..last. */
+  void CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
+  int  MessageBox(LPCSTR text, LPCSTR caption = NULL, UINT type = MB_OK);
+  void CenterWindow(HWND over = NULL);
+
+private:
+  CWnd(const CWnd &);
+  CWnd &operator=(const CWnd &);
+};
+
+/* Controls, attached to a dialog's child window by DDX_Control. */
+class CButton : public CWnd {
+public:
+  int  GetCheck() const { return (int)SendMessage(BM_GETCHECK); }
+  void SetCheck(int check) { SendMessage(BM_SETCHECK, check); }
+};
+
+class CEdit : public CWnd {
+public:
+  void LimitText(int chars) { SendMessage(EM_LIMITTEXT, chars); }
+};
+
+class CSliderCtrl : public CWnd {
+public:
+  void SetRange(int low, int high, BOOL redraw = FALSE)
+  {
+    SendMessage(TBM_SETRANGE, redraw, MAKELPARAM(low, high));
+  }
+  void SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
+  int  GetPos() const { return (int)SendMessage(TBM_GETPOS); }
+};
+
+class CSpinButtonCtrl : public CWnd {
+public:
+  void SetRange(int low, int high) { SendMessage(UDM_SETRANGE, 0, MAKELPARAM(high, low)); }
+  int  SetPos(int pos) { return (int)(short)LOWORD(SendMessage(UDM_SETPOS, 0, MAKELPARAM(pos, 0))); }
+  /* The position; the low word only (the high word flags a buddy text out of range). */
+  int  GetPos() const { return (int)(short)LOWORD(SendMessage(UDM_GETPOS)); }
+};
+
+class CDialog;
+
+/* One run of data exchange over a dialog's controls. */
+class CDataExchange {
+public:
+  CDataExchange(CDialog *dialog, BOOL save);
+  BOOL     m_bSaveAndValidate;   /* TRUE: controls -> members; FALSE: members -> controls */
+  CDialog *m_pDlgWnd;
+  HWND     m_hWndLastControl;    /* the control of the last exchange, focused on failure */
+  BOOL     m_bFailed;            /* a check failed: later exchanges do nothing */
+  /* The child control of that id, remembered as the last control; NULL (and the exchange
+     failed) when the dialog has none. */
+  HWND PrepareCtrl(int id);
+  /* Marks the exchange failed; UpdateData then puts the focus on the last control. */
+  void Fail();
+};
+
+/* Attaches the control to its window on the first exchange. */
+void DDX_Control(CDataExchange *dx, int id, CWnd &control);
+/* Check box: 0 unchecked, 1 checked, 2 indeterminate. */
+void DDX_Check(CDataExchange *dx, int id, int &value);
+/* Radio group starting at `firstId` and running to the next control with WS_GROUP: the index
+   of the checked button, -1 when none is checked. */
+void DDX_Radio(CDataExchange *dx, int firstId, int &value);
+/* Text into a buffer of `size` bytes (the terminator included). */
+void DDX_Text(CDataExchange *dx, int id, LPSTR text, int size);
+/* Limit of the last text exchanged: filling limits the edit control to `maxChars`; reading
+   fails, with a message, when the text is longer. */
+void DDV_MaxChars(CDataExchange *dx, LPCSTR text, int maxChars);
+
+class CDialog : public CWnd {
+public:
+  explicit CDialog(UINT templateId, HWND parent = NULL);
+  virtual ~CDialog();
+
+  /* Runs the dialog modally: IDOK, IDCANCEL, another EndDialog code, or -1 when the
+     template is missing. */
+  virtual INT_PTR DoModal();
+  void EndDialog(int result);
+  BOOL UpdateData(BOOL save = TRUE);
+
+  UINT m_nIDTemplate;
+  HWND m_hWndParent;
+
+protected:
+  /* Default: fills the controls; returns TRUE to let the system set the focus. */
+  virtual BOOL OnInitDialog();
+  virtual void DoDataExchange(CDataExchange *dx);
+  /* Default: reads the controls and ends with IDOK when that succeeds. */
+  virtual void OnOK();
+  virtual void OnCancel();
+  /* WM_COMMAND other than OK and Cancel; TRUE when handled. */
+  virtual BOOL OnCommand(UINT id, UINT code, HWND control);
+  /* WM_NOTIFY; TRUE when handled, with the result in *result. */
+  virtual BOOL OnNotify(NMHDR *hdr, LRESULT *result);
+  virtual void OnHScroll(UINT code, UINT pos, HWND bar);
+  /* Any other message; TRUE when handled, with the result in *result. */
+  virtual BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+
+  /* The message handling shared by dialogs and pages; TRUE when handled. */
+  BOOL Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  /* Returns a dialog-procedure result, setting DWLP_MSGRESULT for handled messages */
+  static INT_PTR Answer(HWND hwnd, UINT msg, BOOL handled, LRESULT result);
+
+  friend class CPropertySheet;
+};
+
+class CPropertySheet;
+
+class CPropertyPage : public CDialog {
+public:
+  explicit CPropertyPage(UINT templateId);
+  virtual ~CPropertyPage();
+
+  CPropertySheet *GetSheet() const { return m_pSheet; }
+
+protected:
+  /* The page becomes the current one; FALSE refuses. */
+  virtual BOOL OnSetActive();
+  /* The page is left (another tab, or OK): default reads the controls, FALSE keeps it. */
+  virtual BOOL OnKillActive();
+  /* OK: every page whose window exists, after the current page was left. FALSE keeps the
+     sheet open. The default calls OnOK. */
+  virtual BOOL OnApply();
+  /* Default: nothing. */
+  virtual void OnOK();
+  /* Cancel: every page whose window exists. Default: nothing. */
+  virtual void OnCancel();
+
+  static INT_PTR CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+  CPropertySheet *m_pSheet;
+  friend class CPropertySheet;
+};
+
+class CPropertySheet : public CWnd {
+public:
+  /* `caption` is copied; `parent` owns the modal sheet (NULL for none). */
+  explicit CPropertySheet(LPCSTR caption, HWND parent = NULL, UINT selectPage = 0);
+  virtual ~CPropertySheet();
+
+  void AddPage(CPropertyPage *page);
+  int  GetPageCount() const { return m_nPages; }
+  CPropertyPage *GetPage(int index) const;
+  CPropertyPage *GetActivePage() const;
+
+  /* IDOK when the sheet closed with OK, IDCANCEL otherwise, -1 when it could not be shown. */
+  virtual INT_PTR DoModal();
+
+protected:
+  /* The sheet's window exists and its first page is shown. Default: centred on its owner. */
+  virtual void OnInitDialog();
+
+private:
+  enum { kMaxPages = 16 };
+  char m_caption[128];
+  HWND m_hWndParent;
+  UINT m_nStartPage;
+  CPropertyPage *m_pages[kMaxPages];
+  int m_nPages;
+  static int CALLBACK SheetCallback(HWND hwnd, UINT msg, LPARAM lParam);
+  static CPropertySheet *s_pCreating;
+};
+
+#endif

@@ -1,0 +1,96 @@
+/* The module state, the application object and the plain window wrapper. */
+#include "qvmfc.h"
+
+static HINSTANCE s_resources;
+static CWinApp *s_app;
+
+HINSTANCE AfxGetResourceHandle(void)
+{
+  return s_resources ? s_resources : GetModuleHandleA(NULL);
+}
+
+void AfxSetResourceHandle(HINSTANCE module)
+{
+  s_resources = module;
+}
+
+CWinApp::CWinApp() : m_hInstance(NULL)
+{
+  s_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+  if (s_app == this)
+    s_app = NULL;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::ExitInstance() { return 0; }
+
+CWinApp *AfxGetApp(void)
+{
+  return s_app;
+}
+
+BOOL AfxDllMain(HINSTANCE module, DWORD reason)
+{
+  if (reason == DLL_PROCESS_ATTACH) {
+    AfxSetResourceHandle(module);
+    if (s_app) {
+      s_app->m_hInstance = module;
+      return s_app->InitInstance();
+    }
+  } else if (reason == DLL_PROCESS_DETACH) {
+    if (s_app)
+      s_app->ExitInstance();
+  }
+  return TRUE;
+}
+
+CWnd::CWnd() : m_hWnd(NULL) {}
+CWnd::~CWnd() {}
+
+void CWnd::EnableDlgItem(int id, BOOL enable)
+{
+  if (HWND h = ::GetDlgItem(m_hWnd, id))
+    ::EnableWindow(h, enable);
+}
+
+void CWnd::ShowDlgItem(int id, BOOL show)
+{
+  if (HWND h = ::GetDlgItem(m_hWnd, id))
+    ::ShowWindow(h, show ? SW_SHOW : SW_HIDE);
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type)
+{
+  /* the mouse is free while the box is up */
+  ReleaseCapture();
+  return ::MessageBoxA(m_hWnd, text, caption, type);
+}
+
+void CWnd::CenterWindow(HWND over)
+{
+  if (!m_hWnd)
+    return;
+  if (!over)
+    over = ::GetWindow(m_hWnd, GW_OWNER);
+  RECT work, self, around;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  ::GetWindowRect(m_hWnd, &self);
+  if (!over || !::IsWindowVisible(over) || ::IsIconic(over) || !::GetWindowRect(over, &around))
+    around = work;
+  int w = self.right - self.left, h = self.bottom - self.top;
+  int x = (around.left + around.right - w) / 2, y = (around.top + around.bottom - h) / 2;
+  /* keep the whole window on the work area where it fits */
+  if (x + w > work.right)
+    x = work.right - w;
+  if (y + h > work.bottom)
+    y = work.bottom - h;
+  if (x < work.left)
+    x = work.left;
+  if (y < work.top)
+    y = work.top;
+  ::SetWindowPos(m_hWnd, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -1,0 +1,29 @@
+/* Driving modal windows from a test: a thread timer runs the steps in order while the modal
+   loop runs (each step is retried on the next tick until it returns true); past the time
+   limit it cancels whatever is up, so a test cannot hang. */
+#ifndef QVJT_MODAL_H
+#define QVJT_MODAL_H
+#include <windows.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvjt {
+
+typedef std::function<bool()> Step;
+
+/* Runs `modal` with the steps; *done tells whether every step ran. */
+INT_PTR RunModal(const std::function<INT_PTR()> &modal, const std::vector<Step> &steps,
+                 bool *done);
+/* The visible top-level window of this thread with that caption, or NULL */
+HWND FindCaption(const char *caption);
+/* Text of a child control */
+std::string ItemText(HWND dialog, int id);
+/* Clicks a button: posted, takes effect before the next step */
+void Click(HWND dialog, int id);
+/* Sets a control's text and tells the parent (posted) that the focus left it */
+void TypeAndLeave(HWND dialog, int id, const char *text);
+
+}  // namespace qvjt
+
+#endif

@@ -1,7 +1,7 @@
 # Small helpers shared by every folder.
 
 # qv_export_defs(<target-prefix> <folder>): reads every <folder>/*.exp (lines "ORDINAL NAME",
-# '#' comments) and writes two .def files: <prefix>.def with every export by name at its
+# or "- NAME" for an export with no fixed ordinal, '#' comments) and writes two .def files: <prefix>.def with every export by name at its
 # ordinal (linked into the DLL), and <prefix>_ord.def with the same entries NONAME, from
 # which the import library is made so that consumers bind by ordinal.
 function(qv_export_defs prefix folder dllname outvar_def outvar_orddef)
@@ -14,6 +14,12 @@ function(qv_export_defs prefix folder dllname outvar_def outvar_orddef)
     foreach(l ${lines})
       string(STRIP "${l}" l)
       if(l STREQUAL "" OR l MATCHES "^#")
+        continue()
+      endif()
+      if(l MATCHES "^-[ \t]+([A-Za-z0-9_]+)$")
+        # an export with no fixed ordinal: consumers import it by name
+        set(named "${named}  ${CMAKE_MATCH_1}\n")
+        set(noname "${noname}  ${CMAKE_MATCH_1}\n")
         continue()
       endif()
       if(NOT l MATCHES "^([0-9]+)[ \t]+([A-Za-z0-9_]+)$")

@@ -1,33 +1,73 @@
 /* The host library bridge: IMGHOST at run time, and format plug-in DLLs loaded for single
-   calls. The plug-in calls are here; what IMGHOST itself does is still to come, and its
-   entries answer as a program without IMGHOST does. */
+   calls; and the frame's host-service messages through which IMGHOST and the plug-ins reach
+   the program. */
 #ifndef HOST_H
 #define HOST_H
 #include <windows.h>
 #include "zrklib.h"
+#include "qvhost.h"
+#include "qvplugin.h"
 
-/* Each loads the plug-in DLL by its full path, calls its QV_Fmt_Load, QV_Fmt_Save or
-   QV_Fmt_Validate and frees it again; 0 when the DLL or the export is missing. */
-BOOL HST_PluginLoad(LPCSTR dll, LPCSTR file, HDIB *out);
-BOOL HST_PluginSave(LPCSTR dll, LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits);
-BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file);
+/* ---- the bridge (host.cpp) ---- */
 
-/* Image windows and IMGHOST: every message of an image window is offered first (2 = handled,
-   *result holds the answer; 0 otherwise, and always without IMGHOST), and IMGHOST hears of a
-   window's image being attached or its records freed. */
+/* Start-up: loads IMGHOST.DLL from the current folder (the program's own then) and calls its
+   LIB_InitImageLib with the logo flag; without both message handlers it is freed again. The
+   caller repaints the status bars after it. */
+void HST_LoadHostLibrary(int logo);
+/* After the logo window closed (only when it was shown) */
+void HST_FinishHostLibrary(void);
+/* The frame's WM_DESTROY and WM_ENDSESSION */
+void HST_FreeHostLibrary(void);
+BOOL HST_IsLoaded(void);
+
+/* Every message of the frame and of an image window is offered to IMGHOST first: 2 = handled,
+   *result holds the answer; 0 otherwise, and always without IMGHOST. */
+int HST_FrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
 int HST_ImageMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+
+/* IMGHOST hears of a window's image being attached or changed, its records freed, and its
+   file loaded, saved or renamed; 0 without IMGHOST or the entry */
 LRESULT HST_NotifyChange(HWND hwnd);
 LRESULT HST_NotifyDelete(HWND hwnd, HDIB hdib);
-/* IMGHOST hears of a window's file being loaded, saved or renamed */
 LRESULT HST_NotifyLoad(HWND hwnd, LPCSTR path);
 LRESULT HST_NotifySave(HWND hwnd, LPCSTR path);
 LRESULT HST_NotifyRename(HWND hwnd, LPCSTR path);
 
-/* IMGHOST's start (logo 1 while the logo shows), its finishing call after the logo wait, its
-   release at the stop, and its frame message handler (2 = consumed, *result the answer) */
-void HST_LoadHostLibrary(int logo);
-void HST_FinishHostLibrary(void);
-void HST_FreeHostLibrary(void);
-int  HST_FrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+/* IMGHOST's function (image) plug-ins, for System Information: 0 / NULL without IMGHOST */
+WORD    HST_CountFunctionDLLs(void);
+HMODULE HST_GetFunctionDLLHandle(WORD index);
+
+/* Each loads the plug-in DLL by its full path, calls its QV_Fmt_Load, QV_Fmt_Save or
+   QV_Fmt_Validate with IMGHOST's module first (NULL without IMGHOST) and frees it again; 0
+   when the DLL or the export is missing. */
+BOOL HST_PluginLoad(LPCSTR dll, LPCSTR file, HDIB *out);
+BOOL HST_PluginSave(LPCSTR dll, LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits);
+BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file);
+
+/* ---- the host-service messages (hostsvc.cpp) ---- */
+
+/* A host-service message (QVM_BASE to QVM_LAST) reaching the frame: TRUE with *result set
+   when the number has a handler, FALSE for the numbers that go to the default frame
+   processing. */
+BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+
+/* 1 when `hwnd` is an image window of this program ("GenericWClass" of this thread) */
+BOOL HSV_IsImageWindow(HWND hwnd);
+/* The compressed flag a save keeps: 0 when compression is asked at a depth of 1, 4, 8, 16,
+   24 or 32 bits whose capability byte of the type has neither CAPS_COMPRESS nor
+   CAPS_COMPRESSED; otherwise the flag as asked. */
+DWORD HSV_SaveCompressedFlag(int typeIndex, DWORD compressed, DWORD bits);
+/* A plug-in's type record read for registration: each text ends inside its field (the
+   extension keeps at most 3 characters, the description 79); FALSE when the module path has
+   no end inside its 128 bytes or is empty, for a cut path would name another file. */
+struct HSV_FORMAT {
+  char ext[4];
+  char desc[80];
+  char path[128];
+  BYTE caps[6];
+  BOOL canLoad, canSave;
+  DWORD typeId;
+};
+BOOL HSV_ReadFormatInfo(const QV_FMTINFO *info, HSV_FORMAT *out);
 
 #endif

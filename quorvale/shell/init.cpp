@@ -255,6 +255,7 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
   STA_Create(hwndFrame);
   STA_InitMenuHelp();
   HST_LoadHostLibrary(logo ? 1 : 0);
+  STA_Refresh(1);
   BMP_RegisterClass();
   GRP_RegisterClass();
   SET_RegisterAssociations();

@@ -1,7 +1,6 @@
 /* Declarations of operations whose modules have not landed yet; their temporary definitions
    are in pending.cpp. Each owner moves its declarations into its own header and deletes its
-   definitions there when it lands the real ones. (The host library's entries are declared in
-   host.h; their stand-ins are in pending.cpp too.) */
+   definitions there when it lands the real ones. */
 #ifndef PENDING_H
 #define PENDING_H
 #include <windows.h>

@@ -5,6 +5,7 @@
 #include "qvglobals.h"
 #include "msg.h"
 #include "fmt.h"
+#include "host.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -23,11 +24,6 @@ static LONG s_pageStatus;
 static int  s_copies = 1;
 static char s_driver[64];
 static int  s_haveDriver;
-
-/* ---- function plug-ins: the program runs without the host library, which is what loads
-   them, so none are ever loaded. These two stand for the host bridge's count and handle. ---- */
-static int SysCountFunctionDLLs(void) { return 0; }
-static HMODULE SysGetFunctionDLLHandle(int) { return NULL; }
 
 /* ---- the plain print dialog and the job, kept here until the print module exists ---- */
 
@@ -235,7 +231,7 @@ static void SysFill(HWND dlg)
   SetString(dlg, IDC_SYS_CODEPAGE, SYS_CodePageString(GetKBCodePage()));
   SetString(dlg, IDC_SYS_KBTYPE, SYS_KeyboardString(GetKeyboardType(0), GetKeyboardType(1)));
 
-  snprintf(s_text, sizeof(s_text), "%d", SysCountFunctionDLLs());
+  snprintf(s_text, sizeof(s_text), "%d", HST_CountFunctionDLLs());
   SetText(dlg, IDC_SYS_FUNCDLLS, s_text);
   snprintf(s_text, sizeof(s_text), "%d", SysFormatDllCount());
   SetText(dlg, IDC_SYS_FMTDLLS, s_text);
@@ -363,9 +359,9 @@ INT_PTR CALLBACK SYS_ListProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
     } else {
       LoadText(IDS_SYS_LIST_FUNCS);
       SetWindowTextA(dlg, s_text);
-      int count = SysCountFunctionDLLs();
+      int count = HST_CountFunctionDLLs();
       for (int i = 0; i < count; i++) {
-        HMODULE m = SysGetFunctionDLLHandle(i);
+        HMODULE m = HST_GetFunctionDLLHandle((WORD)i);
         char name[MAX_PATH];
         if (m && GetModuleFileNameA(m, name, sizeof(name)) > 0) {
           name[sizeof(name) - 1] = 0;
@@ -486,9 +482,9 @@ static void SysEmitSections(SysSink *sink, HWND dlg)
       int id = sections[s][k];
       SysEmitValue(sink, dlg, id);
       if (id == IDC_SYS_FUNCDLLS) {
-        int count = SysCountFunctionDLLs();
+        int count = HST_CountFunctionDLLs();
         for (int i = 0; i < count; i++) {
-          HMODULE m = SysGetFunctionDLLHandle(i);
+          HMODULE m = HST_GetFunctionDLLHandle((WORD)i);
           char name[MAX_PATH];
           if (m && GetModuleFileNameA(m, name, sizeof(name)) > 0) {
             name[sizeof(name) - 1] = 0;

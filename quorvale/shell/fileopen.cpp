@@ -318,14 +318,14 @@ static void FillFileFacts(HWND w)
   }
 }
 
-HWND FIL_OpenImage(HWND frame, const char *name, int newWindow)
+/* Opens the name (type < 0: the type its extension gives) or, for no name, the files chosen
+   in the Open dialog. */
+static HWND OpenNamed(HWND frame, const char *name, int type)
 {
   s_pending = 0;
-  if (newWindow)
-    return IMW_NewWindow(frame);
   int fromDialog = 0;
   if (!name) {
-    int type = FMT_GetLoadType();
+    type = FMT_GetLoadType();
     if (!FIL_OpenDialog(s_name, &type))
       return NULL;
     fromDialog = 1;
@@ -336,7 +336,8 @@ HWND FIL_OpenImage(HWND frame, const char *name, int newWindow)
       return NULL;
     }
     lstrcpynA(s_name, name, sizeof(s_name));
-    int type = FMT_TypeFromFileName(s_name);
+    if (type < 0)
+      type = FMT_TypeFromFileName(s_name);
     if (type < 0) {
       /* e.g. a recent file of a plug-in type that is gone: never read with type -1 */
       MSG_Report(MSG_KIND_ERROR, IDS_FIL_TYPEGONE, s_name);
@@ -376,3 +377,20 @@ HWND FIL_OpenImage(HWND frame, const char *name, int newWindow)
   }
   return last;
 }
+
+HWND FIL_OpenImage(HWND frame, const char *name, int newWindow)
+{
+  if (newWindow) {
+    s_pending = 0;
+    return IMW_NewWindow(frame);
+  }
+  return OpenNamed(frame, name, -1);
+}
+
+HWND FIL_OpenImageByType(HWND frame, const char *name, int type)
+{
+  if (!name || type < 0 || type > FMT_GetLastIndex())
+    return NULL;
+  return OpenNamed(frame, name, type);
+}
+

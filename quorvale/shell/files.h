@@ -79,6 +79,8 @@
 
 /* ---- opening ---- */
 HWND  FIL_OpenImage(HWND frame, const char *name, int newWindow);
+/* Opens the named file with the given type index, whatever its extension says */
+HWND  FIL_OpenImageByType(HWND frame, const char *name, int type);
 void  FIL_Close(HWND window);
 BOOL  FIL_OpenDialog(char *name, int *type);
 FILE *FIL_FOpen(const char *path, const char *mode);

@@ -100,22 +100,11 @@ HWND FIL_OpenHandoff(void)
     DWORD attr = GetFileAttributesA(path);
     if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
       int index = (typeId == -1) ? FMT_TypeFromFileName(path) : FMT_IndexFromTypeId((DWORD)typeId);
-      if (index >= 0) {
-        FMT_SetLoadType(hwndFrame, index);
-        result = FIL_OpenImage(hwndFrame, path, 0);
-      }
+      /* the block's type stays: the name does not choose it again */
+      if (index >= 0)
+        result = FIL_OpenImageByType(hwndFrame, path, index);
     }
   }
   UnmapBlock(section, view);
   return result;
-}
-
-/* Of the host-service messages only the second start's handoff is served so far */
-BOOL MAI_ServiceMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT *result)
-{
-  if (msg == QVM_OpenFile && lParam == 0) {
-    *result = (LRESULT)FIL_OpenHandoff();
-    return TRUE;
-  }
-  return FALSE;
 }

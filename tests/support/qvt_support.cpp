@@ -274,4 +274,25 @@ bool RegisterCodecFolder()
   return rc == ERROR_SUCCESS;
 }
 
+std::map<int, std::string> ReadExports(HMODULE module)
+{
+  std::map<int, std::string> out;
+  const BYTE *base = (const BYTE *)module;
+  const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)base;
+  const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY &dd = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (!dd.VirtualAddress)
+    return out;
+  const IMAGE_EXPORT_DIRECTORY *ed = (const IMAGE_EXPORT_DIRECTORY *)(base + dd.VirtualAddress);
+  const DWORD *names = (const DWORD *)(base + ed->AddressOfNames);
+  const WORD *ords = (const WORD *)(base + ed->AddressOfNameOrdinals);
+  const DWORD *funcs = (const DWORD *)(base + ed->AddressOfFunctions);
+  for (DWORD i = 0; i < ed->NumberOfFunctions; i++)
+    if (funcs[i])
+      out[(int)(ed->Base + i)] = "";
+  for (DWORD i = 0; i < ed->NumberOfNames; i++)
+    out[(int)(ed->Base + ords[i])] = (const char *)(base + names[i]);
+  return out;
+}
+
 }  // namespace qvt

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include <map>
 #include <functional>
 #include <stdint.h>
 
@@ -106,6 +107,9 @@ std::string ExeDir();
 /* Writes the codec library's folder (the test executable's own, where KVXN13.DLL is built)
    under HKEY_LOCAL_MACHINE, where its callers look for it */
 bool RegisterCodecFolder();
+
+/* The export directory of a loaded module: ordinal -> name ("" for an export by ordinal only) */
+std::map<int, std::string> ReadExports(HMODULE module);
 
 }  // namespace qvt
 

@@ -12,28 +12,6 @@ static const ExportRow kExports[] = {
 #include "export_table.inc"
 };
 
-/* ordinal -> name, read from the PE export directory of a loaded module */
-std::map<int, std::string> ReadExports(HMODULE mod)
-{
-  std::map<int, std::string> out;
-  const BYTE *base = (const BYTE *)mod;
-  const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)base;
-  const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY &dd = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-  if (!dd.VirtualAddress)
-    return out;
-  const IMAGE_EXPORT_DIRECTORY *ed = (const IMAGE_EXPORT_DIRECTORY *)(base + dd.VirtualAddress);
-  const DWORD *names = (const DWORD *)(base + ed->AddressOfNames);
-  const WORD *ords = (const WORD *)(base + ed->AddressOfNameOrdinals);
-  const DWORD *funcs = (const DWORD *)(base + ed->AddressOfFunctions);
-  for (DWORD i = 0; i < ed->NumberOfFunctions; i++)
-    if (funcs[i])
-      out[(int)(ed->Base + i)] = "";
-  for (DWORD i = 0; i < ed->NumberOfNames; i++)
-    out[(int)(ed->Base + ords[i])] = (const char *)(base + names[i]);
-  return out;
-}
-
 class ZrklibDll : public testing::Test {
 protected:
   void SetUp() override
@@ -48,7 +26,7 @@ protected:
 
 TEST_F(ZrklibDll, EveryExportByNameAtItsOrdinal)
 {
-  std::map<int, std::string> got = ReadExports(lib);
+  std::map<int, std::string> got = qvt::ReadExports(lib);
   std::map<std::string, int> want;
   for (const auto &r : kExports)
     want[r.name] = r.ordinal;

@@ -1,0 +1,209 @@
+#include "host_support.h"
+#include "qvglobals.h"
+#include "frame.h"
+#include "host.h"
+#include "fmt.h"
+#include "msg.h"
+#include "display.h"
+#include "imagewnd.h"
+#include <direct.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace qvh {
+
+std::string Folder(const char *name)
+{
+  std::string rec = qvt::ExeDir();
+  size_t k = rec.find_last_of("\\/");
+  return (k == std::string::npos ? rec : rec.substr(0, k)) + "\\" + name;
+}
+
+std::string P(const void *p)
+{
+  char t[32];
+  snprintf(t, sizeof(t), "%llx", (unsigned long long)(ULONG_PTR)p);
+  return t;
+}
+
+/* ---- the call log ---- */
+
+CallLog::CallLog() : path_(dir_.file("calls.log"))
+{
+  SetEnvironmentVariableA("QVHOST_LOG", path_.c_str());
+}
+
+CallLog::~CallLog()
+{
+  SetEnvironmentVariableA("QVHOST_LOG", NULL);
+}
+
+std::string CallLog::All() const { return qvt::ReadFileBytes(path_); }
+
+std::vector<std::string> CallLog::Lines() const
+{
+  std::vector<std::string> lines;
+  std::string cur;
+  for (char c : All()) {
+    if (c == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+    } else if (c != '\r') {
+      cur += c;
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> CallLog::With(const std::string &prefix) const
+{
+  std::vector<std::string> out;
+  for (const std::string &l : Lines())
+    if (l.compare(0, prefix.size(), prefix) == 0)
+      out.push_back(l);
+  return out;
+}
+
+bool CallLog::Has(const std::string &line) const
+{
+  for (const std::string &l : Lines())
+    if (l == line)
+      return true;
+  return false;
+}
+
+void CallLog::Clear() { DeleteFileA(path_.c_str()); }
+
+/* ---- the program in-process ---- */
+
+static int WINAPI NoBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+bool Program::Start(const char *args)
+{
+  lstrcpynA(line_, args, sizeof(line_));
+  MSG_SetDirectBox(NoBox);
+  started_ = MAI_InitInstance(hInst, NULL, line_, SW_SHOWNOACTIVATE) != FALSE;
+  /* what WinMain records after the start */
+  nProgramDrive = _getdrive();
+  if (!_getcwd(szProgramDir, sizeof(szProgramDir)))
+    szProgramDir[0] = 0;
+  return started_;
+}
+
+Program::~Program()
+{
+  if (hwndFrame && IsWindow(hwndFrame))
+    DestroyWindow(hwndFrame);
+  Pump();
+  /* start-up frees the library and the types only at the end of the message loop */
+  HST_FreeHostLibrary();
+  FMT_FreeTypes();
+  hwndFrame = hwndMDIClient = hwndActiveImage = NULL;
+  static const char *const classes[] = {"FrameClass", "GenericWClass", "AboutClass",
+                                        "StatusClass"};
+  for (const char *c : classes)
+    UnregisterClassA(c, hInst);
+  MSG_SetDirectBox(NULL);
+}
+
+void Program::UseHost(const char *name, int logo)
+{
+  HST_FreeHostLibrary();
+  SetCurrentDirectoryA(Folder(name).c_str());
+  HST_LoadHostLibrary(logo);
+}
+
+HMODULE Program::Host() const { return GetModuleHandleA(QV_HOST_DLL_NAME); }
+
+LRESULT Program::Service(UINT msg, QVMPARAMS *p)
+{
+  typedef LRESULT (*ServiceFn)(UINT, QVMPARAMS *);
+  HMODULE h = Host();
+  ServiceFn f = h ? (ServiceFn)(void *)GetProcAddress(h, "QV_HostService") : NULL;
+  EXPECT_TRUE(f != NULL) << "QV_HostService of the IMGHOST loaded now";
+  return f ? f(msg, p) : 0;
+}
+
+HWND ImageWindow(const char *title, HGLOBAL dib)
+{
+  DIS_SetInfoInt(DIS_BITSPERPIXEL, 24);
+  DIS_SetInfoInt(DIS_PLANES, 1);
+  DIS_SetInfoInt(DIS_GRAY, 0);
+  DIS_SetInfoInt(DIS_COMPRESSED, 0);
+  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
+  return IMW_CreateWindow(title, dib);
+}
+
+void Pump(int rounds)
+{
+  MSG m;
+  for (int i = 0; i < rounds; i++) {
+    bool any = false;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+      any = true;
+    }
+    if (!any)
+      break;
+  }
+}
+
+/* ---- images and files ---- */
+
+HGLOBAL Picture(int w, int h)
+{
+  return qvt::MakeDib(w, h, 24, {}, [](int x, int y) {
+    return (uint32_t)(((x * 37) & 0xFF) << 16 | ((y * 53) & 0xFF) << 8 | ((x * y * 11) & 0xFF));
+  });
+}
+
+static std::string DibBytes(HGLOBAL dib)
+{
+  SIZE_T n = GlobalSize(dib);
+  const char *p = (const char *)GlobalLock(dib);
+  std::string bytes = p ? std::string(p, n) : std::string();
+  GlobalUnlock(dib);
+  return bytes;
+}
+
+bool WriteBmp(const std::string &path, int w, int h)
+{
+  qvt::DibHolder dib;
+  dib.h = Picture(w, h);
+  std::string body = DibBytes(dib.h);
+  BITMAPFILEHEADER fh;
+  memset(&fh, 0, sizeof(fh));
+  fh.bfType = 0x4D42;
+  fh.bfSize = (DWORD)(sizeof(fh) + body.size());
+  fh.bfOffBits = sizeof(fh) + sizeof(BITMAPINFOHEADER);
+  return qvt::WriteFileBytes(path, std::string((const char *)&fh, sizeof(fh)) + body);
+}
+
+bool WriteQrc(const std::string &path, HGLOBAL dib)
+{
+  return qvt::WriteFileBytes(path, "QRC1" + DibBytes(dib));
+}
+
+bool SameImage(HGLOBAL a, HGLOBAL b, std::string *why)
+{
+  BITMAPINFOHEADER ha = qvt::DibHeader(a), hb = qvt::DibHeader(b);
+  char t[160];
+  if (ha.biWidth != hb.biWidth || ha.biHeight != hb.biHeight || ha.biBitCount != hb.biBitCount) {
+    snprintf(t, sizeof(t), "%ldx%ldx%d against %ldx%ldx%d", (long)ha.biWidth, (long)ha.biHeight,
+             ha.biBitCount, (long)hb.biWidth, (long)hb.biHeight, hb.biBitCount);
+    *why = t;
+    return false;
+  }
+  for (int y = 0; y < ha.biHeight; y++)
+    for (int x = 0; x < ha.biWidth; x++)
+      if (qvt::DibColour(a, x, y) != qvt::DibColour(b, x, y)) {
+        snprintf(t, sizeof(t), "pixel (%d,%d): %08x against %08x", x, y,
+                 (unsigned)qvt::DibColour(a, x, y), (unsigned)qvt::DibColour(b, x, y));
+        *why = t;
+        return false;
+      }
+  return true;
+}
+
+}  // namespace qvh

@@ -1,0 +1,67 @@
+/* The host tests' frame, started in-process as the program starts, the folders of the host
+   variants and the call log that the recording DLLs write. */
+#ifndef HOST_SUPPORT_H
+#define HOST_SUPPORT_H
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "qvt_support.h"
+#include "imghost.h"
+#include "zrklib.h"
+
+namespace qvh {
+
+/* hosttest/<name>: "rec" (the test program's own), "real", "half", "none" */
+std::string Folder(const char *name);
+/* A pointer or handle as the recording DLLs write it */
+std::string P(const void *p);
+
+/* The log of the recording DLLs: a fresh file named by QVHOST_LOG while the object lives */
+class CallLog {
+public:
+  CallLog();
+  ~CallLog();
+  std::vector<std::string> Lines() const;
+  /* the lines that begin with `prefix` */
+  std::vector<std::string> With(const std::string &prefix) const;
+  bool Has(const std::string &line) const;
+  void Clear();
+  std::string All() const;
+private:
+  qvt::TempDir dir_;
+  std::string path_;
+};
+
+/* The program started in-process (its start-up loads the IMGHOST beside the test program,
+   the recording one) and closed again at the end. Boxes are recorded, never shown. */
+class Program {
+public:
+  ~Program();
+  bool Start(const char *args);
+  /* IMGHOST freed and loaded again from hosttest/<name>, as start-up would there */
+  void UseHost(const char *name, int logo = 0);
+  /* QV_HostService of the IMGHOST loaded now */
+  LRESULT Service(UINT msg, QVMPARAMS *p);
+  HMODULE Host() const;
+  qvt::Recorder boxes{ZRK_ERR_SetErrorMethod};
+private:
+  char line_[MAX_PATH + 32];
+  bool started_ = false;
+};
+
+/* A new image window holding `dib`, made as after the load of a 24-bit raster image */
+HWND ImageWindow(const char *title, HGLOBAL dib);
+/* Runs what is waiting in this thread's queue, a bounded number of rounds */
+void Pump(int rounds = 20);
+/* A 24-bit image of w x h whose colours vary with x and y */
+HGLOBAL Picture(int w, int h);
+/* Writes a small 24-bit BMP file */
+bool WriteBmp(const std::string &path, int w, int h);
+/* Writes a file of the recording plug-in's type "QRC" holding the image */
+bool WriteQrc(const std::string &path, HGLOBAL dib);
+/* 1 when two packed DIBs hold the same header fields that matter, colours and pixels */
+bool SameImage(HGLOBAL a, HGLOBAL b, std::string *why);
+
+}  // namespace qvh
+#endif

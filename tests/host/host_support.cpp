@@ -6,6 +6,7 @@
 #include "msg.h"
 #include "display.h"
 #include "imagewnd.h"
+#include "files.h"
 #include <direct.h>
 #include <stdio.h>
 #include <string.h>
@@ -122,6 +123,49 @@ LRESULT Program::Service(UINT msg, QVMPARAMS *p)
   ServiceFn f = h ? (ServiceFn)(void *)GetProcAddress(h, "QV_HostService") : NULL;
   EXPECT_TRUE(f != NULL) << "QV_HostService of the IMGHOST loaded now";
   return f ? f(msg, p) : 0;
+}
+
+DWORD FilterEntry(const char *filter, const char *pattern)
+{
+  DWORD entry = 1;
+  for (const char *p = filter; p && *p; entry++) {
+    p += strlen(p) + 1;          /* the description */
+    if (strcmp(p, pattern) == 0)
+      return entry;
+    p += strlen(p) + 1;          /* the pattern */
+  }
+  return 0;
+}
+
+Dialogs *Dialogs::current_;
+
+Dialogs::Dialogs()
+{
+  current_ = this;
+  FIL_SetDialogSeam(Answer);
+}
+
+Dialogs::~Dialogs()
+{
+  FIL_SetDialogSeam(NULL);
+  current_ = NULL;
+}
+
+BOOL Dialogs::Answer(OPENFILENAMEA *ofn, int save)
+{
+  Dialogs *d = current_;
+  if (!d)
+    return FALSE;
+  d->calls++;
+  d->seenEntry = ofn->nFilterIndex;
+  DWORD entry = FilterEntry(ofn->lpstrFilter, d->pattern.c_str());
+  if (!entry || d->name.size() >= ofn->nMaxFile)
+    return FALSE;
+  ofn->nFilterIndex = entry;
+  lstrcpynA(ofn->lpstrFile, d->name.c_str(), (int)ofn->nMaxFile);
+  if (save && ofn->lCustData)
+    *(WORD *)ofn->lCustData = d->options;
+  return TRUE;
 }
 
 HWND ImageWindow(const char *title, HGLOBAL dib)

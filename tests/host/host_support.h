@@ -52,6 +52,25 @@ private:
 
 /* A new image window holding `dib`, made as after the load of a 24-bit raster image */
 HWND ImageWindow(const char *title, HGLOBAL dib);
+/* The 1-based entry of a dialog filter ("text\0pattern\0...\0") whose pattern is `pattern`;
+   0 when none is */
+DWORD FilterEntry(const char *filter, const char *pattern);
+/* The Open and Save As dialogs answered in code: each picks the entry of `pattern` and
+   `name`; Save As also sets the option word to `options`. `seenEntry` receives the entry
+   the dialog started on. While the object lives. */
+class Dialogs {
+public:
+  Dialogs();
+  ~Dialogs();
+  std::string pattern, name;
+  WORD options = 0;
+  DWORD seenEntry = 0;
+  int calls = 0;
+private:
+  static BOOL Answer(OPENFILENAMEA *ofn, int save);
+  static Dialogs *current_;
+};
+
 /* Runs what is waiting in this thread's queue, a bounded number of rounds */
 void Pump(int rounds = 20);
 /* A 24-bit image of w x h whose colours vary with x and y */

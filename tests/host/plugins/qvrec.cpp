@@ -96,7 +96,9 @@ extern "C" BOOL QV_Fmt_Load(HINSTANCE host, LPCSTR path, HGLOBAL *out)
       QV_SetDisplayRange(0, 100);
       QV_SetDisplayInt(8, (DWORD)bi.biWidth);
       QV_SetDisplayInt(12, (DWORD)bi.biHeight);
+      QV_SetDisplayInt(20, 1);               /* planes */
       QV_SetDisplayInt(40, bi.biBitCount);
+      QV_SetDisplayInt(44, 0);               /* a raster image: the window shows it */
       QV_SetDisplayString(52, "Recorder");
       QV_ShowDisplayInfo();
       QV_SetDisplayProgress(100);

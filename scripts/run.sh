@@ -14,6 +14,8 @@ bash scripts/setup.sh >/dev/null
 bash scripts/build.sh x86_64 >/dev/null
 BIN="$BUILD/x86_64/bin"
 [ -f "$BIN/quorvale.exe" ] || { echo "run.sh: quorvale.exe was not built" >&2; exit 1; }
+# the host image library is built beside the program, which loads it from its own folder
+[ -f "$BIN/IMGHOST.DLL" ] || { echo "run.sh: IMGHOST.DLL was not built beside quorvale.exe" >&2; exit 1; }
 
 if [ $# -ge 1 ]; then
   FILE=$(readlink -f "$1")

@@ -95,7 +95,7 @@ Program::~Program()
 {
   if (hwndFrame && IsWindow(hwndFrame))
     DestroyWindow(hwndFrame);
-  Pump();
+  qvt::Pump();
   /* start-up frees the library and the types only at the end of the message loop */
   HST_FreeHostLibrary();
   FMT_FreeTypes();
@@ -178,20 +178,6 @@ HWND ImageWindow(const char *title, HGLOBAL dib)
   return IMW_CreateWindow(title, dib);
 }
 
-void Pump(int rounds)
-{
-  MSG m;
-  for (int i = 0; i < rounds; i++) {
-    bool any = false;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-      any = true;
-    }
-    if (!any)
-      break;
-  }
-}
 
 /* ---- images and files ---- */
 

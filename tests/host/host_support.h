@@ -71,8 +71,6 @@ private:
   static Dialogs *current_;
 };
 
-/* Runs what is waiting in this thread's queue, a bounded number of rounds */
-void Pump(int rounds = 20);
 /* A 24-bit image of w x h whose colours vary with x and y */
 HGLOBAL Picture(int w, int h);
 /* Writes a small 24-bit BMP file */

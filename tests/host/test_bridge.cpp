@@ -130,7 +130,7 @@ TEST(HostNotices, OpenSaveSaveAsUndoAndClose)
   log.Clear();
   prog.boxes.answer = IDNO;
   SendMessageA(w, WM_CLOSE, 0, 0);
-  qvh::Pump();
+  qvt::Pump();
   EXPECT_FALSE(IsWindow(w));
   std::vector<std::string> deletes = log.With("host delete " + win);
   ASSERT_FALSE(deletes.empty()) << log.All();

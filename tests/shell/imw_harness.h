@@ -16,20 +16,7 @@
 namespace imwt {
 
 /* Removes and dispatches what is waiting, a bounded number of rounds. */
-inline void Pump(int rounds = 20)
-{
-  MSG m;
-  for (int i = 0; i < rounds; i++) {
-    bool any = false;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-      any = true;
-    }
-    if (!any)
-      break;
-  }
-}
+inline void Pump(int rounds = 20) { qvt::Pump(rounds); }
 
 /* The last popup the frame was asked to prepare (WM_INITMENUPOPUP) */
 inline HMENU &LastPopup()

@@ -274,6 +274,21 @@ bool RegisterCodecFolder()
   return rc == ERROR_SUCCESS;
 }
 
+void Pump(int rounds)
+{
+  MSG m;
+  for (int i = 0; i < rounds; i++) {
+    bool any = false;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+      any = true;
+    }
+    if (!any)
+      break;
+  }
+}
+
 std::map<int, std::string> ReadExports(HMODULE module)
 {
   std::map<int, std::string> out;

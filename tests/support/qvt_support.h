@@ -108,6 +108,9 @@ std::string ExeDir();
    under HKEY_LOCAL_MACHINE, where its callers look for it */
 bool RegisterCodecFolder();
 
+/* Removes and dispatches what is waiting in this thread's queue, a bounded number of rounds */
+void Pump(int rounds = 20);
+
 /* The export directory of a loaded module: ordinal -> name ("" for an export by ordinal only) */
 std::map<int, std::string> ReadExports(HMODULE module);
 

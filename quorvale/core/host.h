@@ -1,14 +1,9 @@
 /* The host library bridge: IMGHOST at run time, and format plug-in DLLs loaded for single
-   calls; and the frame's host-service messages through which IMGHOST and the plug-ins reach
-   the program. */
+   calls. */
 #ifndef HOST_H
 #define HOST_H
 #include <windows.h>
 #include "zrklib.h"
-#include "qvhost.h"
-#include "qvplugin.h"
-
-/* ---- the bridge (host.cpp) ---- */
 
 /* Start-up: loads IMGHOST.DLL from the current folder (the program's own then) and calls its
    LIB_InitImageLib with the logo flag; without both message handlers it is freed again. The
@@ -43,31 +38,5 @@ HMODULE HST_GetFunctionDLLHandle(WORD index);
 BOOL HST_PluginLoad(LPCSTR dll, LPCSTR file, HDIB *out);
 BOOL HST_PluginSave(LPCSTR dll, LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits);
 BOOL HST_PluginValidate(LPCSTR dll, LPCSTR file);
-
-/* ---- the host-service messages (hostsvc.cpp) ---- */
-
-/* A host-service message (QVM_BASE to QVM_LAST) reaching the frame: TRUE with *result set
-   when the number has a handler, FALSE for the numbers that go to the default frame
-   processing. */
-BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
-
-/* 1 when `hwnd` is an image window of this program ("GenericWClass" of this thread) */
-BOOL HSV_IsImageWindow(HWND hwnd);
-/* The compressed flag a save keeps: 0 when compression is asked at a depth of 1, 4, 8, 16,
-   24 or 32 bits whose capability byte of the type has neither CAPS_COMPRESS nor
-   CAPS_COMPRESSED; otherwise the flag as asked. */
-DWORD HSV_SaveCompressedFlag(int typeIndex, DWORD compressed, DWORD bits);
-/* A plug-in's type record read for registration: each text ends inside its field (the
-   extension keeps at most 3 characters, the description 79); FALSE when the module path has
-   no end inside its 128 bytes or is empty, for a cut path would name another file. */
-struct HSV_FORMAT {
-  char ext[4];
-  char desc[80];
-  char path[128];
-  BYTE caps[6];
-  BOOL canLoad, canSave;
-  DWORD typeId;
-};
-BOOL HSV_ReadFormatInfo(const QV_FMTINFO *info, HSV_FORMAT *out);
 
 #endif

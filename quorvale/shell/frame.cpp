@@ -14,6 +14,7 @@
 #include "edit.h"
 #include "sysinfo.h"
 #include "fmt.h"
+#include "hostsvc.h"
 #include "files.h"
 #include "zrkcommon.h"
 #include <direct.h>

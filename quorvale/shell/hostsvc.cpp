@@ -3,7 +3,7 @@
    comes from the block is checked before it is used: windows must be image windows of this
    program, type indexes and ids are looked up by the registry, field ids by the records'
    tables, texts are copied with a bound. */
-#include "host.h"
+#include "hostsvc.h"
 #include "qvglobals.h"
 #include "frame.h"
 #include "files.h"

@@ -8,6 +8,7 @@
 #include <vector>
 #include "qvt_support.h"
 #include "imghost.h"
+#include "hostsvc.h"
 #include "zrklib.h"
 
 namespace qvh {

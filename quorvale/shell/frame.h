@@ -88,10 +88,6 @@
 #define MAI_FLAG_BATCH         2
 #define MAI_FLAG_NOLOGO        8
 
-/* Host-service message by which a second start hands its file to the running copy */
-#define QVM_OpenFile           0x1653
-#define QVM_BASE               0x1634
-#define QVM_LAST               0x1681
 /* Posted by the capture hook library when the hot key is pressed */
 #define WM_CAPTUREKEY          (WM_USER + 1)
 
@@ -112,9 +108,6 @@ void MAI_ExitInstance(void);
 void MAI_InitLuminance(void);
 /* The command that start-up posts for the switches and the `startup` setting; 0 = none */
 UINT MAI_StartupCommand(WORD flags, int startupSetting);
-/* A host-service message (QVM_BASE to QVM_LAST): TRUE with *result set when it has a
-   handler, FALSE for the numbers that go to the default frame processing. */
-BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
 /* Frame */
 LRESULT CALLBACK MPFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -16,6 +16,7 @@
 #ifndef RC_INVOKED
 #include <windows.h>
 #include <stddef.h>
+#include "qvhost.h"
 
 /* The sender: hands the file of the command line to the running copy `running` */
 void MAI_HandOver(HWND running, LPSTR cmdLine);

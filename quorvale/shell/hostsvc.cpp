@@ -7,18 +7,19 @@
 #include "qvglobals.h"
 #include "frame.h"
 #include "files.h"
+#include "handoff.h"
 #include "imagerec.h"
 #include "imagewnd.h"
 #include "thermo.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "status.h"
-#include "settings.h"
-#include "batch.h"
+#include "qvsettings.h"
+#include "batchrun.h"
 #include "msg.h"
 #include "fmt.h"
 #include "medcut.h"
 #include "flatcut.h"
-#include "colors.h"
+#include "colorconv.h"
 #include <direct.h>
 #include <stdlib.h>
 #include <string.h>
@@ -246,17 +247,14 @@ static LRESULT RegisterFormat(QVMPARAMS *p)
 /* The Open or Save As filter into the sender's buffers, each written only when it fits
    whole: dwValue3 gives the text buffer's bytes and receives the bytes the text needs,
    dwValue4 gives the id array's entries. */
-static LRESULT Filter(QVMPARAMS *p, WORD (*build)(char *, DWORD *))
+static LRESULT Filter(QVMPARAMS *p, WORD (*build)(char *, DWORD, DWORD *))
 {
-  WORD count = build(NULL, NULL);
+  WORD count = build(NULL, 0, NULL);
   if (!p)
     return count;
-  size_t types = (size_t)FMT_GetLastIndex() + 1;
-  /* each entry: a description of at most 255 characters, "*." and an extension of at most
-     7, two NULs; one more NUL ends the list */
-  std::vector<char> text(types * 268 + 1, 0);
-  std::vector<DWORD> ids(types + 1, 0);
-  build(text.data(), ids.data());
+  std::vector<char> text(FMT_FilterBufferSize() + 1, 0);
+  std::vector<DWORD> ids((size_t)count + 1, 0);
+  build(text.data(), (DWORD)text.size(), ids.data());
   /* a description and a pattern per entry, then the closing NUL */
   size_t used = 0;
   for (int i = 0; i < 2 * count; i++)

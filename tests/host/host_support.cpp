@@ -4,7 +4,7 @@
 #include "host.h"
 #include "fmt.h"
 #include "msg.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "imagewnd.h"
 #include "files.h"
 #include <direct.h>

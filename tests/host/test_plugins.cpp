@@ -7,10 +7,11 @@
 #include "host.h"
 #include "frame.h"
 #include "files.h"
+#include "handoff.h"
 #include "imagerec.h"
 #include "imagewnd.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include <stdio.h>
 #include <string.h>
 #include <algorithm>
@@ -232,9 +233,9 @@ TEST_F(WithPlugins, HostLoadsAndOpensKeepTheirType)
     EXPECT_EQ(qrcNamedDat, std::string(buffer));
     EXPECT_EQ(qrc, p.nTypeIndex);
     EXPECT_EQ(QRC_ID, p.nTypeId);
-    WORD n = FMT_BuildOpenFilter(NULL, NULL);
+    WORD n = FMT_BuildOpenFilter(NULL, 0, NULL);
     std::vector<DWORD> ids(n + 1);
-    FMT_BuildOpenFilter(NULL, ids.data());
+    FMT_BuildOpenFilter(NULL, 0, ids.data());
     EXPECT_EQ(FIL_FilterEntryOf(ids.data(), n, FMT_GetTypeId(FMT_TypeIndexBMP)), dialogs.seenEntry)
         << "the dialog starts on the current load type";
   }

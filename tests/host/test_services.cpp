@@ -7,9 +7,9 @@
 #include "imagerec.h"
 #include "imagewnd.h"
 #include "fmt.h"
-#include "display.h"
+#include "loadinfo.h"
 #include "thermo.h"
-#include "batch.h"
+#include "batchrun.h"
 #include "msg.h"
 #include "medcut.h"
 #include <direct.h>

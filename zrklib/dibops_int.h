@@ -44,8 +44,6 @@ int ZRKI_RLE4_DecodeRow(const BYTE **pp, const BYTE *end, BYTE *row, DWORD rowBy
    pixels. */
 DWORD ZRKI_RLE8_EncodeRow(const BYTE *row, DWORD rowBytes, BYTE *out, DWORD cap);
 DWORD ZRKI_RLE4_EncodeRow(const BYTE *row, int width, BYTE *out, DWORD cap);
-/* A 5-5-5 row widened to blue, green, red bytes */
-void ZRKI_Row16To24(const BYTE *src, int width, BYTE *dst);
 
 /* ---- workers behind the exports ---- */
 HDIB  ZRKI_DIB_StretchDIB(HDIB h, int width, int height);

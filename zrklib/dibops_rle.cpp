@@ -302,16 +302,6 @@ HDIB ZRKI_DIB_Compress(HANDLE h, BOOL fromResource, DWORD target)
 
 /* ---- widening 5-5-5 to 24 bits ---- */
 
-void ZRKI_Row16To24(const BYTE *src, int width, BYTE *dst)
-{
-  for (int x = 0; x < width; x++) {
-    unsigned v = src[2 * x] | (src[2 * x + 1] << 8);
-    dst[3 * x] = (BYTE)((v & 31) << 3);
-    dst[3 * x + 1] = (BYTE)(((v >> 5) & 31) << 3);
-    dst[3 * x + 2] = (BYTE)(((v >> 10) & 31) << 3);
-  }
-}
-
 HDIB ZRKI_DIBConvert16To24(HDIB h, BOOL freeInput)
 {
   if (!h)
@@ -334,7 +324,7 @@ HDIB ZRKI_DIBConvert16To24(HDIB h, BOOL freeInput)
     out = ZRKI_DibCreate(&hdr, &d);
     if (out) {
       for (int y = 0; y < s.height; y++)
-        ZRKI_Row16To24(ZRK_DibRow(&s, y), s.width, ZRK_DibRow(&d, y));
+        ZRK_DibRow16To24(ZRK_DibRow(&s, y), s.width, ZRK_DibRow(&d, y));
       GlobalUnlock(out);
     }
     GlobalUnlock(h);

@@ -22,6 +22,16 @@ unsigned long long ZRK_DibRowBytes(long long width, int bits)
   return (((unsigned long long)width * (unsigned)bits + 31) / 32) * 4;
 }
 
+void ZRK_DibRow16To24(const BYTE *src, int width, BYTE *dst)
+{
+  for (int x = 0; x < width; x++) {
+    unsigned v = src[2 * x] | (src[2 * x + 1] << 8);
+    dst[3 * x] = (BYTE)((v & 31) << 3);
+    dst[3 * x + 1] = (BYTE)(((v >> 5) & 31) << 3);
+    dst[3 * x + 2] = (BYTE)(((v >> 10) & 31) << 3);
+  }
+}
+
 int ZRK_DibColorEntries(const void *header)
 {
   const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)header;

@@ -38,6 +38,10 @@ DWORD ZRK_DibDepthFlag(int bits);
 /* Padded bytes of one row of `width` pixels of `bits` each, in 64 bits */
 unsigned long long ZRK_DibRowBytes(long long width, int bits);
 
+/* One 5-5-5 row (low byte first, top bit ignored) widened to blue, green, red bytes: each
+   5-bit value times 8 */
+void ZRK_DibRow16To24(const BYTE *src, int width, BYTE *dst);
+
 /* Colour-table entries the header declares, by the rule above (0..256) */
 int ZRK_DibColorEntries(const void *header);
 /* Bytes of that table: entries x 4, or x 3 after a core header */

@@ -7,7 +7,8 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
        mkres.py solidbmp OUTDIR NAME=RRGGBB ...
                                      -> NAME.bmp, a 16 x 16 24-bit bitmap of one colour each
        mkres.py program OUTDIR       -> qv400.ico, qv401.ico (the program's icons) and
-                                        quorvale.dib (the logo picture, a packed RLE4 DIB)
+                                        quorvale.dib (the logo picture, a packed RLE4 DIB),
+                                        sound.dib and music.dib (the sound windows' pictures)
        mkres.py batchmarks OUTDIR    -> BATSEL.bmp, BATOFF.bmp (the Batch list's 20 x 20 marks)
        mkres.py sample FILE.bmp      -> a 24-bit picture to open when no file is named
 Other deliverables add their drawings here as functions that return pixel grids.
@@ -432,6 +433,49 @@ def logo():
     return c
 
 
+def sound_picture():
+    # a loudspeaker sending out three waves, on a light ground
+    w, h = 48, 36
+    c = [[SILVER] * w for _ in range(h)]
+    fill_rect(c, 0, 0, w, 1, WHITE)
+    fill_rect(c, 0, 0, 1, h, WHITE)
+    fill_rect(c, 0, h - 1, w, h, GREY)
+    fill_rect(c, w - 1, 0, w, h, GREY)
+    fill_rect(c, 7, 13, 14, 23, BLACK)          # the magnet
+    fill_rect(c, 8, 14, 13, 22, GREY)
+    for i in range(9):                          # the cone, widening to the right
+        for y in range(13 - i, 23 + i):
+            put(c, 14 + i, y, BLACK if y in (13 - i, 22 + i) or i == 8 else NAVY)
+    for r, col in ((6, BLUE), (11, BLUE), (16, NAVY)):
+        for y in range(h):
+            for x in range(23, w):
+                d = ((x - 20) ** 2 + (y - 17.5) ** 2) ** 0.5
+                if abs(d - r) < 0.8 and abs(y - 17.5) < r * 0.75:
+                    put(c, x, y, col)
+    return c
+
+
+def music_picture():
+    # two notes joined by a beam over a short staff
+    w, h = 48, 36
+    c = [[SILVER] * w for _ in range(h)]
+    fill_rect(c, 0, 0, w, 1, WHITE)
+    fill_rect(c, 0, 0, 1, h, WHITE)
+    fill_rect(c, 0, h - 1, w, h, GREY)
+    fill_rect(c, w - 1, 0, w, h, GREY)
+    for y in (10, 15, 20, 25, 30):              # the staff
+        fill_rect(c, 3, y, w - 3, y + 1, GREY)
+    for cx, cy in ((15, 27), (33, 23)):         # the heads and their stems
+        for y in range(cy - 3, cy + 4):
+            for x in range(cx - 5, cx + 6):
+                if ((x - cx) / 4.5) ** 2 + ((y - cy) / 2.8) ** 2 <= 1.0:
+                    put(c, x, y, BLACK)
+        fill_rect(c, cx + 3, 5 if cx > 20 else 9, cx + 5, cy, BLACK)
+    for i in range(4):                          # the beam, rising to the right
+        line(c, 18, 9 + i, 37, 5 + i, NAVY)
+    return c
+
+
 def rle4(grid):
     # encoded runs only: each run repeats a pair of colours, which also covers a plain run
     out = bytearray()
@@ -500,6 +544,8 @@ def main():
         write_icon(os.path.join(out, 'qv400.ico'), icon_program())
         write_icon(os.path.join(out, 'qv401.ico'), icon_image())
         write_logo(os.path.join(out, 'quorvale.dib'), logo())
+        write_logo(os.path.join(out, 'sound.dib'), sound_picture())
+        write_logo(os.path.join(out, 'music.dib'), music_picture())
     else:
         drawings = [cursor_add(), cursor_delete(), magnifier(False), magnifier(True), cursor_pick()]
         for i, (grid, hs) in enumerate(drawings):

@@ -17,6 +17,8 @@
 #include "genhex.h"
 #include "eps.h"
 #include "iff.h"
+#include "avi.h"
+#include "sndload.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -54,7 +56,7 @@ struct BUILTINTYPE {
 
 static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexAuto,       "*",   I, IDS_FMT_ALL,      FMT_AutoLoad, NOSAVE, true,  {0, 0, 0, 0, 0, 0},    3},
-  {&FMT_TypeIndexAVI,       "AVI", M, IDS_FMT_AVI,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    123},
+  {&FMT_TypeIndexAVI,       "AVI", M, IDS_FMT_AVI,      AVI_Load,     NOSAVE, true,  {0, 0, 0, 0, 0, 0},    123},
   {&FMT_TypeIndexBIT,       "BIT", I, IDS_FMT_BIT,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    10},
   {&FMT_TypeIndexBMP,       "BMP", I, IDS_FMT_BMP,      DIB_Load,     DIB_Save, false, {3, 1, 1, 0, 1, 1},  9},
   {&FMT_TypeIndexCLP,       "CLP", I, IDS_FMT_CLP,      CLP_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    22},
@@ -75,7 +77,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexKQP,       "KQP", I, IDS_FMT_KQP,      UNLOAD,       UNSAVE, false, {0, 0, 11, 0, 9, 0},   69},
   {&FMT_TypeIndexLBM,       "LBM", I, IDS_FMT_LBM,      IFF_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    61},
   {&FMT_TypeIndexMCP,       "MCP", I, IDS_FMT_MCP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    65},
-  {&FMT_TypeIndexMID,       "MID", U, IDS_FMT_MID,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    127},
+  {&FMT_TypeIndexMID,       "MID", U, IDS_FMT_MID,      SND_Load,     NOSAVE, true,  {0, 0, 0, 0, 0, 0},    127},
   {&FMT_TypeIndexMSP,       "MSP", I, IDS_FMT_MSP,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    70},
   {&FMT_TypeIndexPCC,       "PCC", I, IDS_FMT_PCC,      PCX_Load,     NOSAVE, false, {0, 0, 0, 0, 0, 0},    78},
   {&FMT_TypeIndexPCX,       "PCX", I, IDS_FMT_PCX,      PCX_Load,     PCX_Save, false, {10, 11, 11, 0, 11, 0}, 81},
@@ -87,7 +89,7 @@ static const BUILTINTYPE s_builtin[] = {
   {&FMT_TypeIndexSVW,       "SVW", I, IDS_FMT_SVW,      UNLOAD,       NOSAVE, false, {0, 0, 0, 0, 0, 0},    111},
   {&FMT_TypeIndexTGA,       "TGA", I, IDS_FMT_TGA,      TGA_Load,     TGA_Save, false, {0, 0, 7, 5, 5, 5},    112},
   {&FMT_TypeIndexTIF,       "TIF", I, IDS_FMT_TIF,      TIF_Load,     TIF_Save, false, {5, 7, 7, 7, 7, 7},    113},
-  {&FMT_TypeIndexWAV,       "WAV", S, IDS_FMT_WAV,      UNLOAD,       NOSAVE, true,  {0, 0, 0, 0, 0, 0},    126},
+  {&FMT_TypeIndexWAV,       "WAV", S, IDS_FMT_WAV,      SND_Load,     NOSAVE, true,  {0, 0, 0, 0, 0, 0},    126},
   {&FMT_TypeIndexWPG,       "WPG", I, IDS_FMT_WPG,      WPG_Load,     WPG_Save, false, {11, 11, 11, 0, 0, 0}, 119},
 };
 

@@ -5,6 +5,8 @@
 #define CONTROLS_H
 
 #define VC_HEIGHT        26
+/* the control id of the bar in a movie or sound window */
+#define VC_TRANSPORT_ID  341
 #define VC_PLAY_ID       200
 #define VC_STOP_ID       201
 #define VC_SLIDER_ID     202

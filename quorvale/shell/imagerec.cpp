@@ -6,6 +6,7 @@
 #include "settings.h"
 #include "batch.h"
 #include "pending.h"
+#include "media.h"
 #include "edit.h"
 #include "status.h"
 #include "frame.h"

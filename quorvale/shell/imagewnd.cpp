@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "msg.h"
 #include "pending.h"
+#include "media.h"
 #include "edit.h"
 #include "host.h"
 #include "fmt.h"
@@ -13,8 +14,6 @@
 #include "files.h"
 #include <stdio.h>
 #include <string.h>
-
-#define VC_TRANSPORT_ID 341
 
 static int s_inScrollUpdate;   /* showing a bar resizes the client, which calls us again */
 static int s_newCounter = 1;   /* numbers of new empty windows */
@@ -507,6 +506,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   case WM_DESTROY:
+    MED_OnDestroy(hwnd);
     IMW_DestroyRecords(hwnd);
     if (hwndActiveImage == hwnd)
       hwndActiveImage = NULL;

@@ -5,14 +5,6 @@
 /* ---- operations of modules still to come; each does what the program does when that
    module has nothing to contribute ---- */
 
-/* movie and sound windows */
-void AVI_InitWindow(HWND, HDIB) {}
-void AVI_OnCommand(HWND, WPARAM, LPARAM) {}
-void AVI_OnNotify(HWND, WORD) {}
-void SND_InitWindow(HWND, HDIB) {}
-void SND_OnCommand(HWND, WPARAM, LPARAM) {}
-void SND_OnNotify(HWND, WORD) {}
-
 /* colour mapping of the format plug-in: not available, the image itself is shown */
 HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
 

@@ -6,14 +6,6 @@
 #include <windows.h>
 #include "zrklib.h"
 
-/* movie and sound windows (replaced by the media modules) */
-void AVI_InitWindow(HWND hwnd, HDIB hdib);
-void AVI_OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
-void AVI_OnNotify(HWND hwnd, WORD flags);
-void SND_InitWindow(HWND hwnd, HDIB hdib);
-void SND_OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
-void SND_OnNotify(HWND hwnd, WORD flags);
-
 /* printing (replaced by the printing module) */
 void PRI_PrintImage(HWND window);
 void PRI_PrinterSetup(void);

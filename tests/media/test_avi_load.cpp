@@ -83,19 +83,24 @@ TEST(AviLoad, FirstFrameOfEveryDepth)
     int bits, width, height;
     int shownBits, colours;
     bool withSound;
+    bool topDown;
   } cases[] = {
-    {8, 13, 7, 8, 16, false},
-    {16, 9, 5, 24, 0, false},
-    {24, 11, 6, 24, 0, false},
-    {24, 8, 4, 24, 0, true},     /* a movie with sound: only the video is decoded */
+    {8, 13, 7, 8, 16, false, false},
+    {16, 9, 5, 24, 0, false, false},
+    {24, 11, 6, 24, 0, false, false},
+    {24, 8, 4, 24, 0, true, false},    /* a movie with sound: only the video is decoded */
+    {24, 5, 3, 24, 0, false, true},    /* frames stored top row first */
   };
   qvt::TempDir dir;
   for (const auto &c : cases) {
-    std::string what = std::to_string(c.bits) + " bits" + (c.withSound ? " with sound" : "");
+    std::string what = std::to_string(c.bits) + " bits" + (c.withSound ? " with sound" : "") +
+                       (c.topDown ? " top row first" : "");
     std::vector<AviStream> streams = {Video(c.bits, c.width, c.height, 3)};
+    streams[0].topDown = c.topDown;
     if (c.withSound)
       streams.insert(streams.begin(), Sound(3));
-    std::string path = dir.file("m" + std::to_string(c.bits) + (c.withSound ? "s" : "") + ".avi");
+    std::string path = dir.file("m" + std::to_string(c.bits) + (c.withSound ? "s" : "") +
+                                (c.topDown ? "t" : "") + ".avi");
     ASSERT_TRUE(qvt::WriteFileBytes(path, medt::BuildAvi(streams)));
     qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
     qvt::DibHolder out;
@@ -169,6 +174,7 @@ TEST(AviLoad, TheLastVideoStreamIsShown)
   } cases[] = {
     {"two video streams", 2, 1},
     {"three video streams around a sound", 3, 2},
+    {"eight streams, the most this system reads", 7, 6},
   };
   for (const auto &c : cases) {
     std::vector<AviStream> streams;

@@ -36,7 +36,7 @@ struct Row {
 
 static const Row kRows[] = {
   {0, "*", FTK_IMAGE, "* - List all files", REAL, NONE, {0, 0, 0, 0, 0, 0}, 3, &FMT_TypeIndexAuto},
-  {1, "AVI", FTK_MOVIE, "AVI- Video for Windows", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 123, &FMT_TypeIndexAVI},
+  {1, "AVI", FTK_MOVIE, "AVI- Video for Windows", REAL, NONE, {0, 0, 0, 0, 0, 0}, 123, &FMT_TypeIndexAVI},
   {2, "BIT", FTK_IMAGE, "BIT- Lotus Manuscript Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 10, &FMT_TypeIndexBIT},
   {3, "BMP", FTK_IMAGE, "BMP- Windows Bitmap", REAL, REAL, {3, 1, 1, 0, 1, 1}, 9, &FMT_TypeIndexBMP},
   {4, "CLP", FTK_IMAGE, "CLP- Clipboard", REAL, NONE, {0, 0, 0, 0, 0, 0}, 22, &FMT_TypeIndexCLP},
@@ -57,7 +57,7 @@ static const Row kRows[] = {
   {19, "KQP", FTK_IMAGE, "KQP- Konica KQP", UNAV, UNAV, {0, 0, 11, 0, 9, 0}, 69, &FMT_TypeIndexKQP},
   {20, "LBM", FTK_IMAGE, "LBM- Deluxe Paint Format", REAL, NONE, {0, 0, 0, 0, 0, 0}, 61, &FMT_TypeIndexLBM},
   {21, "MCP", FTK_IMAGE, "MCP- Macpaint Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 65, &FMT_TypeIndexMCP},
-  {22, "MID", FTK_MUSIC, "MID- MIDI Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 127, &FMT_TypeIndexMID},
+  {22, "MID", FTK_MUSIC, "MID- MIDI Format", REAL, NONE, {0, 0, 0, 0, 0, 0}, 127, &FMT_TypeIndexMID},
   {23, "MSP", FTK_IMAGE, "MSP- Microsoft Paint Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 70, &FMT_TypeIndexMSP},
   {24, "PCC", FTK_IMAGE, "PCC- PC Paintbrush", REAL, NONE, {0, 0, 0, 0, 0, 0}, 78, &FMT_TypeIndexPCC},
   {25, "PCX", FTK_IMAGE, "PCX- PC Paintbrush", REAL, REAL, {10, 11, 11, 0, 11, 0}, 81, &FMT_TypeIndexPCX},
@@ -69,7 +69,7 @@ static const Row kRows[] = {
   {31, "SVW", FTK_IMAGE, "SVW- Super Video Windows format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 111, &FMT_TypeIndexSVW},
   {32, "TGA", FTK_IMAGE, "TGA- Targa format", REAL, REAL, {0, 0, 7, 5, 5, 5}, 112, &FMT_TypeIndexTGA},
   {33, "TIF", FTK_IMAGE, "TIF- TIFF Format", REAL, REAL, {5, 7, 7, 7, 7, 7}, 113, &FMT_TypeIndexTIF},
-  {34, "WAV", FTK_SOUND, "WAV- Windows WAV Format", UNAV, NONE, {0, 0, 0, 0, 0, 0}, 126, &FMT_TypeIndexWAV},
+  {34, "WAV", FTK_SOUND, "WAV- Windows WAV Format", REAL, NONE, {0, 0, 0, 0, 0, 0}, 126, &FMT_TypeIndexWAV},
   {35, "WPG", FTK_IMAGE, "WPG- WordPerfect", REAL, REAL, {11, 11, 11, 0, 0, 0}, 119, &FMT_TypeIndexWPG},
 };
 

@@ -1,6 +1,7 @@
 /* The program as a separate process, driven by messages. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
+#include "qvt_media.h"
 #include "program.h"
 #include "frame.h"
 #include "handoff.h"
@@ -292,6 +293,49 @@ TEST(Program, StatusBarsShortenTheClientInEveryMode)
   EXPECT_EQ(0u, p.WaitExit());
   EXPECT_EQ("1", qvf::GetCoreSetting("Status Wnd")) << "the Settings dialog's OK saved it";
   qvf::DeleteCoreSetting("Status Wnd");
+}
+
+/* Movies, sounds and music named on the command line open into media windows: the file's
+   path as the title and a transport bar along the bottom. */
+TEST(Program, MediaFilesOpenFromTheCommandLine)
+{
+  qvt::TempDir tmp;
+  qvt::AviStream v;
+  v.width = 64;
+  v.height = 48;
+  v.frames = 4;
+  v.pixel = [](int f, int x, int y) { return (uint32_t)(f * 0x400000 + x * 0x300 + y * 4); };
+  static const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+    {"a movie.avi", qvt::BuildAvi({v})},
+    {"a sound.wav", qvt::BuildWav(300)},
+    {"a tune.mid", qvt::BuildMidi()},
+  };
+  for (const auto &c : cases) {
+    std::string file = tmp.file(c.name);
+    ASSERT_TRUE(qvt::WriteFileBytes(file, c.bytes)) << c.name;
+    Program p;
+    /* without the logo the frame first answers once the file is open */
+    ASSERT_TRUE(p.Start("/NOLOGO \"" + file + "\"", tmp.file("boxes.txt"))) << c.name;
+    ASSERT_NE(nullptr, p.WaitFrame()) << c.name;
+    DWORD_PTR r;
+    ASSERT_TRUE(SendMessageTimeoutA(p.frame, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &r)) << c.name;
+    HWND child = GetWindow(GetDlgItem(p.frame, QV_MDICLIENT_ID), GW_CHILD);
+    ASSERT_NE(nullptr, child) << c.name << ": no window was opened";
+    char title[MAX_PATH] = "", cls[32] = "";
+    GetWindowTextA(child, title, sizeof(title));
+    EXPECT_EQ(0, lstrcmpiA(file.c_str(), title)) << c.name << ": " << title;
+    HWND bar = GetDlgItem(child, 341);
+    ASSERT_NE(nullptr, bar) << c.name << ": no transport bar";
+    GetClassNameA(bar, cls, sizeof(cls));
+    EXPECT_STREQ("VCRCtrl", cls) << c.name;
+    PostMessageA(p.frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, p.WaitExit()) << c.name;
+    std::vector<std::string> boxes = qvf::BoxLines(tmp.file("boxes.txt"));
+    EXPECT_TRUE(boxes.empty()) << c.name << ": " << (boxes.empty() ? "" : boxes[0]);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
    refuses. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
-#include "media_files.h"
+#include "qvt_media.h"
 #include "qvglobals.h"
 #include "avi.h"
 #include "fmt.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using medt::AviStream;
+using qvt::AviStream;
 
 /* Pixel of frame f: distinct per frame, place and stream `tag` */
 uint32_t Value(int bits, int tag, int f, int x, int y)
@@ -101,7 +101,7 @@ TEST(AviLoad, FirstFrameOfEveryDepth)
       streams.insert(streams.begin(), Sound(3));
     std::string path = dir.file("m" + std::to_string(c.bits) + (c.withSound ? "s" : "") +
                                 (c.topDown ? "t" : "") + ".avi");
-    ASSERT_TRUE(qvt::WriteFileBytes(path, medt::BuildAvi(streams)));
+    ASSERT_TRUE(qvt::WriteFileBytes(path, qvt::BuildAvi(streams)));
     qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
     qvt::DibHolder out;
     ASSERT_TRUE(AVI_Load(path.c_str(), &out.h)) << what << ": " << rec.last();
@@ -128,7 +128,7 @@ TEST(AviLoad, ReaderAnswersForTheVideoStream)
 {
   qvt::TempDir dir;
   std::string path = dir.file("three.avi");
-  ASSERT_TRUE(qvt::WriteFileBytes(path, medt::BuildAvi({Sound(3), Video(24, 10, 6, 3)}, 100000)));
+  ASSERT_TRUE(qvt::WriteFileBytes(path, qvt::BuildAvi({Sound(3), Video(24, 10, 6, 3)}, 100000)));
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   EXPECT_EQ(0, AVI_GetLength()) << "nothing open yet";
   EXPECT_EQ(nullptr, AVI_GetFrame(0));
@@ -184,7 +184,7 @@ TEST(AviLoad, TheLastVideoStreamIsShown)
         streams.push_back(Sound(2));
     }
     std::string path = dir.file(std::string("v") + std::to_string(c.streams) + ".avi");
-    ASSERT_TRUE(qvt::WriteFileBytes(path, medt::BuildAvi(streams)));
+    ASSERT_TRUE(qvt::WriteFileBytes(path, qvt::BuildAvi(streams)));
     qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
     qvt::DibHolder out;
     ASSERT_TRUE(AVI_Load(path.c_str(), &out.h)) << c.what << ": " << rec.last();
@@ -196,7 +196,7 @@ TEST(AviLoad, FilesThatDoNotLoad)
 {
   qvt::TempDir dir;
   qvt::WriteFileBytes(dir.file("text.avi"), "this is no movie at all, only a few words of text");
-  qvt::WriteFileBytes(dir.file("sound.avi"), medt::BuildAvi({Sound(4)}));
+  qvt::WriteFileBytes(dir.file("sound.avi"), qvt::BuildAvi({Sound(4)}));
   static const struct {
     const char *name;
     const char *message;     /* "%s" stands for the path */
@@ -231,7 +231,7 @@ TEST(AviLoad, BackgroundPumpStopsTheLoad)
 {
   qvt::TempDir dir;
   std::string path = dir.file("pump.avi");
-  ASSERT_TRUE(qvt::WriteFileBytes(path, medt::BuildAvi({Video(16, 5, 4, 2)})));
+  ASSERT_TRUE(qvt::WriteFileBytes(path, qvt::BuildAvi({Video(16, 5, 4, 2)})));
   /* asked before the start, after the record, after the open, after the first frame's facts,
      after the allocation, after the lock and before each of the 4 widened rows */
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);

@@ -1,7 +1,7 @@
 /* What the system's MCI does with the files the media windows open: the length probe of a
    generated wave sound and movie, and a short movie played to its end notice. */
 #include "imw_harness.h"
-#include "media_files.h"
+#include "qvt_media.h"
 #include "media.h"
 #include "avi.h"
 #include "sndload.h"
@@ -29,13 +29,13 @@ TEST(RealMci, ProbesTheLengthOfAWaveAndAMovie)
 {
   qvt::TempDir dir;
   std::string wav = dir.file("a sound.wav"), avi = dir.file("a movie.avi");
-  ASSERT_TRUE(qvt::WriteFileBytes(wav, medt::BuildWav(500)));
-  medt::AviStream v;
+  ASSERT_TRUE(qvt::WriteFileBytes(wav, qvt::BuildWav(500)));
+  qvt::AviStream v;
   v.width = 16;
   v.height = 12;
   v.frames = 7;
   v.pixel = [](int f, int x, int y) { return (uint32_t)(f * 0x203040 + x * 8 + y * 0x800); };
-  ASSERT_TRUE(qvt::WriteFileBytes(avi, medt::BuildAvi({v}, 100000)));
+  ASSERT_TRUE(qvt::WriteFileBytes(avi, qvt::BuildAvi({v}, 100000)));
   static const struct {
     const char *what;
     std::string *path;
@@ -77,12 +77,12 @@ TEST(RealMci, PlaysAShortMovieToItsEndNotice)
 {
   qvt::TempDir dir;
   std::string avi = dir.file("short.avi");
-  medt::AviStream v;
+  qvt::AviStream v;
   v.width = 32;
   v.height = 24;
   v.frames = 5;
   v.pixel = [](int f, int x, int y) { return (uint32_t)(f * 0x302010 + x * 4 + y * 0x400); };
-  ASSERT_TRUE(qvt::WriteFileBytes(avi, medt::BuildAvi({v}, 40000)));
+  ASSERT_TRUE(qvt::WriteFileBytes(avi, qvt::BuildAvi({v}, 40000)));
   WNDCLASSA wc = {};
   wc.lpfnWndProc = NoticeProc;
   wc.hInstance = GetModuleHandleA(NULL);
@@ -138,13 +138,13 @@ TEST(RealMci, MediaWindowsPlayOrSayWhyNot)
   imwt::Frame f;
   qvt::TempDir dir;
   std::string avi = dir.file("six frames.avi"), wav = dir.file("a sound.wav");
-  medt::AviStream v;
+  qvt::AviStream v;
   v.width = 48;
   v.height = 32;
   v.frames = 6;
   v.pixel = [](int fr, int x, int y) { return (uint32_t)(0x200000 * (fr + 1) + x * 0x100 + y); };
-  ASSERT_TRUE(qvt::WriteFileBytes(avi, medt::BuildAvi({v}, 40000)));
-  ASSERT_TRUE(qvt::WriteFileBytes(wav, medt::BuildWav(200)));
+  ASSERT_TRUE(qvt::WriteFileBytes(avi, qvt::BuildAvi({v}, 40000)));
+  ASSERT_TRUE(qvt::WriteFileBytes(wav, qvt::BuildWav(200)));
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
 
   /* the movie plays inside its window to the end and shows its last frame */

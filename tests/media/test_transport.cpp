@@ -2,6 +2,7 @@
    the alias numbers, play from a place and from the start, the end notice, Stop, the slider,
    and failures that are reported. */
 #include "imw_harness.h"
+#include "qvt_media.h"
 #include "media_files.h"
 #include "media.h"
 #include "avi.h"
@@ -25,13 +26,13 @@ uint32_t FrameValue(int f, int x, int y)
 /* A ten-frame 24-bit movie in the folder */
 std::string WriteMovie(const qvt::TempDir &dir, const std::string &name)
 {
-  medt::AviStream v;
+  qvt::AviStream v;
   v.width = kWidth;
   v.height = kHeight;
   v.frames = kFrames;
   v.pixel = FrameValue;
   std::string path = dir.file(name);
-  qvt::WriteFileBytes(path, medt::BuildAvi({v}));
+  qvt::WriteFileBytes(path, qvt::BuildAvi({v}));
   return path;
 }
 

@@ -104,11 +104,7 @@ TEST(RealMci, PlaysAShortMovieToItsEndNotice)
   /* 5 frames at 25 a second: the notice is due after 0.2 s; wait at most 10 s */
   DWORD start = GetTickCount();
   while (!g_notice.seen && GetTickCount() - start < 10000) {
-    MSG m;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
+    qvt::Pump();
     Sleep(10);
   }
   EXPECT_TRUE(g_notice.seen) << "no end notice within 10 s";
@@ -127,7 +123,7 @@ bool WaitIdle(HWND w)
 {
   DWORD start = GetTickCount();
   while (IMW_GetField(w, IMW_MCIALIAS) != MED_IDLE && GetTickCount() - start < 10000) {
-    imwt::Pump();
+    qvt::Pump();
     Sleep(10);
   }
   return IMW_GetField(w, IMW_MCIALIAS) == MED_IDLE;

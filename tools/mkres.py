@@ -433,14 +433,20 @@ def logo():
     return c
 
 
-def sound_picture():
-    # a loudspeaker sending out three waves, on a light ground
-    w, h = 48, 36
+def raised_ground(w, h):
+    # a light grey ground with a raised edge, the sound windows' pictures' background
     c = [[SILVER] * w for _ in range(h)]
     fill_rect(c, 0, 0, w, 1, WHITE)
     fill_rect(c, 0, 0, 1, h, WHITE)
     fill_rect(c, 0, h - 1, w, h, GREY)
     fill_rect(c, w - 1, 0, w, h, GREY)
+    return c
+
+
+def sound_picture():
+    # a loudspeaker sending out three waves
+    w, h = 48, 36
+    c = raised_ground(w, h)
     fill_rect(c, 7, 13, 14, 23, BLACK)          # the magnet
     fill_rect(c, 8, 14, 13, 22, GREY)
     for i in range(9):                          # the cone, widening to the right
@@ -458,11 +464,7 @@ def sound_picture():
 def music_picture():
     # two notes joined by a beam over a short staff
     w, h = 48, 36
-    c = [[SILVER] * w for _ in range(h)]
-    fill_rect(c, 0, 0, w, 1, WHITE)
-    fill_rect(c, 0, 0, 1, h, WHITE)
-    fill_rect(c, 0, h - 1, w, h, GREY)
-    fill_rect(c, w - 1, 0, w, h, GREY)
+    c = raised_ground(w, h)
     for y in (10, 15, 20, 25, 30):              # the staff
         fill_rect(c, 3, y, w - 3, y + 1, GREY)
     for cx, cy in ((15, 27), (33, 23)):         # the heads and their stems

@@ -34,7 +34,7 @@ static void ReportPlayFailure(const char *why)
   MSG_ReportText(MSG_KIND_ERROR, text);
 }
 
-void MED_ReportFailure(MCIERROR code)
+static void ReportFailure(MCIERROR code)
 {
   char error[MAXERRORLENGTH];
   if (!mciGetErrorStringA(code, error, sizeof(error)))
@@ -42,16 +42,15 @@ void MED_ReportFailure(MCIERROR code)
   ReportPlayFailure(error);
 }
 
-MCIERROR MED_SendCommand(HWND window, LPCSTR command, BOOL report)
+/* A command with a reply buffer, the window receiving notices; MCI's error code */
+static MCIERROR SendCommand(HWND window, LPCSTR command)
 {
   char reply[128] = "";
-  MCIERROR code = s_sender(command, reply, sizeof(reply), window);
-  if (code && report)
-    MED_ReportFailure(code);
-  return code;
+  return s_sender(command, reply, sizeof(reply), window);
 }
 
-MCIERROR MED_SendQuery(HWND window, LPCSTR command, LONG *out)
+/* A query whose reply is read as a signed number, 0 when it fails */
+static MCIERROR SendQuery(HWND window, LPCSTR command, LONG *out)
 {
   char reply[128] = "";
   MCIERROR code = s_sender(command, reply, sizeof(reply), window);
@@ -182,11 +181,11 @@ static void InitWindow(HWND window, HDIB hdib, const MEDKIND *k)
   char path[MAX_PATH + 8], command[MAX_PATH + 64];
   if (FilePath(window, k, path, sizeof(path)) &&
       MED_OpenCommand(command, sizeof(command), path, k->probe) &&
-      MED_SendCommand(window, command, FALSE) == 0) {
+      SendCommand(window, command) == 0) {
     snprintf(command, sizeof(command), "status %s length", k->probe);
-    MED_SendQuery(window, command, &length);
+    SendQuery(window, command, &length);
     snprintf(command, sizeof(command), "close %s wait", k->probe);
-    MED_SendCommand(window, command, FALSE);
+    SendCommand(window, command);
   }
   SetIdle(window);
   HWND bar = Bar(window);
@@ -208,12 +207,12 @@ static void Play(HWND window, const MEDKIND *k)
   MCIERROR code = MCIERR_FILENAME_REQUIRED;
   if (FilePath(window, k, path, sizeof(path)) &&
       MED_OpenCommand(command, sizeof(command), path, alias))
-    code = MED_SendCommand(window, command, FALSE);
+    code = SendCommand(window, command);
   BOOL opened = code == 0;
   if (!code && k->inWindow) {
     snprintf(command, sizeof(command), "window %s handle %lu wait", alias,
              (unsigned long)(ULONG_PTR)window);
-    code = MED_SendCommand(window, command, FALSE);
+    code = SendCommand(window, command);
   }
   if (!code) {
     HWND bar = Bar(window);
@@ -221,14 +220,14 @@ static void Play(HWND window, const MEDKIND *k)
     /* at the last place Play starts over */
     snprintf(command, sizeof(command), "play %s from %u notify", alias,
              (unsigned)(p == L - 1 ? 0 : p));
-    code = MED_SendCommand(window, command, FALSE);
+    code = SendCommand(window, command);
   }
   if (code) {
     /* the user hears why, and the window stays idle with the device let go */
-    MED_ReportFailure(code);
+    ReportFailure(code);
     if (opened) {
       snprintf(command, sizeof(command), "close %s wait", alias);
-      MED_SendCommand(window, command, FALSE);
+      SendCommand(window, command);
     }
     return;
   }
@@ -243,7 +242,7 @@ static void Stop(HWND window, const MEDKIND *k)
   char alias[32], command[64];
   Alias(alias, sizeof(alias), k, AliasOf(window));
   snprintf(command, sizeof(command), "stop %s wait", alias);
-  MED_SendCommand(window, command, FALSE);
+  SendCommand(window, command);
 }
 
 static void OnNotify(HWND window, WORD flags, const MEDKIND *k)
@@ -255,11 +254,11 @@ static void OnNotify(HWND window, WORD flags, const MEDKIND *k)
   Alias(alias, sizeof(alias), k, AliasOf(window));
   LONG p = 0, L = 0;
   snprintf(command, sizeof(command), "status %s position", alias);
-  MED_SendQuery(window, command, &p);
+  SendQuery(window, command, &p);
   snprintf(command, sizeof(command), "status %s length", alias);
-  MED_SendQuery(window, command, &L);
+  SendQuery(window, command, &L);
   snprintf(command, sizeof(command), "close %s wait", alias);
-  MED_SendCommand(window, command, FALSE);
+  SendCommand(window, command);
   Transport(window, TRUE);
   SetIdle(window);
   HWND bar = Bar(window);
@@ -303,7 +302,7 @@ void MED_OnDestroy(HWND window)
   char alias[32], command[64];
   Alias(alias, sizeof(alias), k, AliasOf(window));
   snprintf(command, sizeof(command), "close %s wait", alias);
-  MED_SendCommand(NULL, command, FALSE);
+  SendCommand(NULL, command);
   SetIdle(window);
 }
 

@@ -43,13 +43,6 @@ void MED_OnDestroy(HWND window);
    back; the previous sender is returned. */
 typedef MCIERROR (WINAPI *MEDSENDPROC)(LPCSTR command, LPSTR reply, UINT replySize, HWND notify);
 MEDSENDPROC MED_SetSender(MEDSENDPROC proc);
-/* Sends a command with a reply buffer, the window receiving notices. With `report` set a
-   failure is shown as the play-failure message. The MCI error code, 0 on success. */
-MCIERROR MED_SendCommand(HWND window, LPCSTR command, BOOL report);
-/* Sends a query and reads its reply as a signed decimal number; *out is 0 when it fails. */
-MCIERROR MED_SendQuery(HWND window, LPCSTR command, LONG *out);
-/* "Play failed with the following error:\n" and MCI's text of the code */
-void MED_ReportFailure(MCIERROR code);
 
 /* ---- pure helpers ---- */
 

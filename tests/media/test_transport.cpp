@@ -288,7 +288,6 @@ TEST(MediaTransport, EndNoticeShowsWherePlayEnded)
                                                                                 << mci.Joined();
     SendMessageA(f.client, WM_MDIDESTROY, (WPARAM)w, 0);
   }
-  mci.position = "0";
 }
 
 TEST(MediaTransport, SoundEndNoticeMovesTheSliderOnly)
@@ -309,7 +308,6 @@ TEST(MediaTransport, SoundEndNoticeMovesTheSliderOnly)
   Click(w, VC_CODE_SLIDER, 120);
   EXPECT_EQ(picture, IMW_GetHDib(w));
   EXPECT_FALSE(IMW_CanUndo(w));
-  mci.position = "0";
 }
 
 TEST(MediaTransport, StopAbortsAndTheNoticeEndsThePlay)
@@ -337,7 +335,6 @@ TEST(MediaTransport, StopAbortsAndTheNoticeEndsThePlay)
   Notice(w);
   EXPECT_EQ("", mci.Joined());
   EXPECT_EQ(6, VC_GetPos(Bar(w)));
-  mci.position = "0";
 }
 
 TEST(MediaTransport, SliderShowsFramesOnlyWhileIdle)

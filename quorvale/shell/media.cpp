@@ -316,8 +316,6 @@ void AVI_InitWindow(HWND window, HDIB hdib)
 }
 
 void AVI_OnCommand(HWND window, WPARAM, LPARAM lParam) { OnCommand(window, lParam, &s_movie); }
-void AVI_Play(HWND window) { Play(window, &s_movie); }
-void AVI_Stop(HWND window) { Stop(window, &s_movie); }
 void AVI_OnNotify(HWND window, WORD flags) { OnNotify(window, flags, &s_movie); }
 
 void AVI_ShowFrame(HWND window, WORD frame)
@@ -341,8 +339,6 @@ void AVI_ShowFrame(HWND window, WORD frame)
 
 void SND_InitWindow(HWND window, HDIB hdib) { InitWindow(window, hdib, &s_sound); }
 void SND_OnCommand(HWND window, WPARAM, LPARAM lParam) { OnCommand(window, lParam, &s_sound); }
-void SND_Play(HWND window) { Play(window, &s_sound); }
-void SND_Stop(HWND window) { Stop(window, &s_sound); }
 void SND_OnNotify(HWND window, WORD flags) { OnNotify(window, flags, &s_sound); }
 
 void SND_ShowPosition(HWND window, WORD)

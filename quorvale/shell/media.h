@@ -17,19 +17,16 @@
 /* IMW_MCIALIAS of a window that plays nothing */
 #define MED_IDLE 65535
 
-/* Movie windows */
+/* Movie windows: made from the first frame, told of the bar's commands (Play, Stop, the
+   slider) and of MCI's notices; AVI_ShowFrame installs a frame as an edit. */
 void AVI_InitWindow(HWND window, HDIB hdib);
 void AVI_OnCommand(HWND window, WPARAM wParam, LPARAM lParam);
-void AVI_Play(HWND window);
-void AVI_Stop(HWND window);
 void AVI_OnNotify(HWND window, WORD flags);
 void AVI_ShowFrame(HWND window, WORD frame);
 
-/* Sound windows */
+/* Sound windows: the same for a picture that never changes */
 void SND_InitWindow(HWND window, HDIB hdib);
 void SND_OnCommand(HWND window, WPARAM wParam, LPARAM lParam);
-void SND_Play(HWND window);
-void SND_Stop(HWND window);
 void SND_OnNotify(HWND window, WORD flags);
 void SND_ShowPosition(HWND window, WORD position);
 

@@ -168,8 +168,11 @@ TEST(MediaTransport, ProbeLeavesAPlayingDeviceAlone)
   HWND b = OpenMedia(AVI_Load, path);
   ASSERT_NE(nullptr, b);
   std::string alias = "movie" + std::to_string(playing);
-  for (const std::string &c : mci.commands)
+  ASSERT_EQ(3u, mci.commands.size()) << mci.Joined();
+  for (const std::string &c : mci.commands) {
     EXPECT_EQ(std::string::npos, (c + " ").find(alias + " ")) << "the probe touched " << alias << ": " << c;
+    EXPECT_NE(std::string::npos, c.find(" movieprobe")) << "every probe command names the probe's alias: " << c;
+  }
   ExpectPlaying(a, (unsigned)playing, "the first window plays on");
 }
 

@@ -111,8 +111,35 @@ void DDV_MaxChars(CDataExchange *dx, LPCSTR text, int maxChars)
 
 /* ---- dialogs ---- */
 
-CDialog::CDialog(UINT templateId, HWND parent) : m_nIDTemplate(templateId), m_hWndParent(parent) {}
-CDialog::~CDialog() {}
+CDialog::CDialog(UINT templateId, HWND parent)
+  : m_nIDTemplate(templateId), m_hWndParent(parent), m_bModeless(FALSE)
+{
+}
+
+CDialog::~CDialog()
+{
+  if (m_bModeless && m_hWnd)
+    DestroyWindow();
+}
+
+BOOL CDialog::Create(HWND parent)
+{
+  if (m_hWnd)
+    return FALSE;
+  if (parent)
+    m_hWndParent = parent;
+  m_bModeless = TRUE;
+  HWND h = ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), m_hWndParent,
+                                DialogProc, (LPARAM)this);
+  return h != NULL;
+}
+
+BOOL CDialog::DestroyWindow()
+{
+  if (!m_hWnd)
+    return FALSE;
+  return ::DestroyWindow(m_hWnd);
+}
 
 INT_PTR CDialog::DoModal()
 {
@@ -124,7 +151,10 @@ INT_PTR CDialog::DoModal()
 
 void CDialog::EndDialog(int result)
 {
-  ::EndDialog(m_hWnd, result);
+  if (m_bModeless)
+    ::ShowWindow(m_hWnd, SW_HIDE);
+  else
+    ::EndDialog(m_hWnd, result);
 }
 
 BOOL CDialog::UpdateData(BOOL save)

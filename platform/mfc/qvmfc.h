@@ -1,7 +1,9 @@
 /* The small window-class layer that the plug-ins' dialogs derive from: a window, a modal
-   dialog from a template, a modal property sheet with its pages over the common controls,
-   dialog data exchange for checks, radio groups and texts with a length limit, and thin
-   wrappers of the controls the pages drive.
+   or modeless dialog from a template, a modal property sheet with its pages over the common
+   controls, dialog data exchange for checks, radio groups and texts with a length limit, thin
+   wrappers of the controls the pages drive, and the subclassing of a window that another
+   module made (its messages reach WindowProc; what it does not handle goes on to the window's
+   previous procedure).
 
    Messages reach a dialog through virtual handlers: OnCommand, OnNotify, OnHScroll and, for
    anything else, OnMessage. Data exchange runs through DoDataExchange: UpdateData(FALSE) fills
@@ -72,7 +74,25 @@ public:
   int  MessageBox(LPCSTR text, LPCSTR caption = NULL, UINT type = MB_OK);
   void CenterWindow(HWND over = NULL);
 
+  /* Routes the messages of a window made elsewhere through WindowProc. FALSE when this
+     object already has a window, `hwnd` is not a window or its procedure cannot be replaced.
+     The window's destruction (WM_NCDESTROY) unsubclasses it by itself, then PostNcDestroy. */
+  BOOL SubclassWindow(HWND hwnd);
+  /* Gives the window its previous procedure back and detaches it; the window, or NULL. */
+  HWND UnsubclassWindow();
+  /* The window's previous procedure (DefWindowProc for a window that is not subclassed). */
+  LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+protected:
+  /* Each message of a subclassed window. Default: DefWindowProc. */
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  /* After the subclassed window's WM_NCDESTROY, when the object has let go of it. */
+  virtual void PostNcDestroy();
+
 private:
+  WNDPROC m_pfnSuper;
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
   CWnd(const CWnd &);
   CWnd &operator=(const CWnd &);
 };
@@ -145,11 +165,16 @@ public:
   /* Runs the dialog modally: IDOK, IDCANCEL, another EndDialog code, or -1 when the
      template is missing. */
   virtual INT_PTR DoModal();
+  /* Creates the dialog modeless (visible when its template says so); FALSE when the template
+     is missing or the window cannot be made. OK and Cancel hide it; DestroyWindow ends it. */
+  BOOL Create(HWND parent = NULL);
+  BOOL DestroyWindow();
   void EndDialog(int result);
   BOOL UpdateData(BOOL save = TRUE);
 
   UINT m_nIDTemplate;
   HWND m_hWndParent;
+  BOOL m_bModeless;   /* made by Create: EndDialog hides it */
 
 protected:
   /* Default: fills the controls; returns TRUE to let the system set the focus. */

@@ -48,8 +48,82 @@ BOOL AfxDllMain(HINSTANCE module, DWORD reason)
   return TRUE;
 }
 
-CWnd::CWnd() : m_hWnd(NULL) {}
-CWnd::~CWnd() {}
+CWnd::CWnd() : m_hWnd(NULL), m_pfnSuper(NULL) {}
+
+CWnd::~CWnd()
+{
+  /* a window must never keep a procedure that leads to a deleted object */
+  if (m_pfnSuper)
+    UnsubclassWindow();
+}
+
+/* the object of a subclassed window */
+static const char kWndProp[] = "QvMfcWnd";
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+  if (m_hWnd || !::IsWindow(hwnd) || ::GetPropA(hwnd, kWndProp))
+    return FALSE;
+  if (!::SetPropA(hwnd, kWndProp, (HANDLE)this))
+    return FALSE;
+  WNDPROC old = (WNDPROC)::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)SubclassProc);
+  if (!old) {
+    ::RemovePropA(hwnd, kWndProp);
+    return FALSE;
+  }
+  m_pfnSuper = old;
+  m_hWnd = hwnd;
+  return TRUE;
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+  HWND h = m_hWnd;
+  if (!h || !m_pfnSuper)
+    return NULL;
+  if (::IsWindow(h)) {
+    ::SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
+    ::RemovePropA(h, kWndProp);
+  }
+  m_pfnSuper = NULL;
+  m_hWnd = NULL;
+  return h;
+}
+
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  if (m_pfnSuper)
+    return ::CallWindowProcA(m_pfnSuper, m_hWnd, msg, wParam, lParam);
+  return ::DefWindowProcA(m_hWnd, msg, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  return DefWindowProc(msg, wParam, lParam);
+}
+
+void CWnd::PostNcDestroy() {}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  CWnd *w = (CWnd *)::GetPropA(hwnd, kWndProp);
+  if (!w || w->m_hWnd != hwnd)
+    return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg != WM_NCDESTROY)
+    return w->WindowProc(msg, wParam, lParam);
+  /* the window goes: the previous procedure sees the last message, then the object lets go */
+  WNDPROC super = w->m_pfnSuper;
+  LRESULT r = w->WindowProc(msg, wParam, lParam);
+  if (w->m_hWnd == hwnd) {
+    if ((WNDPROC)::GetWindowLongPtrA(hwnd, GWLP_WNDPROC) == SubclassProc && super)
+      ::SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)super);
+    ::RemovePropA(hwnd, kWndProp);
+    w->m_pfnSuper = NULL;
+    w->m_hWnd = NULL;
+    w->PostNcDestroy();
+  }
+  return r;
+}
 
 void CWnd::EnableDlgItem(int id, BOOL enable)
 {

@@ -11,6 +11,7 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
                                         sound.dib and music.dib (the sound windows' pictures)
        mkres.py batchmarks OUTDIR    -> BATSEL.bmp, BATOFF.bmp (the Batch list's 20 x 20 marks)
        mkres.py sample FILE.bmp      -> a 24-bit picture to open when no file is named
+       mkres.py browser OUTDIR       -> npkabout.bmp (the browser plug-in's About picture)
 Other deliverables add their drawings here as functions that return pixel grids.
 """
 import struct
@@ -391,6 +392,8 @@ GLYPHS = {
     'A': ['01110', '10001', '10001', '11111', '10001', '10001', '10001'],
     'L': ['10000', '10000', '10000', '10000', '10000', '10000', '11111'],
     'E': ['11111', '10000', '10000', '11110', '10000', '10000', '11111'],
+    'K': ['10001', '10010', '10100', '11000', '10100', '10010', '10001'],
+    'X': ['10001', '10001', '01010', '00100', '01010', '10001', '10001'],
 }
 
 
@@ -509,6 +512,23 @@ def write_logo(path, grid):
         f.write(bih + pal + bits)
 
 
+def about_picture():
+    # a browser window whose page shows a picture arriving: the lower rows still missing
+    w, h = 180, 120
+    c = [[SILVER] * w for _ in range(h)]
+    fill_rect(c, 0, 0, w, 12, NAVY)              # the title bar
+    fill_rect(c, w - 11, 2, w - 3, 10, SILVER)
+    fill_rect(c, 3, 16, w - 3, h - 3, GREY)      # the page's sunken edge
+    fill_rect(c, 4, 17, w - 3, h - 3, WHITE)
+    fill_rect(c, 16, 26, w - 16, h - 12, BLACK)  # the picture's frame
+    landscape(c, 17, 27, w - 17, h - 13, sun=0.7, ridge=0.9)
+    for y in range(h - 34, h - 13):              # rows not yet received
+        for x in range(17, w - 17):
+            put(c, x, y, blend(WHITE, SILVER, 0.5, x, y))
+    big_text(c, 'KVX', (w - (3 * 6 - 1) * 3) // 2, 34, 3, NAVY, WHITE, GREY)
+    return [[VGA[v] for v in row] for row in c]
+
+
 def write_sample(path):
     w, h = 400, 260
     c = [[WHITE] * w for _ in range(h)]
@@ -534,7 +554,7 @@ def main():
     if len(sys.argv) >= 3 and sys.argv[1] == 'solidbmp':
         return solid_bitmaps(sys.argv[2], sys.argv[3:])
     if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons', 'program',
-                                                   'batchmarks'):
+                                                   'batchmarks', 'browser'):
         sys.exit(__doc__)
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -542,6 +562,8 @@ def main():
         buttons(out)
     elif sys.argv[1] == 'batchmarks':
         batch_marks(out)
+    elif sys.argv[1] == 'browser':
+        write_bmp24(os.path.join(out, 'npkabout.bmp'), about_picture())
     elif sys.argv[1] == 'program':
         write_icon(os.path.join(out, 'qv400.ico'), icon_program())
         write_icon(os.path.join(out, 'qv401.ico'), icon_image())

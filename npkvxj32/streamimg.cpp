@@ -1,0 +1,999 @@
+/* CStreamImage: the received bytes, the decode state machine and the display DIB. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include "streamimg.h"
+#include "packdib.h"
+#include "plugin.h"
+#include "view.h"
+#include "dialogs.h"
+#include "notice.h"
+#include "npkres.h"
+#include "scanscr.h"
+
+/* the first allocation of a buffer of unknown size, and the least step it grows by */
+static const DWORD kGrowStep = 10000;
+/* the largest comment taken from the codec, and the most comment text kept */
+static const DWORD kMaxComment = 0x10000;
+static const DWORD kMaxCommentText = 0x100000;
+
+/* the largest stream taken (a larger stated length is not reserved ahead) */
+static const DWORD kInputLimit = 0x10000000;
+
+static int g_testDepth;
+static DWORD g_inputLimit = kInputLimit;
+
+void CStreamImage::SetDisplayDepthForTest(int bits)
+{
+  g_testDepth = bits;
+}
+
+void CStreamImage::SetInputLimitForTest(DWORD bytes)
+{
+  g_inputLimit = bytes ? bytes : kInputLimit;
+}
+
+int GetPlatform()
+{
+  OSVERSIONINFOA v;
+  memset(&v, 0, sizeof(v));
+  v.dwOSVersionInfoSize = sizeof(v);
+  if (!GetVersionExA(&v) || v.dwPlatformId == 0)
+    return 1;
+  if (v.dwPlatformId == 1)
+    return 2;
+  return 3;
+}
+
+static BOOL IsPasswordStatus(LONG status)
+{
+  return status == KVXN13_ERR_PASSWORD_NEEDED || status == KVXN13_ERR_PASSWORD_WRONG;
+}
+
+static void NewBlockHeader(KVXN13_BLOCK &b)
+{
+  b.size = sizeof(KVXN13_BLOCK);
+  b.versionMajor = KVXN13_VERSION_MAJOR;
+  b.versionMinor = KVXN13_VERSION_MINOR;
+}
+
+CStreamImage::CStreamImage()
+  : paintTarget(NULL), progressive(FALSE), state(SS_QUERY), dib(NULL), dib24(NULL), palette(NULL),
+    convSrcRow(0), convSrcPad(0), convDstRow(0), convDstPad(0), platform(0), rowsShown(0), instance(NULL),
+    embedded(FALSE), ownPalette(FALSE), mode(0), browserPalette(NULL), sourceTag(0), targetTag(0), thumbnail(0),
+    isDisplay(FALSE), comment(NULL), commentLength(0), commentBuffer(NULL), commentBufferSize(0),
+    commentPending(FALSE), sourceBits(0), passwordAsked(FALSE), passwordGiven(FALSE), passwordDialog(NULL),
+    streamLength(0), streamDone(FALSE), passCount(0), scanRecords(NULL), inputLost(FALSE), m_running(FALSE)
+{
+  memset(&input, 0, sizeof(input));
+  memset(&output, 0, sizeof(output));
+  memset(&block, 0, sizeof(block));
+  memset(&convHeader, 0, sizeof(convHeader));
+  memset(&codec, 0, sizeof(codec));
+  streamUrl[0] = sourceName[0] = fileName[0] = fileExt[0] = 0;
+  memset(password, 0, sizeof(password));
+  if (!codec.Load())
+    state = SS_ERROR;
+  platform = GetPlatform();
+}
+
+CStreamImage::~CStreamImage()
+{
+  /* a library that never loaded is not asked again (that would repeat its message) */
+  if (codec.loaded)
+    codec.Request(&block, KVXN13_REQ_END);
+  if (passwordDialog) {
+    passwordDialog->DestroyWindow();
+    delete passwordDialog;
+    passwordDialog = NULL;
+  }
+  FreeBuffer(input, block.input);
+  FreeBuffer(output, block.output);
+  if (dib) {
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+  }
+  if (dib24)
+    GlobalFree(dib24);
+  if (palette)
+    DeleteObject(palette);
+  free(comment);
+  free(commentBuffer);
+  SCR_FreeRecords(scanRecords);
+  SecureZeroMemory(password, sizeof(password));
+  SecureZeroMemory(block.password, sizeof(block.password));
+  codec.Release();
+}
+
+/* ---- source name ---- */
+
+void CStreamImage::SetSourceName(LPCSTR text)
+{
+  if (!text)
+    text = "";
+  const char *start = text;
+  const char *colon = strchr(text, ':');
+  /* a URL loses its scheme; a drive letter's colon stays */
+  if (colon && colon - text != 1)
+    start = colon + 1;
+  lstrcpynA(sourceName, start, sizeof(sourceName));
+  const char *name = sourceName;
+  for (const char *p = sourceName; *p; p++)
+    if (*p == '/' || *p == '\\' || (p - sourceName == 1 && *p == ':'))
+      name = p + 1;
+  const char *dot = strrchr(name, '.');
+  size_t nameLen = dot ? (size_t)(dot - name) : strlen(name);
+  if (nameLen > sizeof(fileName) - 1)
+    nameLen = sizeof(fileName) - 1;
+  memcpy(fileName, name, nameLen);
+  fileName[nameLen] = 0;
+  lstrcpynA(fileExt, dot ? dot : "", sizeof(fileExt));
+}
+
+BOOL CStreamImage::GetSourceName(LPSTR out, int size, BOOL withExtension) const
+{
+  if (!out || size <= 0)
+    return FALSE;
+  out[0] = 0;
+  if (!fileName[0])
+    return FALSE;
+  snprintf(out, (size_t)size, "%s%s", fileName, withExtension ? fileExt : "");
+  return out[0] != 0;
+}
+
+/* ---- buffers ---- */
+
+void CStreamImage::AimQueue(const GrowBuf &buf, KVXN13_QUEUE &queue, DWORD frontOffset)
+{
+  if (!buf.base) {
+    memset(&queue, 0, sizeof(queue));
+    return;
+  }
+  queue.start = buf.base;
+  queue.front = buf.base + (buf.held ? frontOffset : 0);
+  queue.rear = buf.base + buf.held;
+  queue.end = buf.base + buf.capacity;
+}
+
+void CStreamImage::FreeBuffer(GrowBuf &buf, KVXN13_QUEUE &queue)
+{
+  if (buf.handle) {
+    GlobalUnlock(buf.handle);
+    GlobalFree(buf.handle);
+  }
+  memset(&buf, 0, sizeof(buf));
+  memset(&queue, 0, sizeof(queue));
+}
+
+/* The growth rule: a first buffer takes the requested size (10000 when 0); a buffer grows to
+   the requested size when that is larger, else by 10000 bytes, and always by at least half
+   its size, so that a long stream of unknown length is not copied over and over. */
+BOOL CStreamImage::GrowBuffer(GrowBuf &buf, KVXN13_QUEUE &queue, DWORD requested)
+{
+  DWORD frontOffset = (queue.start && queue.front >= queue.start) ? (DWORD)(queue.front - queue.start) : 0;
+  /* a size beyond the limit is no size to reserve: the buffer grows as data comes */
+  if (requested > g_inputLimit)
+    requested = 0;
+  DWORD capacity;
+  if (!buf.handle) {
+    capacity = requested ? requested : kGrowStep;
+    if (capacity > g_inputLimit)
+      capacity = g_inputLimit;
+  } else {
+    capacity = requested > buf.capacity ? requested : buf.capacity + kGrowStep;
+    if (capacity < buf.capacity + buf.capacity / 2)
+      capacity = buf.capacity + buf.capacity / 2;
+    if (capacity > g_inputLimit)
+      capacity = g_inputLimit;
+  }
+  LONG error = 0;
+  HGLOBAL h = NULL;
+  BYTE *base = NULL;
+  if (capacity <= buf.capacity)
+    error = NPK_ERR_ALLOC;
+  else if (!(h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, capacity)))
+    error = NPK_ERR_ALLOC;
+  else if (!(base = (BYTE *)GlobalLock(h))) {
+    GlobalFree(h);
+    error = NPK_ERR_LOCK;
+  }
+  if (error) {
+    FreeBuffer(buf, queue);
+    block.status = error;
+    return FALSE;
+  }
+  if (buf.held)
+    memcpy(base, buf.base, buf.held);
+  DWORD held = buf.held;
+  if (buf.handle) {
+    GlobalUnlock(buf.handle);
+    GlobalFree(buf.handle);
+  }
+  buf.handle = h;
+  buf.base = base;
+  buf.held = held;
+  buf.capacity = capacity;
+  AimQueue(buf, queue, frontOffset);
+  return TRUE;
+}
+
+/* The received data is gone: decoding cannot go on from the middle of the stream. */
+void CStreamImage::InputLost(LONG status)
+{
+  int before = state;
+  inputLost = TRUE;
+  block.status = status;
+  state = SS_ERROR;
+  if (before != SS_ERROR) {
+    char text[64];
+    snprintf(text, sizeof(text), "MorvaneError %d/%d", (int)block.status, SS_ERROR);
+    Notify(text);
+  }
+}
+
+BOOL CStreamImage::ReserveInput(DWORD requested)
+{
+  if (GrowBuffer(input, block.input, requested))
+    return TRUE;
+  InputLost(block.status);
+  return FALSE;
+}
+
+DWORD CStreamImage::AppendInput(const void *bytes, DWORD length)
+{
+  if (!bytes || !length)
+    return 0;
+  if (!input.handle || InputFree() < length) {
+    DWORD room = input.handle ? InputFree() : 0;
+    DWORD shortfall = length - room;
+    DWORD grow = shortfall >= kGrowStep ? shortfall : kGrowStep;
+    DWORD requested = input.capacity + grow < input.capacity ? 0xFFFFFFFFu : input.capacity + grow;
+    if (!GrowBuffer(input, block.input, requested) || InputFree() < length) {
+      FreeBuffer(input, block.input);
+      InputLost(block.status ? block.status : NPK_ERR_ALLOC);
+      return 0;
+    }
+  }
+  memcpy(input.base + input.held, bytes, length);
+  input.held += length;
+  block.input.rear += length;
+  return length;
+}
+
+LONG CStreamImage::AllocateOutput()
+{
+  if (targetTag == KVXN13_TAG_KX2E || targetTag == KVXN13_TAG_JPEG || targetTag == KVXN13_TAG_PJPG ||
+      targetTag == KVXN13_TAG_KX2J) {
+    rowsShown = 0;
+    DWORD requested = input.held + kGrowStep < input.held ? 0xFFFFFFFFu : input.held + kGrowStep;
+    return GrowBuffer(output, block.output, requested) ? 0 : NPK_ERR_OUTPUT;
+  }
+  if (dib) {
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    dib = NULL;
+  }
+  rowsShown = 0;
+  /* a standard bottom-up DIB for what the codec reported, its colour count held to the depth */
+  BITMAPINFOHEADER h = block.header;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  if (h.biHeight < 0)
+    h.biHeight = -h.biHeight;
+  h.biSizeImage = DIBImageSize(&h);
+  HGLOBAL d = AllocPackedDIB(&h);
+  void *p = d ? GlobalLock(d) : NULL;
+  if (!p) {
+    if (d)
+      GlobalFree(d);
+    return NPK_ERR_DIB;
+  }
+  InitPackedDIB(p, &h, NULL, block.colours);
+  dib = d;
+  BYTE *bits = DIBBits(p);
+  DWORD flags = block.output.flags;
+  memset(&block.output, 0, sizeof(block.output));
+  block.output.flags = flags;
+  block.output.start = bits;
+  block.output.end = bits + h.biSizeImage;
+  block.output.front = block.output.rear = (flags & KVXN13_QF_REVERSE) ? block.output.end : block.output.start;
+  return 0;
+}
+
+void CStreamImage::RecordOutputSize()
+{
+  if (output.base && block.output.rear >= output.base && block.output.rear <= output.base + output.capacity)
+    output.held = (DWORD)(block.output.rear - output.base);
+}
+
+/* ---- query and decode setup ---- */
+
+void CStreamImage::Query()
+{
+  KVXN13_BLOCK local;
+  memset(&local, 0, sizeof(local));
+  NewBlockHeader(local);
+  local.input = block.input;
+  local.p.query.queryFlags |= KVXN13_QUERY_PALETTE;
+  if (!codec.Query(&local)) {
+    /* more bytes may still make the header whole; anything else is final */
+    if (local.status == KVXN13_ERR_NOT_RECOGNISED) {
+      Notify("Unknown file type");
+      state = SS_ERROR;
+    } else if (local.status && local.status != KVXN13_ERR_TRUNCATED) {
+      block.status = local.status;
+      state = SS_ERROR;
+    } else if (block.input.flags) {
+      state = SS_ERROR;
+    }
+    return;
+  }
+  int next = SS_INIT;
+  sourceTag = local.header.biCompression;
+  switch (sourceTag) {
+  case KVXN13_TAG_PJPG:
+    progressive = TRUE;
+    break;
+  case KVXN13_TAG_JPEG:
+    progressive = FALSE;
+    break;
+  case KVXN13_TAG_KX2E:
+  case KVXN13_TAG_KVX4:
+  case KVXN13_TAG_KX2J:
+  case KVXN13_TAG_KVXJ:
+    progressive = FALSE;
+    ownPalette = (local.p.query.replyFlags & KVXN13_QUERY_PALETTE) && local.header.biClrImportant >= 2 &&
+                 local.header.biClrImportant <= 256;
+    break;
+  default:
+    next = SS_ERROR;
+    Notify("Unknown file type");
+    break;
+  }
+  if (next != SS_ERROR && !DecodeSetup())
+    next = SS_ERROR;
+  if (!targetTag) {
+    if (next != SS_ERROR && local.header.biHeight < 0)
+      block.output.flags |= KVXN13_QF_REVERSE;
+    if (next != SS_ERROR)
+      sourceBits = local.header.biBitCount;
+    if (!embedded && (local.p.query.replyFlags & KVXN13_QUERY_PALETTE)) {
+      memcpy(block.colours, local.colours, sizeof(block.colours));
+      block.header.biClrUsed = local.header.biClrUsed;
+      block.header.biClrImportant = local.header.biClrImportant;
+      if (palette)
+        DeleteObject(palette);
+      DWORD n = block.header.biClrUsed > 256 ? 256 : block.header.biClrUsed;
+      palette = PaletteFromRGBQuads(block.colours, (int)n);
+      RealizeDisplayPalette();
+      ownPalette = TRUE;
+    }
+  } else if (next != SS_ERROR) {
+    block.header.biHeight = local.header.biHeight < 0 ? -local.header.biHeight : local.header.biHeight;
+  }
+  state = next;
+}
+
+/* The whole 8-character field: a password of 8 characters reaches the codec whole. */
+void CStreamImage::SetPasswordField(char field[8], LPCSTR text)
+{
+  memset(field, 0, 8);
+  if (text)
+    memcpy(field, text, strnlen(text, 8));
+}
+
+int CStreamImage::OutputDepth()
+{
+  if (g_testDepth)
+    return g_testDepth;
+  HDC dc = GetDC(paintTarget);
+  if (!dc)
+    return 0;
+  int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+  ReleaseDC(paintTarget, dc);
+  return bits;
+}
+
+BOOL CStreamImage::TakeBrowserPalette()
+{
+  HWND top = paintTarget ? GetAncestor(paintTarget, GA_ROOT) : NULL;
+  if (!top)
+    return TRUE;
+  HDC dc = GetDC(top);
+  if (!dc)
+    return TRUE;
+  HPALETTE previous = SelectPalette(dc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), TRUE);
+  if (previous)
+    SelectPalette(dc, previous, TRUE);
+  ReleaseDC(top, dc);
+  if (!previous)
+    return FALSE;
+  browserPalette = previous;
+  DWORD count = 0;
+  RGBQuadsFromPalette(previous, block.colours, &count);
+  block.header.biClrUsed = count;
+  return TRUE;
+}
+
+BOOL CStreamImage::DecodeSetup()
+{
+  NewBlockHeader(block);
+  if (passwordAsked && passwordGiven)
+    SetPasswordField(block.password, password);
+  DWORD &flags = block.p.decode.flags;
+  if (targetTag) {
+    SaveRequest &o = saveOptions;
+    if (targetTag == KVXN13_TAG_PJPG) {
+      if (sourceTag != KVXN13_TAG_JPEG && sourceTag != KVXN13_TAG_KX2E && sourceTag != KVXN13_TAG_KX2J &&
+          sourceTag != KVXN13_TAG_KVXJ)
+        return FALSE;
+      int id = o.passes == 3 ? IDR_SCRIPT_3SCAN : o.passes == 4 ? IDR_SCRIPT_4SCAN : o.passes == 5 ? IDR_SCRIPT_5SCAN : 0;
+      int size = 0;
+      const char *text = id ? LoadScriptFromRes(AfxGetResourceHandle(), id, &size) : NULL;
+      SCR_FreeRecords(scanRecords);
+      scanRecords = NULL;
+      int count = 0;
+      if (text && ParseScanScript(text, size, &scanRecords, &count)) {
+        block.p.repack.scans = scanRecords;
+        block.p.repack.scanCount = (DWORD)count;
+      }
+      block.operation = KVXN13_OP_TO_PROGRESSIVE;
+      block.p.repack.flags = KVXN13_F_CALLER_BUFFERS;
+      return TRUE;
+    }
+    if (targetTag == KVXN13_TAG_JPEG || targetTag == KVXN13_TAG_KX2E || targetTag == KVXN13_TAG_KX2J) {
+      if (sourceTag == KVXN13_TAG_PJPG) {
+        block.p.repack.scanCount = 0;
+        block.operation = KVXN13_OP_TO_SEQUENTIAL;
+        block.p.repack.flags = KVXN13_F_CALLER_BUFFERS;
+        return TRUE;
+      }
+      if (sourceTag != KVXN13_TAG_KX2J && sourceTag != KVXN13_TAG_KVXJ && sourceTag != KVXN13_TAG_JPEG &&
+          sourceTag != KVXN13_TAG_KX2E)
+        return FALSE;
+      KVXN13_TRANSCODE &t = block.p.transcode;
+      block.operation = KVXN13_OP_TRANSCODE;
+      t.flags = KVXN13_F_CALLER_BUFFERS;
+      if (targetTag == KVXN13_TAG_JPEG) {
+        t.kind = KVXN13_KIND_JPEG;
+        t.flags |= KVXN13_F_JPEG;
+      } else {
+        t.kind = KVXN13_KIND_KX2E;
+        t.flags |= KVXN13_F_KVX;
+      }
+      if (o.applyOptimize == 1) {
+        t.luminance = (DWORD)o.luminance;
+        t.chrominance = (DWORD)o.chrominance;
+        t.requantise = 1;
+      }
+      if (o.applyRotation == 1) {
+        int code = o.degrees == 90 ? 2 : o.degrees == 180 ? 4 : o.degrees == 270 ? 6 : 0;
+        block.orientation = code + (o.mirror == 1 ? 1 : 0);
+      }
+      if (o.commentChanged == 1) {
+        t.commentMode = KVXN13_COMMENTS_REPLACE;
+        block.comment = o.comment;
+        block.commentLength = o.comment ? o.commentLength : 0;
+        block.commentSize = o.comment ? o.commentLength + 1 : 0;
+      } else {
+        t.commentMode = KVXN13_COMMENTS_KEEP;
+      }
+      if (o.applyPassword == 1)
+        SetPasswordField(t.newPassword, o.password);
+      return TRUE;
+    }
+    return TRUE;
+  }
+  KVXN13_DECODE &d = block.p.decode;
+  if (isDisplay) {
+    block.comment = NULL;
+    block.commentSize = 0;
+    flags |= KVXN13_F_DIB_ROWS | KVXN13_F_CALLER_BUFFERS;
+    d.scale = (DWORD)thumbnail;
+    if (thumbnail == 3 && !progressive)
+      flags |= KVXN13_F_FAST;
+    int bits = OutputDepth();
+    if (bits) {
+      switch (bits) {
+      case 1:
+      case 4:
+        d.outBits = 4;
+        flags |= KVXN13_F_DITHER;
+        break;
+      case 8:
+        d.outBits = 8;
+        flags |= KVXN13_F_DITHER;
+        break;
+      case 16:
+        d.outBits = platform == 2 || platform == 3 ? 16 : 8;
+        flags |= KVXN13_F_DITHER;
+        break;
+      default:
+        d.outBits = 24;
+        break;
+      }
+      if (d.outBits <= 8) {
+        if (!progressive && mode == NP_FULL && !ownPalette)
+          flags |= KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS;
+        if ((mode == NP_EMBED || !ownPalette) && !TakeBrowserPalette()) {
+          block.status = NPK_ERR_PALETTE;
+          return FALSE;
+        }
+      }
+    }
+  } else {
+    switch (saveOptions.bmpBits) {
+    case 4:
+      d.outBits = 4;
+      flags = KVXN13_F_DITHER | KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
+      break;
+    case 8:
+      d.outBits = 8;
+      flags = KVXN13_F_DITHER | KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
+      break;
+    case 24:
+      d.outBits = 24;
+      flags = 0;
+      break;
+    }
+  }
+  switch (sourceTag) {
+  case KVXN13_TAG_JPEG:
+  case KVXN13_TAG_KX2E:
+  case KVXN13_TAG_KX2J:
+  case KVXN13_TAG_KVXJ:
+    block.operation = KVXN13_OP_DECODE;
+    break;
+  case KVXN13_TAG_PJPG:
+    block.operation = KVXN13_OP_DECODE_PROGRESSIVE;
+    d.scan = 1;
+    break;
+  case KVXN13_TAG_KVX4:
+    block.operation = KVXN13_OP_DECODE_KVX4;
+    d.kvx4Mode = 3;
+    break;
+  }
+  return TRUE;
+}
+
+/* ---- the steps ---- */
+
+void CStreamImage::LendComment()
+{
+  free(commentBuffer);
+  commentBuffer = NULL;
+  commentBufferSize = 0;
+  commentPending = FALSE;
+  block.comment = NULL;
+  block.commentSize = 0;
+  /* a comment too long to keep is passed over: the codec is lent no buffer */
+  DWORD length = block.commentLength;
+  if (length > kMaxComment)
+    return;
+  commentBuffer = (char *)malloc((size_t)length + 1);
+  if (!commentBuffer)
+    return;
+  commentBuffer[0] = 0;
+  commentBufferSize = length + 1;
+  block.comment = commentBuffer;
+  block.commentSize = commentBufferSize;
+  commentPending = TRUE;
+}
+
+void CStreamImage::TakeComment(BOOL newline)
+{
+  if (!commentPending || !commentBuffer)
+    return;
+  DWORD n = block.commentLength < commentBufferSize ? block.commentLength : commentBufferSize - 1;
+  DWORD extra = n + (newline ? 2 : 0);
+  if (commentLength + extra <= kMaxCommentText) {
+    char *grown = (char *)realloc(comment, (size_t)commentLength + extra + 1);
+    if (grown) {
+      comment = grown;
+      memcpy(comment + commentLength, commentBuffer, n);
+      commentLength += n;
+      if (newline) {
+        comment[commentLength++] = '\r';
+        comment[commentLength++] = '\n';
+      }
+      comment[commentLength] = 0;
+    }
+  }
+  free(commentBuffer);
+  commentBuffer = NULL;
+  commentBufferSize = 0;
+  commentPending = FALSE;
+  block.comment = NULL;
+  block.commentSize = 0;
+}
+
+void CStreamImage::InitStep()
+{
+  DWORD request = state == SS_INIT ? KVXN13_REQ_INIT : KVXN13_REQ_CONTINUE;
+  for (;;) {
+    LONG r = codec.Request(&block, request);
+    request = KVXN13_REQ_CONTINUE;
+    switch (r) {
+    case KVXN13_RES_DONE:
+      if (targetTag)
+        RecordOutputSize();
+      TakeComment(FALSE);
+      state = SS_EXECUTE;
+      return;
+    case KVXN13_RES_ERROR:
+      if (IsPasswordStatus(block.status)) {
+        PasswordStep();
+        state = SS_INIT;
+      } else {
+        state = SS_ERROR;
+      }
+      return;
+    case KVXN13_RES_NEED_INPUT:
+      state = SS_RESUME;
+      return;
+    case KVXN13_RES_COMMENT_ROOM:
+      LendComment();
+      break;
+    case KVXN13_RES_COMMENT:
+      TakeComment(TRUE);
+      break;
+    default:
+      state = SS_ERROR;
+      return;
+    }
+  }
+}
+
+BOOL CStreamImage::OnStepResponse(LONG r)
+{
+  switch (r) {
+  case KVXN13_RES_DONE:
+    if (targetTag)
+      RecordOutputSize();
+    TakeComment(FALSE);
+    state = SS_PASS_DONE;
+    return FALSE;
+  case KVXN13_RES_ERROR:
+    if (IsPasswordStatus(block.status)) {
+      PasswordStep();
+      state = SS_INIT;
+    } else {
+      state = SS_ERROR;
+    }
+    return FALSE;
+  case KVXN13_RES_PROGRESS:
+  case KVXN13_RES_STEP:
+    return TRUE;
+  case KVXN13_RES_ROWS:
+    if (isDisplay)
+      PaintNewRows();
+    else if (targetTag)
+      RecordOutputSize();
+    if (block.input.flags & KVXN13_QF_INPUT_COMPLETE) {
+      state = SS_END;
+      return FALSE;
+    }
+    return TRUE;
+  case KVXN13_RES_PALETTE:
+    NewDisplayPalette();
+    AllocateOutput();
+    return TRUE;
+  case KVXN13_RES_NEED_OUTPUT: {
+    if (targetTag)
+      RecordOutputSize();
+    LONG e = AllocateOutput();
+    if (e) {
+      block.status = e;
+      state = SS_ERROR;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  case KVXN13_RES_NEED_INPUT:
+    state = SS_WAIT_INPUT;
+    return FALSE;
+  case KVXN13_RES_COMMENT_ROOM:
+    LendComment();
+    return TRUE;
+  case KVXN13_RES_COMMENT:
+    TakeComment(TRUE);
+    return TRUE;
+  default:
+    state = SS_ERROR;
+    return FALSE;
+  }
+}
+
+void CStreamImage::ExecuteStep(DWORD request)
+{
+  LONG r = codec.Request(&block, request);
+  if (!OnStepResponse(r))
+    return;
+  if (request == KVXN13_REQ_EXECUTE) {
+    state = SS_CONTINUE;
+    return;
+  }
+  do
+    r = codec.Request(&block, KVXN13_REQ_CONTINUE);
+  while (OnStepResponse(r));
+}
+
+void CStreamImage::PassDone()
+{
+  passCount++;
+  DWORD &flags = block.p.decode.flags;
+  if (!progressive) {
+    state = SS_END;
+  } else if (targetTag == KVXN13_TAG_JPEG) {
+    if (flags & KVXN13_F_FINAL_PASS) {
+      state = SS_END;
+    } else {
+      flags |= KVXN13_F_ALL_INPUT;
+      rowsShown = 0;
+      state = SS_EXECUTE;
+    }
+  } else if (!(flags & KVXN13_F_FINAL_PASS)) {
+    /* the next pass shows everything received so far, from the top */
+    flags |= KVXN13_F_ALL_INPUT;
+    rowsShown = 0;
+    state = SS_EXECUTE;
+  } else if (!embedded && block.p.decode.outBits && block.p.decode.outBits <= 8 && !(flags & KVXN13_F_OWN_PALETTE)) {
+    /* one last pass with colours chosen from the finished picture */
+    block.p.decode.scan = block.p.decode.scans;
+    flags |= KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
+    rowsShown = 0;
+    state = SS_EXECUTE;
+  } else {
+    state = SS_END;
+  }
+}
+
+void CStreamImage::End()
+{
+  codec.Request(&block, KVXN13_REQ_END);
+  PluginInstance *record = isDisplay ? NPK_Record(instance) : NULL;
+  if (record && mode == NP_FULL && record->view && record->view->GetSafeHwnd()) {
+    record->view->EnableScrollBars();
+    ::SetFocus(record->view->GetSafeHwnd());
+  }
+}
+
+void CStreamImage::PasswordStep()
+{
+  passwordAsked = TRUE;
+  passwordGiven = FALSE;
+  PluginInstance *record = NPK_Record(instance);
+  if (!record || !isDisplay)
+    return;
+  /* one dialog per image: a wrong password asks again in the same one */
+  if (passwordDialog) {
+    passwordDialog->Ask();
+    return;
+  }
+  HWND parent = record->view ? record->view->GetSafeHwnd() : NULL;
+  passwordDialog = new CPasswordDlg(parent, this);
+  if (!passwordDialog->Create(parent)) {
+    delete passwordDialog;
+    passwordDialog = NULL;
+  }
+}
+
+void CStreamImage::SupplyPassword(LPCSTR text)
+{
+  if (!passwordAsked)
+    return;
+  passwordGiven = TRUE;
+  memset(password, 0, sizeof(password));
+  if (text)
+    memcpy(password, text, strnlen(text, sizeof(password) - 1));
+  SetPasswordField(block.password, password);
+  /* decoding starts again on the whole data */
+  block.input.start = block.input.front = input.base;
+  block.input.rear = input.base ? input.base + input.held : NULL;
+  block.input.end = input.base ? input.base + input.capacity : NULL;
+  if (streamDone)
+    Run();
+}
+
+void CStreamImage::Run()
+{
+  if (m_running)
+    return;
+  m_running = TRUE;
+  int before = state;
+  do {
+    if (state == SS_WAIT_INPUT)
+      state = SS_CONTINUE;
+    if (state == SS_PASS_DONE)
+      PassDone();
+    if (state == SS_QUERY)
+      Query();
+    if (state == SS_INIT || state == SS_RESUME)
+      InitStep();
+    if (state == SS_EXECUTE)
+      ExecuteStep(KVXN13_REQ_EXECUTE);
+    if (state == SS_CONTINUE)
+      ExecuteStep(KVXN13_REQ_CONTINUE);
+    if (state == SS_END)
+      End();
+  } while (state == SS_PASS_DONE);
+  m_running = FALSE;
+  if (state == SS_ERROR && before != SS_ERROR) {
+    char text[64];
+    snprintf(text, sizeof(text), "MorvaneError %d/%d", (int)block.status, SS_ERROR);
+    Notify(text);
+  }
+}
+
+/* ---- display ---- */
+
+LONG CStreamImage::ImageWidth() const
+{
+  return block.header.biWidth;
+}
+
+LONG CStreamImage::ImageHeight() const
+{
+  return block.header.biHeight < 0 ? -block.header.biHeight : block.header.biHeight;
+}
+
+void CStreamImage::NewDisplayPalette()
+{
+  if (palette)
+    DeleteObject(palette);
+  DWORD n = block.header.biClrUsed > 256 ? 256 : block.header.biClrUsed;
+  palette = PaletteFromRGBQuads(block.colours, (int)n);
+  RealizeDisplayPalette();
+}
+
+BOOL CStreamImage::RealizeDisplayPalette()
+{
+  return RealizeWindowPalette(paintTarget, palette, embedded);
+}
+
+void CStreamImage::ConvertRows16To24(LONG first, LONG last)
+{
+  if (last <= first || !dib)
+    return;
+  BITMAPINFOHEADER *src = (BITMAPINFOHEADER *)GlobalLock(dib);
+  if (!src)
+    return;
+  LONG width = src->biWidth, height = src->biHeight;
+  if (!dib24) {
+    convHeader = *src;
+    convHeader.biBitCount = 24;
+    convHeader.biClrUsed = 0;
+    convHeader.biClrImportant = 0;
+    convHeader.biSizeImage = DIBImageSize(&convHeader);
+    dib24 = AllocPackedDIB(&convHeader);
+    if (dib24) {
+      void *p = GlobalLock(dib24);
+      if (p) {
+        InitPackedDIB(p, &convHeader, NULL, NULL);
+        GlobalUnlock(dib24);
+      }
+    }
+    convSrcRow = ((DWORD)width * 2 + 3) & ~3u;
+    convDstRow = ((DWORD)width * 3 + 3) & ~3u;
+    convSrcPad = convSrcRow - (DWORD)width * 2;
+    convDstPad = convDstRow - (DWORD)width * 3;
+  }
+  BYTE *dst = dib24 ? (BYTE *)GlobalLock(dib24) : NULL;
+  if (!dst) {
+    GlobalUnlock(dib);
+    return;
+  }
+  if (last > height)
+    last = height;
+  if (first < 0)
+    first = 0;
+  LONG startRow = (block.output.flags & KVXN13_QF_REVERSE) ? height - last : first;
+  const BYTE *s = DIBBits(src) + (size_t)startRow * convSrcRow;
+  BYTE *d = DIBBits(dst) + (size_t)startRow * convDstRow;
+  for (LONG y = first; y < last; y++, s += convSrcRow, d += convDstRow) {
+    const BYTE *in = s;
+    BYTE *out = d;
+    LONG x = 0;
+    /* two pixels a step, then the odd one */
+    for (; x + 1 < width; x += 2, in += 4, out += 6) {
+      WORD a = (WORD)(in[0] | (in[1] << 8)), b = (WORD)(in[2] | (in[3] << 8));
+      out[0] = (BYTE)((a & 0x1F) << 3);
+      out[1] = (BYTE)(((a >> 5) & 0x1F) << 3);
+      out[2] = (BYTE)(((a >> 10) & 0x1F) << 3);
+      out[3] = (BYTE)((b & 0x1F) << 3);
+      out[4] = (BYTE)(((b >> 5) & 0x1F) << 3);
+      out[5] = (BYTE)(((b >> 10) & 0x1F) << 3);
+    }
+    if (x < width) {
+      WORD a = (WORD)(in[0] | (in[1] << 8));
+      out[0] = (BYTE)((a & 0x1F) << 3);
+      out[1] = (BYTE)(((a >> 5) & 0x1F) << 3);
+      out[2] = (BYTE)(((a >> 10) & 0x1F) << 3);
+    }
+  }
+  GlobalUnlock(dib24);
+  GlobalUnlock(dib);
+}
+
+static void ScrollOffsets(HWND hwnd, int *x, int *y)
+{
+  *x = GetScrollPos(hwnd, SB_HORZ);
+  *y = GetScrollPos(hwnd, SB_VERT);
+}
+
+void CStreamImage::PaintNewRows()
+{
+  const KVXN13_QUEUE &q = block.output;
+  LONG rowSize = (LONG)block.p.decode.rowBytes;
+  if (rowSize <= 0) {
+    BITMAPINFOHEADER h = block.header;
+    h.biHeight = 1;
+    rowSize = (LONG)DIBImageSize(&h);
+  }
+  if (rowSize <= 0 || !q.start)
+    return;
+  HDC dc = paintTarget ? GetDC(paintTarget) : NULL;
+  RECT client = {0, 0, 0, 0};
+  if (dc)
+    GetClientRect(paintTarget, &client);
+  int sx = 0, sy = 0;
+  if (dc)
+    ScrollOffsets(paintTarget, &sx, &sy);
+  LONG previous = rowsShown, done;
+  RECT band = {0, 0, 0, 0};
+  BOOL paint = FALSE;
+  if (q.flags & KVXN13_QF_REVERSE) {
+    done = (LONG)((q.end - q.rear) / rowSize);
+    if (dc && rowsShown - sy < client.bottom) {
+      SetRect(&band, 0, rowsShown - sy, client.right, done - sy);
+      paint = TRUE;
+    }
+  } else {
+    done = (LONG)((q.rear - q.front) / rowSize);
+    LONG total = (LONG)((q.end - q.start) / rowSize);
+    SetRect(&band, -sx, total - done - sy, ImageWidth() - sx, total - previous - sy);
+    paint = dc != NULL;
+  }
+  rowsShown = done;
+  if (block.p.decode.outBits == 16 && platform != 2) {
+    ConvertRows16To24(previous, done);
+  } else if (dib24) {
+    GlobalFree(dib24);
+    dib24 = NULL;
+  }
+  if (paint && band.bottom > band.top) {
+    if (block.header.biBitCount <= 8 && !palette)
+      NewDisplayPalette();
+    PaintDIB(dc, dib24 ? dib24 : dib, palette, &band, sx, sy);
+  }
+  if (dc)
+    ReleaseDC(paintTarget, dc);
+}
+
+void CStreamImage::Repaint(const RECT *area, HDC dc)
+{
+  HGLOBAL d = dib24 ? dib24 : dib;
+  if (!paintTarget || !d)
+    return;
+  RECT r;
+  if (area)
+    r = *area;
+  else
+    GetClientRect(paintTarget, &r);
+  HDC own = dc ? NULL : GetDC(paintTarget);
+  if (!dc)
+    dc = own;
+  if (!dc)
+    return;
+  int sx, sy;
+  ScrollOffsets(paintTarget, &sx, &sy);
+  PaintDIB(dc, d, palette, &r, sx, sy);
+  if (own)
+    ReleaseDC(paintTarget, own);
+}
+
+void CStreamImage::Notify(LPCSTR text)
+{
+  if (instance)
+    NPN_Status(instance, text);
+  NPK_MessageBox(NULL, text, NULL, MB_OK);
+}

@@ -1,0 +1,168 @@
+/* CStreamImage: one image as it streams in from the browser, turned into a displayable DIB
+   through the codec library step by step. It owns the growing buffer of received bytes, one
+   codec block, the decode state machine, the display DIB and its palette, the comments and
+   the password state. The instance's display object paints each band of new rows into the
+   view at once; off-screen objects (Save As, printing) run over a copy of the received bytes
+   to a DIB of a chosen depth or, with a target tag, to a transcoded file. */
+#ifndef NPK_STREAMIMG_H
+#define NPK_STREAMIMG_H
+#include <windows.h>
+#include "qvmfc.h"
+#include "kvxn13.h"
+#include "npiface.h"
+#include "codec.h"
+#include "saverequest.h"
+
+enum StreamState {
+  SS_QUERY = 1,       /* query the data received so far */
+  SS_INIT = 2,        /* INIT */
+  SS_RESUME = 3,      /* INIT went on with CONTINUE after more data */
+  SS_EXECUTE = 4,
+  SS_CONTINUE = 5,
+  SS_PASS_DONE = 6,
+  SS_WAIT_INPUT = 7,  /* becomes SS_CONTINUE at the next Run */
+  SS_END = 8,
+  SS_ERROR = 9
+};
+
+/* Status codes of the image object's own failures (in the block's status) */
+#define NPK_ERR_LOCK        (-5002)   /* a buffer could not be locked */
+#define NPK_ERR_ALLOC       (-5003)   /* a buffer could not be had */
+#define NPK_ERR_OUTPUT      (-1007)   /* the transcode output could not grow */
+#define NPK_ERR_PALETTE     (-6301)   /* the browser's palette could not be taken */
+#define NPK_ERR_DIB         (-6703)   /* the output DIB could not be had */
+
+/* A growing buffer: handle, locked base, bytes held, capacity */
+struct GrowBuf {
+  HGLOBAL handle;
+  BYTE *base;
+  DWORD held;
+  DWORD capacity;
+};
+
+class CPasswordDlg;
+
+class CStreamImage : public CWnd {
+public:
+  CStreamImage();
+  virtual ~CStreamImage();
+
+  void SetInstance(NPP npp) { instance = npp; }
+  void SetMode(WORD m)
+  {
+    mode = m;
+    embedded = m == NP_EMBED;
+  }
+  /* Takes the source from an "SRC" parameter or a URL: the scheme and its colon are dropped
+     (a drive letter's colon is kept), then the name and extension are split off. */
+  void SetSourceName(LPCSTR text);
+  /* The file name, with its extension when asked, into out (size bytes); TRUE when not empty. */
+  BOOL GetSourceName(LPSTR out, int size, BOOL withExtension) const;
+
+  /* Grows the input buffer for `requested` bytes (the growth rule below). FALSE when the
+     growth failed: the data received so far is gone and the object is in its error state. */
+  BOOL ReserveInput(DWORD requested);
+  DWORD InputFree() const { return input.capacity - input.held; }
+  /* Copies the bytes to the end of the input, growing it first when needed: the bytes stored,
+     which is 0 (and the error state) when the growth failed. */
+  DWORD AppendInput(const void *bytes, DWORD length);
+  /* Runs the state machine until it waits for input, waits for a password, finishes or
+     fails. */
+  void Run();
+  /* The password typed for a protected image: decoding starts again from the first byte. */
+  void SupplyPassword(LPCSTR text);
+  /* The output of the operation: for a transcode the output buffer, else a fresh DIB for the
+     block's header. 0, or NPK_ERR_OUTPUT / NPK_ERR_DIB. */
+  LONG AllocateOutput();
+  /* Paints the DIB into the paint target at the view's scroll positions: the area, or the
+     whole client area when NULL (into `dc` when given, as from a paint handler). */
+  void Repaint(const RECT *area, HDC dc = NULL);
+  /* Realizes the display palette in the paint target (in the background when embedded): 1
+     when colours changed. */
+  BOOL RealizeDisplayPalette();
+  /* The text on the browser's status line, then in a message box. */
+  void Notify(LPCSTR text);
+
+  /* The decoded picture's size (the block's header), 0 before the decode reports it */
+  LONG ImageWidth() const;
+  LONG ImageHeight() const;
+
+  /* the paint target's depth is taken from its device; tests set another (0: the device) */
+  static void SetDisplayDepthForTest(int bits);
+  /* the largest input buffer (256 MB); tests set a smaller one to make growth fail */
+  static void SetInputLimitForTest(DWORD bytes);
+
+  HWND paintTarget;
+  GrowBuf input;
+  GrowBuf output;
+  BOOL progressive;
+  KVXN13_BLOCK block;
+  int state;
+  HGLOBAL dib;
+  HGLOBAL dib24;
+  HPALETTE palette;
+  BITMAPINFOHEADER convHeader;
+  DWORD convSrcRow, convSrcPad, convDstRow, convDstPad;
+  int platform;           /* 1 Win32s, 2 Windows 95, 3 Windows NT */
+  LONG rowsShown;
+  NPP instance;
+  BOOL embedded;
+  BOOL ownPalette;
+  WORD mode;
+  HPALETTE browserPalette;
+  CodecBinding codec;
+  DWORD sourceTag;
+  DWORD targetTag;
+  int thumbnail;
+  char streamUrl[1024];
+  char sourceName[260];
+  char fileName[256];
+  char fileExt[256];
+  BOOL isDisplay;
+  char *comment;          /* all comments so far, each followed by CR LF; NULL when none */
+  DWORD commentLength;
+  char *commentBuffer;    /* lent to the codec for the comment being delivered */
+  DWORD commentBufferSize;
+  BOOL commentPending;
+  WORD sourceBits;
+  BOOL passwordAsked;
+  BOOL passwordGiven;
+  char password[9];
+  SaveRequest saveOptions;
+  CPasswordDlg *passwordDialog;
+  DWORD streamLength;
+  BOOL streamDone;
+  int passCount;          /* passes finished (a sequential image has one) */
+  SCANREC *scanRecords;   /* the scan script of a transcode to progressive */
+  BOOL inputLost;         /* a buffer growth failed: the stream cannot complete */
+
+private:
+  void Query();
+  BOOL DecodeSetup();
+  BOOL TakeBrowserPalette();
+  void InitStep();
+  void ExecuteStep(DWORD request);
+  /* one response of EXECUTE or CONTINUE: TRUE to send CONTINUE again */
+  BOOL OnStepResponse(LONG r);
+  void PassDone();
+  void End();
+  void PasswordStep();
+  void LendComment();
+  void TakeComment(BOOL newline);
+  void RecordOutputSize();
+  void PaintNewRows();
+  void ConvertRows16To24(LONG first, LONG last);
+  void NewDisplayPalette();
+  void SetPasswordField(char field[8], LPCSTR text);
+  BOOL GrowBuffer(GrowBuf &buf, KVXN13_QUEUE &queue, DWORD requested);
+  void FreeBuffer(GrowBuf &buf, KVXN13_QUEUE &queue);
+  void AimQueue(const GrowBuf &buf, KVXN13_QUEUE &queue, DWORD frontOffset);
+  void InputLost(LONG status);
+  int OutputDepth();
+  BOOL m_running;
+};
+
+/* The platform: 1 Win32s (or unknown), 2 Windows 95 family, 3 Windows NT */
+int GetPlatform();
+
+#endif

@@ -661,7 +661,7 @@ static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-HWND NPH_CreatePage(NPHost *host, const char *title, int width, int height, BOOL quitOnClose)
+HWND NPH_CreatePage(NPHost *host, const char *title, int width, int height, BOOL quitOnClose, HWND parent)
 {
   RegisterClasses();
   static bool registered;
@@ -676,8 +676,10 @@ HWND NPH_CreatePage(NPHost *host, const char *title, int width, int height, BOOL
     wc.lpszClassName = kPageClass;
     RegisterClassA(&wc);
   }
-  HWND page = CreateWindowExA(0, kPageClass, title ? title : "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              CW_USEDEFAULT, CW_USEDEFAULT, width, height, NULL, NULL, GetModuleHandleA(NULL), NULL);
+  DWORD style = parent ? WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  int x = parent ? 0 : CW_USEDEFAULT, y = parent ? 0 : CW_USEDEFAULT;
+  HWND page = CreateWindowExA(0, kPageClass, title ? title : "", style, x, y, width, height, parent, NULL,
+                              GetModuleHandleA(NULL), NULL);
   if (!page)
     return NULL;
   PageData *d = new PageData();

@@ -116,8 +116,10 @@ private:
   void InitTable();
 };
 
-/* A page window (title, status bar at the bottom) served by the host. */
-HWND NPH_CreatePage(NPHost *host, const char *title, int width, int height, BOOL quitOnClose);
+/* A page window (title, status bar at the bottom) served by the host: a top-level window, or
+   a child of `parent` when one is given. */
+HWND NPH_CreatePage(NPHost *host, const char *title, int width, int height, BOOL quitOnClose,
+                    HWND parent = NULL);
 /* The page's area for the plug-in: the client area above the status bar. */
 RECT NPH_PageArea(HWND page);
 /* How pages the page navigates to are streamed */

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include "npk_test.h"
+#include "notice.h"
+#include "packdib.h"
+
+namespace npkt {
+
+std::string Fixture(const std::string &name)
+{
+  return kvt::Fixture(name);
+}
+
+kvt::Image Reference(const std::string &name)
+{
+  return kvt::ReadPpm(kvt::Fixture(name));
+}
+
+kvt::Image DibImage(HGLOBAL dib)
+{
+  kvt::Image img;
+  BITMAPINFOHEADER *bi = dib ? (BITMAPINFOHEADER *)GlobalLock(dib) : NULL;
+  if (!bi)
+    return img;
+  img.width = bi->biWidth;
+  img.height = bi->biHeight;
+  img.bits = bi->biBitCount;
+  img.stride = (((size_t)img.width * img.bits + 31) / 32) * 4;
+  const RGBQUAD *table = DIBColorTable(bi);
+  for (int i = 0; i < DIBNumColors(bi); i++)
+    img.palette.push_back(table[i]);
+  const BYTE *bits = DIBBits(bi);
+  img.rows.resize(img.stride * img.height);
+  for (int y = 0; y < img.height; y++)
+    memcpy(&img.rows[img.stride * y], bits + img.stride * (img.height - 1 - y), img.stride);
+  GlobalUnlock(dib);
+  return img;
+}
+
+void Pump()
+{
+  MSG m;
+  for (int i = 0; i < 1000 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); i++) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+HWND Screen()
+{
+  /* one top-level window for the whole run: each page is a child of it (a top-level window
+     that goes away costs a wait for the X server here) */
+  static HWND screen;
+  if (!screen) {
+    screen = CreateWindowExA(0, "STATIC", "npkvxj32 tests", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800,
+                             600, NULL, NULL, NULL, NULL);
+    Pump();
+  }
+  return screen;
+}
+
+Browser::Browser(int width, int height)
+{
+  host.Bind(NP_GetEntryPoints, NP_Initialize, NP_Shutdown);
+  page = NPH_CreatePage(&host, "test page", width, height, FALSE, Screen());
+  Pump();
+}
+
+Browser::~Browser()
+{
+  host.Unload();
+  if (IsWindow(page))
+    DestroyWindow(page);
+  Pump();
+}
+
+NPHInstance *Browser::Open(unsigned short mode, const char *src, const Params &params, RECT place)
+{
+  return host.NewInstance(page, mode, place, src, params);
+}
+
+NPHInstance *Browser::Show(const std::string &bytes, unsigned short mode, NPHChunking chunking, bool knownLength,
+                           const std::string &url, const Params &params, RECT place)
+{
+  NPHInstance *inst = Open(mode, NULL, params, place);
+  if (!inst)
+    return NULL;
+  if (host.StartStream(inst, url, bytes, knownLength, chunking) == NPERR_NO_ERROR)
+    host.StreamAll(inst);
+  Pump();
+  return inst;
+}
+
+Boxes::Boxes() : qvt::Recorder(NPK_SetBoxMethod) {}
+
+CodecKey::CodecKey() {}
+
+CodecKey::~CodecKey()
+{
+  qvt::RegisterCodecFolder();
+}
+
+void CodecKey::Remove()
+{
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, KVXN13_REG_KEY);
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, KVXN13_REG_KEY);
+}
+
+void CodecKey::Set(const std::string &folder)
+{
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, KVXN13_REG_KEY, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) ==
+      ERROR_SUCCESS) {
+    RegSetValueExA(key, NULL, 0, REG_SZ, (const BYTE *)folder.c_str(), (DWORD)folder.size() + 1);
+    RegCloseKey(key);
+  }
+}
+
+std::string KvxOf(const std::string &jpeg, const char *password, int paletteColours)
+{
+  kvt::Image img = kvt::Decode(jpeg, 24);
+  if (paletteColours)
+    img = kvt::Pattern(img.width, img.height, 8, paletteColours, 3);
+  return kvt::Encode(img, KVXN13_KIND_KX2E, 20, 24, 2, FALSE, password);
+}
+
+}  // namespace npkt

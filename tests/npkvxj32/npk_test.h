@@ -1,0 +1,71 @@
+/* npkvxj32_tests: the plug-in's workers in-process, driven through the host stand-in with the
+   plug-in's own three entries, as a browser would drive the DLL. */
+#ifndef NPK_TEST_H
+#define NPK_TEST_H
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "nphost.h"
+#include "plugin.h"
+#include "streamimg.h"
+#include "kvx_test.h"
+#include "qvt_support.h"
+
+namespace npkt {
+
+/* the bytes of a fixture (tests/npkvxj32/make_fixtures.sh), "" when missing */
+std::string Fixture(const std::string &name);
+/* ImageMagick's decoding of a fixture (its .ppm) */
+kvt::Image Reference(const std::string &name);
+/* A decoded DIB as rows top first (its depth and colour table kept) */
+kvt::Image DibImage(HGLOBAL dib);
+/* Runs this thread's waiting messages (bounded) */
+void Pump();
+/* The top-level window the tests' pages and windows live in (made once) */
+HWND Screen();
+
+typedef std::vector<std::pair<std::string, std::string>> Params;
+
+/* A browser page with the plug-in bound in-process. */
+class Browser {
+public:
+  explicit Browser(int width = 640, int height = 480);
+  ~Browser();
+  /* An instance: embedded at `place`, or the whole page */
+  NPHInstance *Open(unsigned short mode = NP_EMBED, const char *src = NULL, const Params &params = Params(),
+                    RECT place = {10, 10, 410, 310});
+  /* An instance that receives `bytes` in the given chunks (the stream ends when all is sent) */
+  NPHInstance *Show(const std::string &bytes, unsigned short mode = NP_EMBED, NPHChunking chunking = NPHChunking(),
+                    bool knownLength = true, const std::string &url = "http://pictures.example/photo.jpg",
+                    const Params &params = Params(), RECT place = {10, 10, 410, 310});
+  static PluginInstance *Record(NPHInstance *inst) { return inst ? (PluginInstance *)inst->npp.pdata : NULL; }
+  static CStreamImage *Image(NPHInstance *inst)
+  {
+    PluginInstance *r = Record(inst);
+    return r ? r->image : NULL;
+  }
+  NPHost host;
+  HWND page;
+};
+
+/* The boxes the plug-in shows, recorded instead of shown */
+class Boxes : public qvt::Recorder {
+public:
+  Boxes();
+};
+
+/* Points the codec key somewhere else for one test, and back */
+class CodecKey {
+public:
+  CodecKey();
+  ~CodecKey();
+  void Remove();
+  void Set(const std::string &folder);
+};
+
+/* A KVX file of the fixture's picture: kind KX2E, protected when a password is given */
+std::string KvxOf(const std::string &jpeg, const char *password = NULL, int paletteColours = 0);
+
+}  // namespace npkt
+
+#endif

@@ -1,0 +1,413 @@
+/* The streaming image: any chunking, progressive passes, ends, passwords, depths. */
+#include <gtest/gtest.h>
+#include "npk_test.h"
+#include "dialogs.h"
+#include "view.h"
+#include "modal.h"
+#include "packdib.h"
+#include "npkres.h"
+
+using namespace npkt;
+
+/* the mean difference of all channels of all pixels */
+static double MeanDiff(const kvt::Image &a, const kvt::Image &b)
+{
+  if (a.width != b.width || a.height != b.height || !a.width)
+    return 1e9;
+  double sum = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++) {
+      uint32_t p = a.Rgb(x, y), q = b.Rgb(x, y);
+      for (int k = 0; k < 24; k += 8)
+        sum += abs((int)((p >> k) & 255) - (int)((q >> k) & 255));
+    }
+  return sum / (3.0 * a.width * a.height);
+}
+
+static NPHChunking Chunks(DWORD chunk, unsigned seed = 0)
+{
+  NPHChunking c;
+  c.chunk = chunk;
+  c.seed = seed;
+  return c;
+}
+
+TEST(Stream, AnyChunkingGivesTheSamePicture)
+{
+  static const char *const files[] = {"p97.jpg", "p97_prog.jpg", "p97_grey.jpg"};
+  static const struct {
+    DWORD chunk;
+    unsigned seed;
+    bool known;
+  } feeds[] = {{0, 0, true}, {1, 0, true}, {7, 0, false}, {300, 17, true}, {4096, 5, false}, {0, 0, false}};
+  for (const char *file : files) {
+    std::string bytes = Fixture(file);
+    ASSERT_FALSE(bytes.empty()) << file;
+    kvt::Image ref = Reference(std::string(file).substr(0, strlen(file) - 4) + ".ppm");
+    std::string first;
+    for (const auto &f : feeds) {
+      Browser b;
+      Boxes boxes;
+      NPHInstance *inst = b.Show(bytes, NP_EMBED, Chunks(f.chunk, f.seed), f.known);
+      ASSERT_TRUE(inst);
+      CStreamImage *image = Browser::Image(inst);
+      EXPECT_EQ(SS_END, image->state) << file << " chunk " << f.chunk;
+      EXPECT_TRUE(boxes.boxes.empty()) << file << ": " << boxes.last();
+      kvt::Image got = DibImage(image->dib);
+      std::string rows(got.rows.begin(), got.rows.end());
+      if (first.empty())
+        first = rows;
+      EXPECT_TRUE(rows == first) << file << " chunk " << f.chunk << " seed " << f.seed;
+      /* ImageMagick reads the same file to the same picture */
+      EXPECT_EQ(24, got.bits);
+      EXPECT_LE(kvt::MaxDiff(got, ref), 1) << file << " against ImageMagick";
+    }
+  }
+}
+
+TEST(Stream, HeaderInPieces)
+{
+  Browser b;
+  std::string bytes = Fixture("p97.jpg");
+  NPHInstance *inst = b.Open();
+  ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/p.jpg", bytes, true, Chunks(1)));
+  CStreamImage *image = Browser::Image(inst);
+  /* a one-byte first write, and the rest of the header byte by byte: still asking */
+  for (int i = 0; i < 40; i++) {
+    ASSERT_EQ(1, b.host.StreamStep(inst));
+    EXPECT_EQ(SS_QUERY, image->state) << "after " << i + 1 << " bytes";
+  }
+  b.host.StreamAll(inst);
+  EXPECT_EQ(KVXN13_TAG_JPEG, image->sourceTag);
+  EXPECT_EQ(SS_END, image->state);
+  EXPECT_EQ(1, image->passCount);
+}
+
+TEST(Stream, ProgressivePassByPass)
+{
+  std::string bytes = Fixture("big_prog.jpg");
+  Browser b;
+  NPHInstance *inst = b.Open(NP_EMBED, NULL, Params(), RECT{0, 0, 640, 480});
+  ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/p.jpg", bytes, true, Chunks(1500)));
+  CStreamImage *image = Browser::Image(inst);
+  std::vector<kvt::Image> passes;
+  int seen = 0;
+  for (bool more = true; more;) {
+    more = b.host.StreamStep(inst) != 0;
+    if (image->passCount != seen) {
+      seen = image->passCount;
+      passes.push_back(DibImage(image->dib));
+    }
+  }
+  Pump();
+  EXPECT_EQ(SS_END, image->state);
+  EXPECT_TRUE(image->progressive);
+  ASSERT_GE(passes.size(), 3u) << "the picture shown pass by pass";
+  kvt::Image final = DibImage(image->dib);
+  /* every pass comes closer to the finished picture, which is the one a single write gives */
+  double previous = 1e9;
+  for (size_t i = 0; i < passes.size(); i++) {
+    double d = MeanDiff(passes[i], final);
+    EXPECT_LE(d, previous) << "pass " << i + 1;
+    previous = d;
+  }
+  EXPECT_GT(MeanDiff(passes[0], final), 1.0) << "the first pass is coarse";
+  EXPECT_EQ(0.0, previous) << "the last pass is the picture";
+  kvt::Image whole = DibImage(Browser::Image(b.Show(bytes))->dib);
+  EXPECT_EQ(0, kvt::MaxDiff(final, whole));
+}
+
+TEST(Stream, EndsEarlyCleanly)
+{
+  std::string jpeg = Fixture("p97.jpg"), prog = Fixture("p97_prog.jpg");
+  std::string kvx = KvxOf(jpeg);
+  ASSERT_FALSE(kvx.empty());
+  static const struct {
+    int file;   /* 0 JPEG, 1 progressive, 2 KVX */
+    int percent;  /* of the file that arrives */
+    int state;
+  } cases[] = {
+      {0, 1, SS_QUERY}, {0, 60, SS_WAIT_INPUT}, {1, 70, SS_WAIT_INPUT}, {2, 3, SS_QUERY}, {2, 80, SS_RESUME},
+  };
+  LONG before = NPHost::liveBlocks;
+  for (const auto &c : cases) {
+    const std::string &whole = c.file == 0 ? jpeg : c.file == 1 ? prog : kvx;
+    Browser b;
+    Boxes boxes;
+    size_t keep = whole.size() * c.percent / 100;
+    NPHInstance *inst = b.Show(whole.substr(0, keep), NP_EMBED, Chunks(256));
+    ASSERT_TRUE(inst);
+    CStreamImage *image = Browser::Image(inst);
+    EXPECT_EQ(c.state, image->state) << c.file << " cut at " << keep;
+    EXPECT_TRUE(image->streamDone);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
+    /* Save, Print and Wallpaper wait for a finished picture */
+    HMENU menu = Browser::Record(inst)->view->BuildContextMenu();
+    EXPECT_TRUE(GetMenuState(menu, IDM_WALLPAPER, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(menu);
+    if (c.file == 0 && c.state == SS_WAIT_INPUT) {
+      /* the rows that arrived are the finished picture's top rows */
+      kvt::Image part = DibImage(image->dib), ref = Reference("p97.ppm");
+      ASSERT_EQ(61, part.height);
+      EXPECT_GT(image->rowsShown, 0);
+      int worst = 0;
+      for (int y = 0; y < image->rowsShown && y < 61; y++)
+        for (int x = 0; x < 97; x++)
+          for (int k = 0; k < 24; k += 8)
+            worst = std::max(worst, abs((int)((part.Rgb(x, y) >> k) & 255) - (int)((ref.Rgb(x, y) >> k) & 255)));
+      EXPECT_LE(worst, 1);
+    }
+  }
+  EXPECT_EQ(before, NPHost::liveBlocks);
+}
+
+TEST(Stream, UnknownData)
+{
+  Browser b;
+  Boxes boxes;
+  std::string junk(3000, 'x');
+  NPHInstance *inst = b.Show(junk);
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(SS_ERROR, Browser::Image(inst)->state);
+  ASSERT_EQ(2u, boxes.boxes.size());
+  EXPECT_EQ("Unknown file type", boxes.boxes[0].text);
+  EXPECT_EQ("MorvaneError 0/9", boxes.boxes[1].text);
+  EXPECT_TRUE(boxes.boxes[0].nullCaption);
+  EXPECT_EQ("MorvaneError 0/9", b.host.lastStatus) << "also on the status line";
+}
+
+TEST(Stream, CommentsAndThumbnail)
+{
+  Browser b;
+  NPHInstance *inst = b.Show(Fixture("comments.jpg"));
+  ASSERT_TRUE(inst);
+  CStreamImage *image = Browser::Image(inst);
+  ASSERT_TRUE(image->comment != NULL);
+  EXPECT_STREQ("first comment\r\nsecond comment\r\n", image->comment);
+
+  static const struct {
+    const char *value;
+    LONG width, height;
+  } cases[] = {{"0", 97, 61}, {"1", 49, 31}, {"2", 25, 16}, {"3", 13, 8}};
+  for (const auto &c : cases) {
+    NPHInstance *t = b.Show(Fixture("p97.jpg"), NP_EMBED, NPHChunking(), true, "http://x/p.jpg",
+                            Params{{"thumbnail", c.value}});
+    CStreamImage *small = Browser::Image(t);
+    EXPECT_EQ(SS_END, small->state);
+    EXPECT_EQ(c.width, small->ImageWidth()) << "thumbnail " << c.value;
+    EXPECT_EQ(c.height, small->ImageHeight()) << "thumbnail " << c.value;
+    b.host.Destroy(t);
+  }
+}
+
+static HWND PasswordDialog()
+{
+  return qvjt::FindCaption("Supply Password");
+}
+
+static int CountPasswordDialogs()
+{
+  struct Count {
+    static BOOL CALLBACK Each(HWND w, LPARAM p)
+    {
+      char text[64];
+      if (GetWindowTextA(w, text, sizeof(text)) && !strcmp(text, "Supply Password"))
+        ++*(int *)p;
+      return TRUE;
+    }
+  };
+  int n = 0;
+  EnumThreadWindows(GetCurrentThreadId(), Count::Each, (LPARAM)&n);
+  return n;
+}
+
+static void Answer(HWND dialog, const char *password)
+{
+  SetDlgItemTextA(dialog, IDC_PASSWORD, password);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+  Pump();
+}
+
+TEST(Stream, ProtectedKvxAsksForThePassword)
+{
+  std::string jpeg = Fixture("p97.jpg");
+  std::string open = KvxOf(jpeg), locked = KvxOf(jpeg, "secret12");
+  ASSERT_FALSE(locked.empty());
+  Browser b;
+  Boxes boxes;
+  kvt::Image want = DibImage(Browser::Image(b.Show(open))->dib);
+  NPHInstance *inst = b.Show(locked, NP_EMBED, Chunks(700));
+  ASSERT_TRUE(inst);
+  CStreamImage *image = Browser::Image(inst);
+  EXPECT_EQ(KVXN13_TAG_KX2E, image->sourceTag);
+  EXPECT_TRUE(image->passwordAsked);
+  EXPECT_EQ(SS_INIT, image->state);
+  HWND dialog = PasswordDialog();
+  ASSERT_TRUE(dialog != NULL) << "Supply Password is open beside the page";
+  EXPECT_EQ(8, (int)SendDlgItemMessageA(dialog, IDC_PASSWORD, EM_GETLIMITTEXT, 0, 0));
+
+  /* typing: the ninth character is refused */
+  HWND edit = GetDlgItem(dialog, IDC_PASSWORD);
+  SetFocus(edit);
+  for (const char *p = "123456789"; *p; p++)
+    SendMessageA(edit, WM_CHAR, (WPARAM)*p, 1);
+  char typed[16];
+  GetWindowTextA(edit, typed, sizeof(typed));
+  EXPECT_STREQ("12345678", typed);
+
+  /* wrong (the first seven characters are not the password), then right */
+  Answer(dialog, "secret1");
+  EXPECT_EQ(1, CountPasswordDialogs()) << "the same dialog asks again";
+  EXPECT_EQ(dialog, PasswordDialog());
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(SS_INIT, image->state);
+  Answer(dialog, "secret12");
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  EXPECT_EQ(SS_END, image->state) << "the whole picture decodes from the first byte";
+  EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->dib), want));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
+
+  /* cancelling leaves the picture waiting */
+  NPHInstance *again = b.Show(locked);
+  HWND second = PasswordDialog();
+  ASSERT_TRUE(second && second != dialog);
+  SendMessageA(second, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(SS_INIT, Browser::Image(again)->state);
+  EXPECT_TRUE(Browser::Image(again)->passwordAsked && !Browser::Image(again)->passwordGiven);
+  b.host.Destroy(again);
+  b.host.Destroy(inst);
+  EXPECT_EQ(0, CountPasswordDialogs()) << "the dialogs go with their pictures";
+}
+
+TEST(Stream, KvxWithItsOwnPalette)
+{
+  std::string kvx = KvxOf(Fixture("p97.jpg"), NULL, 16);
+  ASSERT_FALSE(kvx.empty());
+  Browser b;
+  for (unsigned short mode : {NP_EMBED, NP_FULL}) {
+    NPHInstance *inst = b.Show(kvx, mode);
+    CStreamImage *image = Browser::Image(inst);
+    EXPECT_EQ(SS_END, image->state);
+    EXPECT_TRUE(image->ownPalette);
+    EXPECT_EQ(8, image->sourceBits);
+    EXPECT_EQ(mode == NP_FULL, image->palette != NULL) << "full page: the picture's palette for display";
+    b.host.Destroy(inst);
+  }
+}
+
+TEST(Stream, DisplayDepths)
+{
+  std::string jpeg = Fixture("p97.jpg");
+  kvt::Image ref = Reference("p97.ppm");
+  static const struct {
+    int display;
+    int platform;
+    int bits;       /* of the DIB */
+    bool copy24;    /* painted from a 24-bit copy */
+    int tolerance;
+  } cases[] = {
+      {32, 3, 24, false, 1}, {24, 3, 24, false, 1}, {16, 3, 16, true, 8}, {16, 2, 16, false, 8}, {16, 1, 8, false, 255},
+      {8, 3, 8, false, 255}, {4, 3, 4, false, 255},
+  };
+  for (const auto &c : cases) {
+    CStreamImage::SetDisplayDepthForTest(c.display);
+    Browser b;
+    NPHInstance *inst = b.Open();
+    CStreamImage *image = Browser::Image(inst);
+    image->platform = c.platform;
+    b.host.StartStream(inst, "http://x/p.jpg", jpeg, true, Chunks(500));
+    b.host.StreamAll(inst);
+    CStreamImage::SetDisplayDepthForTest(0);
+    EXPECT_EQ(SS_END, image->state) << c.display;
+    kvt::Image got = DibImage(image->dib);
+    EXPECT_EQ(c.bits, got.bits) << c.display << " bits, platform " << c.platform;
+    EXPECT_EQ(c.copy24, image->dib24 != NULL) << c.display << " bits, platform " << c.platform;
+    EXPECT_EQ(c.bits <= 8, image->palette != NULL) << c.display;
+    EXPECT_LE(kvt::MaxDiff(got, ref), c.tolerance) << c.display;
+    if (image->dib24) {
+      /* the copy holds the rows widened: each 5-bit value shifted up by 3 */
+      kvt::Image wide = DibImage(image->dib24);
+      for (int y = 0; y < got.height; y += 9)
+        for (int x = 0; x < got.width; x += 7)
+          EXPECT_EQ(got.Rgb(x, y) & 0xF8F8F8, wide.Rgb(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST(Stream, PaletteDisplayFullPageProgressiveHasALastPass)
+{
+  CStreamImage::SetDisplayDepthForTest(8);
+  Browser b;
+  NPHInstance *embedded = b.Show(Fixture("p97_prog.jpg"), NP_EMBED, Chunks(400));
+  NPHInstance *full = b.Show(Fixture("p97_prog.jpg"), NP_FULL, Chunks(400));
+  CStreamImage::SetDisplayDepthForTest(0);
+  CStreamImage *e = Browser::Image(embedded), *f = Browser::Image(full);
+  EXPECT_EQ(SS_END, e->state);
+  EXPECT_EQ(SS_END, f->state);
+  EXPECT_EQ(e->passCount + 1, f->passCount) << "one last pass with the picture's own colours";
+  EXPECT_TRUE(f->block.p.decode.flags & KVXN13_F_TWO_PASS);
+}
+
+TEST(Stream, OutputColourCountHeldToTheDepth)
+{
+  Browser b;
+  NPHInstance *inst = b.Open();
+  CStreamImage *image = Browser::Image(inst);
+  static const struct {
+    WORD bits;
+    DWORD colours;
+    DWORD kept;
+  } cases[] = {{24, 200, 0}, {24, 300, 0}, {8, 300, 256}, {8, 0x10010, 16}, {4, 40, 16}, {4, 5, 5}, {16, 7, 0}};
+  for (const auto &c : cases) {
+    image->targetTag = 0;
+    memset(&image->block.header, 0, sizeof(image->block.header));
+    image->block.header.biSize = 40;
+    image->block.header.biWidth = 3;
+    image->block.header.biHeight = 2;
+    image->block.header.biBitCount = c.bits;
+    image->block.header.biClrUsed = c.colours;
+    image->block.output.flags = KVXN13_QF_REVERSE;
+    ASSERT_EQ(0, image->AllocateOutput()) << c.bits;
+    BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(image->dib);
+    EXPECT_EQ(c.kept, bi->biClrUsed) << c.bits << " bits, " << c.colours << " colours";
+    /* the rows lie inside the block, and the codec's queue over them */
+    BYTE *end = (BYTE *)bi + GlobalSize(image->dib);
+    EXPECT_LE(DIBBits(bi) + DIBImageSize(bi), end) << c.bits << " bits, " << c.colours << " colours";
+    EXPECT_EQ(DIBBits(bi), image->block.output.start);
+    EXPECT_EQ(image->block.output.end, image->block.output.front) << "rows from the top down";
+    GlobalUnlock(image->dib);
+  }
+  /* the packed-DIB rules give 1-bit images no colour table: no such block is made */
+  image->block.header.biBitCount = 1;
+  EXPECT_EQ(NPK_ERR_DIB, image->AllocateOutput());
+}
+
+TEST(Stream, OffScreenObjects)
+{
+  std::string jpeg = Fixture("p97.jpg");
+  /* a transcode to progressive JPEG of the received bytes */
+  {
+    CStreamImage t;
+    t.targetTag = KVXN13_TAG_PJPG;
+    t.saveOptions.passes = 4;
+    ASSERT_TRUE(t.ReserveInput((DWORD)jpeg.size()));
+    ASSERT_EQ(jpeg.size(), t.AppendInput(jpeg.data(), (DWORD)jpeg.size()));
+    t.Run();
+    EXPECT_EQ(SS_END, t.state);
+    ASSERT_GT(t.output.held, 100u);
+    KVXN13_BLOCK q;
+    std::string made((const char *)t.output.base, t.output.held);
+    ASSERT_TRUE(kvt::QueryFile(made, q));
+    EXPECT_EQ(KVXN13_TAG_PJPG, q.header.biCompression);
+    EXPECT_LE(kvt::MaxDiff(kvt::Decode(made, 24), kvt::Decode(jpeg, 24)), 0) << "the same coefficients";
+  }
+  /* a decode at the depth Save As asks for */
+  for (int bits : {4, 8, 24}) {
+    CStreamImage d;
+    d.saveOptions.bmpBits = bits;
+    d.AppendInput(jpeg.data(), (DWORD)jpeg.size());
+    d.Run();
+    EXPECT_EQ(SS_END, d.state) << bits;
+    EXPECT_EQ(bits, DibImage(d.dib).bits);
+  }
+}

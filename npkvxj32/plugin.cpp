@@ -279,8 +279,10 @@ long NPP_WriteReady(NPP instance, NPStream *stream)
   CStreamImage *image = record ? record->image : NULL;
   if (!image)
     return 0;
-  if (image->inputLost)
+  if (image->inputLost) {
+    StopStream(instance, stream);
     return 0;
+  }
   if (image->InputFree() == 0) {
     unsigned long long want = (stream ? (unsigned long long)stream->end : 0) + 10;
     if (!image->ReserveInput(want > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)want)) {

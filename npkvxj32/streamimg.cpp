@@ -557,7 +557,8 @@ BOOL CStreamImage::DecodeSetup()
 
 /* ---- the steps ---- */
 
-void CStreamImage::LendComment()
+/* the codec holds no buffer of ours any more */
+void CStreamImage::ReleaseCommentBuffer()
 {
   free(commentBuffer);
   commentBuffer = NULL;
@@ -565,6 +566,11 @@ void CStreamImage::LendComment()
   commentPending = FALSE;
   block.comment = NULL;
   block.commentSize = 0;
+}
+
+void CStreamImage::LendComment()
+{
+  ReleaseCommentBuffer();
   /* a comment too long to keep is passed over: the codec is lent no buffer */
   DWORD length = block.commentLength;
   if (length > kMaxComment)
@@ -598,12 +604,7 @@ void CStreamImage::TakeComment(BOOL newline)
       comment[commentLength] = 0;
     }
   }
-  free(commentBuffer);
-  commentBuffer = NULL;
-  commentBufferSize = 0;
-  commentPending = FALSE;
-  block.comment = NULL;
-  block.commentSize = 0;
+  ReleaseCommentBuffer();
 }
 
 void CStreamImage::InitStep()

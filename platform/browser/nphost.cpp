@@ -388,6 +388,7 @@ NPError NPHost::StartStream(NPHInstance *inst, const std::string &url, const std
   inst->stream.url = inst->url.c_str();
   inst->stream.end = knownLength ? (unsigned long)bytes.size() : 0;
   inst->stopAsked = false;
+  inst->refusals = 0;
   inst->chunking = chunking;
   inst->rng = chunking.seed;
   inst->streaming = true;
@@ -436,17 +437,15 @@ int NPHost::StreamStep(NPHInstance *inst)
     EndStream(inst, inst->stopReason);
     return 0;
   }
-  static int refusals;
   if (ready <= 0) {
     inst->writing = false;
-    if (++refusals > kMaxRefusals) {
-      refusals = 0;
+    if (++inst->refusals > kMaxRefusals) {
       EndStream(inst, NPRES_NETWORK_ERR);
       return 0;
     }
     return 1;
   }
-  refusals = 0;
+  inst->refusals = 0;
   size_t n = (size_t)ready < left ? (size_t)ready : left;
   if (inst->chunking.chunk) {
     size_t most = inst->chunking.chunk;

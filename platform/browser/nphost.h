@@ -43,6 +43,7 @@ struct NPHInstance {
   NPReason endReason = NPRES_DONE;   /* how the last stream ended */
   long lastWrite = 0;        /* the plug-in's answer to the last write */
   bool writing = false;
+  int refusals = 0;          /* writes the plug-in was not ready for, in a row */
   NPHChunking chunking;
   unsigned rng = 0;
   UINT delayMs = 0;          /* between writes when streamed by the page's timer */

@@ -11,6 +11,33 @@ KVXN13_QUERYPROC Query;
 KVXN13_REQUESTPROC Request;
 HMODULE Library;
 
+bool BindLibrary()
+{
+  /* the callers find the library through this key; the test set-up writes it */
+  if (!qvt::RegisterCodecFolder()) {
+    fprintf(stderr, "cannot write the codec library's registry key\n");
+    return false;
+  }
+  char folder[MAX_PATH] = "";
+  HKEY key;
+  DWORD size = sizeof(folder);
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KVXN13_REG_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegQueryValueExA(key, NULL, NULL, NULL, (BYTE *)folder, &size);
+    RegCloseKey(key);
+  }
+  std::string path = std::string(folder) + "\\" KVXN13_DLL_NAME;
+  Library = LoadLibraryA(path.c_str());
+  if (Library) {
+    Query = (KVXN13_QUERYPROC)GetProcAddress(Library, MAKEINTRESOURCEA(KVXN13_ORD_QUERY));
+    Request = (KVXN13_REQUESTPROC)GetProcAddress(Library, MAKEINTRESOURCEA(KVXN13_ORD_REQUEST));
+  }
+  if (!Query || !Request) {
+    fprintf(stderr, "cannot load %s by ordinal\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::string FixtureDir()
 {
   return QV_KVX_FIXTURES;

@@ -15,6 +15,10 @@ extern KVXN13_QUERYPROC Query;
 extern KVXN13_REQUESTPROC Request;
 extern HMODULE Library;
 
+/* Writes the codec's registry key for the test program's folder and binds the library found
+   through it by ordinal; FALSE (with a line on stderr) when that fails. */
+bool BindLibrary();
+
 std::string FixtureDir();
 std::string WrittenDir();
 /* the bytes of a fixture file, "" when missing */

@@ -3,6 +3,7 @@
 #include "npk_test.h"
 #include "view.h"
 #include "packdib.h"
+#include "modal.h"
 
 using namespace npkt;
 
@@ -379,4 +380,20 @@ TEST(Printing, ModeSelectsTheRecord)
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);
+}
+
+TEST(Windows, WindowGoneBeforeDestroy)
+{
+  /* a browser may take the plug-in's window away before it destroys the instance */
+  LONG before = NPHost::liveBlocks;
+  Browser b;
+  NPHInstance *inst = b.Show(KvxOf(Fixture("p97.jpg"), "secret12"), NP_FULL);
+  ASSERT_TRUE(inst);
+  ASSERT_TRUE(Browser::Image(inst)->passwordDialog != NULL);
+  DestroyWindow(inst->window);
+  inst->window = NULL;
+  EXPECT_TRUE(Browser::Record(inst)->view->GetSafeHwnd() == NULL) << "the view let go of its window";
+  EXPECT_EQ(NPERR_NO_ERROR, b.host.Destroy(inst));
+  EXPECT_EQ(before, NPHost::liveBlocks);
+  EXPECT_FALSE(qvjt::FindCaption("Supply Password"));
 }

@@ -36,15 +36,6 @@ kvt::Image DibImage(HGLOBAL dib)
   return img;
 }
 
-void Pump()
-{
-  MSG m;
-  for (int i = 0; i < 1000 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); i++) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
-
 HWND Screen()
 {
   /* one top-level window for the whole run: each page is a child of it (a top-level window
@@ -53,7 +44,7 @@ HWND Screen()
   if (!screen) {
     screen = CreateWindowExA(0, "STATIC", "npkvxj32 tests", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800,
                              600, NULL, NULL, NULL, NULL);
-    Pump();
+    qvt::Pump();
   }
   return screen;
 }
@@ -62,7 +53,7 @@ Browser::Browser(int width, int height)
 {
   host.Bind(NP_GetEntryPoints, NP_Initialize, NP_Shutdown);
   page = NPH_CreatePage(&host, "test page", width, height, FALSE, Screen());
-  Pump();
+  qvt::Pump();
 }
 
 Browser::~Browser()
@@ -70,7 +61,7 @@ Browser::~Browser()
   host.Unload();
   if (IsWindow(page))
     DestroyWindow(page);
-  Pump();
+  qvt::Pump();
 }
 
 NPHInstance *Browser::Open(unsigned short mode, const char *src, const Params &params, RECT place)
@@ -86,7 +77,7 @@ NPHInstance *Browser::Show(const std::string &bytes, unsigned short mode, NPHChu
     return NULL;
   if (host.StartStream(inst, url, bytes, knownLength, chunking) == NPERR_NO_ERROR)
     host.StreamAll(inst);
-  Pump();
+  qvt::Pump();
   return inst;
 }
 

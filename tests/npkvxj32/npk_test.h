@@ -19,8 +19,6 @@ std::string Fixture(const std::string &name);
 kvt::Image Reference(const std::string &name);
 /* A decoded DIB as rows top first (its depth and colour table kept) */
 kvt::Image DibImage(HGLOBAL dib);
-/* Runs this thread's waiting messages (bounded) */
-void Pump();
 /* The top-level window the tests' pages and windows live in (made once) */
 HWND Screen();
 

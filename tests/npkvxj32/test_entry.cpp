@@ -273,7 +273,7 @@ TEST(Windows, FullPageFrameHook)
   SendMessageA(b.page, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, record->hookAttached);
   EXPECT_TRUE(IsWindow(b.page)) << "the close is passed on to the page's own procedure";
-  Pump();
+  qvt::Pump();
   EXPECT_FALSE(IsWindow(b.page));
   EXPECT_TRUE(b.host.instances.empty());
   EXPECT_EQ(before, NPHost::liveBlocks);

@@ -9,8 +9,9 @@ TEST(Dll, ShowsAPictureThroughTheHost)
   std::string dll = qvt::ExeDir() + "\\npkvxj32.dll";
   HMODULE m = LoadLibraryA(dll.c_str());
   ASSERT_TRUE(m != NULL);
-  EXPECT_TRUE(GetProcAddress(m, "NP_GetEntryPoints") && GetProcAddress(m, "NP_Initialize") &&
-              GetProcAddress(m, "NP_Shutdown"));
+  std::map<int, std::string> exports = qvt::ReadExports(m);
+  std::map<int, std::string> want = {{1, "NP_GetEntryPoints"}, {2, "NP_Initialize"}, {3, "NP_Shutdown"}};
+  EXPECT_TRUE(exports == want) << "the three entries by name";
   FreeLibrary(m);
 
   LONG before = NPHost::liveBlocks;
@@ -32,7 +33,7 @@ TEST(Dll, ShowsAPictureThroughTheHost)
     EXPECT_EQ(0, host.streamsStopped);
     EXPECT_EQ(before + 1, NPHost::liveBlocks);
     /* the picture's top-left pixel on the screen, as ImageMagick reads it */
-    Pump();
+    qvt::Pump();
     HDC dc = GetDC(inst->window);
     COLORREF c = GetPixel(dc, 0, 0);
     ReleaseDC(inst->window, dc);

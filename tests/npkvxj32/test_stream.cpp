@@ -99,7 +99,7 @@ TEST(Stream, ProgressivePassByPass)
       passes.push_back(DibImage(image->dib));
     }
   }
-  Pump();
+  qvt::Pump();
   EXPECT_EQ(SS_END, image->state);
   EXPECT_TRUE(image->progressive);
   ASSERT_GE(passes.size(), 3u) << "the picture shown pass by pass";
@@ -225,7 +225,7 @@ static void Answer(HWND dialog, const char *password)
 {
   SetDlgItemTextA(dialog, IDC_PASSWORD, password);
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
-  Pump();
+  qvt::Pump();
 }
 
 TEST(Stream, ProtectedKvxAsksForThePassword)

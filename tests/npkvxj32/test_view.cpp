@@ -59,7 +59,7 @@ TEST(View, MenuEnablingByStateAndMode)
 static void Command(NPHInstance *inst, UINT id)
 {
   SendMessageA(inst->window, WM_COMMAND, id, 0);
-  Pump();
+  qvt::Pump();
 }
 
 TEST(View, CopyPutsThePictureOnTheClipboard)
@@ -117,7 +117,7 @@ TEST(View, ViewImageInTheHostShowsItFullPage)
   for (int i = 0; i < 200 && (b.host.instances.empty() || b.host.instances[0]->mode != NP_FULL ||
                               Browser::Image(b.host.instances[0])->state != SS_END);
        i++) {
-    Pump();
+    qvt::Pump();
     Sleep(5);
   }
   ASSERT_EQ(1u, b.host.instances.size());

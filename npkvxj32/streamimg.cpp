@@ -10,6 +10,7 @@
 #include "notice.h"
 #include "npkres.h"
 #include "scanscr.h"
+#include "dibgeom.h"
 
 /* the first allocation of a buffer of unknown size, and the least step it grows by */
 static const DWORD kGrowStep = 10000;
@@ -607,6 +608,18 @@ void CStreamImage::TakeComment(BOOL newline)
   ReleaseCommentBuffer();
 }
 
+/* A refusal for want of a password asks for one and starts again from INIT; any other
+   error ends the decode. */
+void CStreamImage::OnCodecError()
+{
+  if (IsPasswordStatus(block.status)) {
+    PasswordStep();
+    state = SS_INIT;
+  } else {
+    state = SS_ERROR;
+  }
+}
+
 void CStreamImage::InitStep()
 {
   DWORD request = state == SS_INIT ? KVXN13_REQ_INIT : KVXN13_REQ_CONTINUE;
@@ -621,12 +634,7 @@ void CStreamImage::InitStep()
       state = SS_EXECUTE;
       return;
     case KVXN13_RES_ERROR:
-      if (IsPasswordStatus(block.status)) {
-        PasswordStep();
-        state = SS_INIT;
-      } else {
-        state = SS_ERROR;
-      }
+      OnCodecError();
       return;
     case KVXN13_RES_NEED_INPUT:
       state = SS_RESUME;
@@ -654,12 +662,7 @@ BOOL CStreamImage::OnStepResponse(LONG r)
     state = SS_PASS_DONE;
     return FALSE;
   case KVXN13_RES_ERROR:
-    if (IsPasswordStatus(block.status)) {
-      PasswordStep();
-      state = SS_INIT;
-    } else {
-      state = SS_ERROR;
-    }
+    OnCodecError();
     return FALSE;
   case KVXN13_RES_PROGRESS:
   case KVXN13_RES_STEP:
@@ -890,27 +893,8 @@ void CStreamImage::ConvertRows16To24(LONG first, LONG last)
   LONG startRow = (block.output.flags & KVXN13_QF_REVERSE) ? height - last : first;
   const BYTE *s = DIBBits(src) + (size_t)startRow * convSrcRow;
   BYTE *d = DIBBits(dst) + (size_t)startRow * convDstRow;
-  for (LONG y = first; y < last; y++, s += convSrcRow, d += convDstRow) {
-    const BYTE *in = s;
-    BYTE *out = d;
-    LONG x = 0;
-    /* two pixels a step, then the odd one */
-    for (; x + 1 < width; x += 2, in += 4, out += 6) {
-      WORD a = (WORD)(in[0] | (in[1] << 8)), b = (WORD)(in[2] | (in[3] << 8));
-      out[0] = (BYTE)((a & 0x1F) << 3);
-      out[1] = (BYTE)(((a >> 5) & 0x1F) << 3);
-      out[2] = (BYTE)(((a >> 10) & 0x1F) << 3);
-      out[3] = (BYTE)((b & 0x1F) << 3);
-      out[4] = (BYTE)(((b >> 5) & 0x1F) << 3);
-      out[5] = (BYTE)(((b >> 10) & 0x1F) << 3);
-    }
-    if (x < width) {
-      WORD a = (WORD)(in[0] | (in[1] << 8));
-      out[0] = (BYTE)((a & 0x1F) << 3);
-      out[1] = (BYTE)(((a >> 5) & 0x1F) << 3);
-      out[2] = (BYTE)(((a >> 10) & 0x1F) << 3);
-    }
-  }
+  for (LONG y = first; y < last; y++, s += convSrcRow, d += convDstRow)
+    ZRK_DibRow16To24(s, (int)width, d);
   GlobalUnlock(dib24);
   GlobalUnlock(dib);
 }

@@ -147,6 +147,7 @@ private:
   void PassDone();
   void End();
   void PasswordStep();
+  void OnCodecError();
   void ReleaseCommentBuffer();
   void LendComment();
   void TakeComment(BOOL newline);

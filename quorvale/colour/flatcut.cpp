@@ -160,7 +160,8 @@ static void OrderedRow(const FLTJOB *job, int y, const DTHCELL *line, BYTE *out,
 }
 
 /* One serpentine row: odd rows run right to left. The scan index x drives the error cells
-   and the kernel; the pixel's column is x or width - 1 - x. */
+   and the kernel; the pixel's column is x or width - 1 - x. At every depth the error is the
+   pixel less the colour actually drawn for it, so that the errors cancel over an area. */
 static void DiffusedRow(const FLTJOB *job, int y, const DTHCELL *line, BYTE *out, const BYTE *clamp,
                         DTHCELL **rows, DTHKERNELPROC kernel)
 {
@@ -189,12 +190,17 @@ static void DiffusedRow(const FLTJOB *job, int y, const DTHCELL *line, BYTE *out
       qg = FLT_Vga16Palette[index].rgbGreen;
       qb = FLT_Vga16Palette[index].rgbBlue;
       break;
-    case 8:
-      out[col] = (BYTE)FLT_CUBE_INDEX(r, g, b);
-      qr = r & 0xE0;
-      qg = g & 0xE0;
-      qb = b & 0xC0;
+    case 8: {
+      /* the error is taken against the cube's entry, the colour actually drawn: against the
+         colour cut to the cube's bits it never cancels and the picture grows brighter */
+      index = FLT_CUBE_INDEX(r, g, b);
+      out[col] = (BYTE)index;
+      RGBQUAD q = FLT_CubeEntry(index);
+      qr = q.rgbRed;
+      qg = q.rgbGreen;
+      qb = q.rgbBlue;
       break;
+    }
     case 16:
       qr = r & 0xF8;
       qg = g & 0xF8;

@@ -2,6 +2,7 @@
 #include "qvt_support.h"
 #include "colour_support.h"
 #include "flatcut.h"
+#include "clrcore.h"
 #include "dither.h"
 #include "settings.h"
 #include <string.h>
@@ -167,17 +168,66 @@ TEST(FlatCutDither, SerpentineRows)
   GlobalFree(src);
 }
 
-/* The 3-3-2 cut takes its error from the colour masked to the cube's bits, not from the
-   palette entry: (63,63,127) leaves (31,31,63), which lifts (20,20,40) into cell 73. */
-TEST(FlatCutDither, CubeErrorFromMaskedColour)
+/* The 3-3-2 cut takes its error from the cube entry it draws: (63,63,127) is drawn as entry
+   73, (36,36,85), and leaves (27,27,42), of which 7/16 brings (20,20,40) to (31,31,58),
+   still cell 0. (The error against the colour cut to the cube's bits, (31,31,63), once
+   lifted it into cell 73, and brightened every picture.) */
+TEST(FlatCutDither, CubeErrorFromTheEntryDrawn)
 {
   clrt::DitherSettings s(DITHER_FLOYD_STEINBERG, 1);
   HGLOBAL src = qvt::MakeDib(2, 1, 24, {}, [](int x, int) { return x == 0 ? 0x3F3F7Fu : 0x141428u; });
   HGLOBAL out = Cut(src, 8, 0, true);
   ASSERT_TRUE(out != NULL);
-  EXPECT_EQ("73 73", Row(out, 0, 2));
+  EXPECT_EQ("73 0", Row(out, 0, 2));
   GlobalFree(out);
   GlobalFree(src);
+}
+
+/* A large flat area keeps its mean at every target depth: the errors cancel against the
+   colours actually drawn. The kernels' shares are floored one by one, as they are defined,
+   and that alone takes up to about two levels of 255 from a flat area (Floyd-Steinberg's
+   four shares lose most); the error taken against the colour cut to the cube's bits moved
+   the mean of a blue of 69 to 89. The kernels that round toward zero or drop small errors
+   let small errors go by design, so they are not held to the mean. */
+TEST(FlatCutDither, FlatAreaKeepsItsMean)
+{
+  static const int kSide = 256;
+  static const struct {
+    const char *what;
+    int bits, gray;
+    unsigned colour;   /* 0xRRGGBB */
+  } cases[] = {
+    {"cube, mid grey", 8, 0, 0x808080},     {"cube, dark blue", 8, 0, 0x142845},
+    {"cube, photo sky", 8, 0, 0x6E9BC8},    {"cube, near white", 8, 0, 0xF0E6FA},
+    {"16 colours, grey 100", 4, 1, 0x646464}, {"16 colours, grey 200", 4, 1, 0xC8C8C8},
+    {"black and white, grey 77", 1, 0, 0x4D4D4D}, {"black and white, grey 180", 1, 0, 0xB4B4B4},
+    {"16-bit, odd levels", 16, 0, 0x7B3D05},
+  };
+  static const int kTypes[] = {DITHER_FAST, DITHER_FLOYD_STEINBERG};
+  for (int type : kTypes) {
+    clrt::DitherSettings s(type, 1);
+    for (const auto &c : cases) {
+      HGLOBAL src = qvt::MakeDib(kSide, kSide, 24, {}, [&](int, int) { return c.colour; });
+      HGLOBAL out = Cut(src, c.bits, c.gray, true);
+      ASSERT_TRUE(out != NULL) << c.what;
+      double sum[3] = {0, 0, 0};
+      for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++) {
+          uint32_t got = qvt::DibColour(out, x, y);
+          for (int k = 0; k < 3; k++)
+            sum[k] += (got >> (16 - 8 * k)) & 255;
+        }
+      int want[3] = {(int)(c.colour >> 16) & 255, (int)(c.colour >> 8) & 255, (int)c.colour & 255};
+      if (c.bits == 1)   /* black and white follows the luminance */
+        want[0] = want[1] = want[2] = CLR_Luminance(want[0], want[1], want[2]);
+      for (int k = 0; k < 3; k++) {
+        double mean = sum[k] / ((double)kSide * kSide);
+        EXPECT_NEAR(want[k], mean, 2.5) << c.what << ", dither type " << type << ", channel " << "RGB"[k];
+      }
+      GlobalFree(out);
+      GlobalFree(src);
+    }
+  }
 }
 
 /* The cut's own ordered dither on uniform grey 128 (luminance 128): 1 bit adds 16 x matrix

@@ -10,9 +10,20 @@
 #define MSG_STYLE_QUERY  0x1024   /* system-modal, question, Yes/No */
 
 static MSGBOXPROC s_directBox = MessageBoxA;
+static unsigned s_told;
+
+unsigned MSG_ToldCount(void) { return s_told; }
+void MSG_NoteTold(void) { s_told++; }
+
+int WINAPI MSG_ErrorBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
+{
+  s_told++;
+  return MessageBoxA(owner, text, caption, style);
+}
 
 int MSG_DirectBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 {
+  s_told++;
   return s_directBox(owner, text, caption, style);
 }
 
@@ -37,6 +48,7 @@ static bool FormatById(char *text, size_t size, WORD id, va_list ap)
 /* Shows the report box for `kind`; the text buffer is the reporter's own (256 bytes). */
 static void ShowReport(int kind, const char *text)
 {
+  s_told++;
   char buf[256];
   char caption[256];
   switch (kind) {
@@ -112,6 +124,7 @@ int MSG_Query(int kind, WORD id, ...)
     LoadText(IDS_WARNING, caption, sizeof(caption));
     cp = caption;
   }
+  s_told++;
   int answer = ZRK_ERR_Error(NULL, text, cp, MSG_STYLE_QUERY);
   if (cap)
     SetCapture(cap);

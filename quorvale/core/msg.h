@@ -23,4 +23,12 @@ typedef int (WINAPI *MSGBOXPROC)(HWND, LPCSTR, LPCSTR, UINT);
 int  MSG_DirectBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 void MSG_SetDirectBox(MSGBOXPROC proc);
 
+/* What the user has been told or asked so far: a count that every box of this reporter moves
+   on, so that a step that fails with the count unchanged is known to have said nothing.
+   Boxes and dialogs shown elsewhere are noted with MSG_NoteTold; MSG_ErrorBox is the error
+   method that the program gives the library, so that the library's own messages count. */
+unsigned MSG_ToldCount(void);
+void MSG_NoteTold(void);
+int WINAPI MSG_ErrorBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
 #endif

@@ -2,6 +2,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "loadinfo.h"
+#include "msg.h"
 #include <stdio.h>
 
 static int s_loadType = -1;
@@ -17,15 +18,21 @@ BOOL FMT_LoadCurrentType(LPCSTR file, HDIB *out)
   return FMT_LoadByType(file, out, s_loadType);
 }
 
-/* The road of every load the user sees. The name is used as the caller gave it: it is the
-   name the file has in the system's character set. */
+/* The road of every load the user sees (the menus, the command line, a batch). The name is
+   used as the caller gave it: it is the name the file has in the system's character set. A
+   reader that fails without a word (a file it cannot open, data it gives up on in silence, a
+   plug-in that is missing) would leave the user with nothing happening: the program then
+   says once that the file could not be read. */
 BOOL FMT_LoadFile(char *file, HDIB *out)
 {
   char shown[128];
   lstrcpynA(shown, file ? file : "", sizeof(shown));
   DIS_Open(hwndFrame, shown);
+  unsigned told = MSG_ToldCount();
   BOOL ok = FMT_LoadCurrentType(file, out);
   DIS_Close();
+  if (!ok && MSG_ToldCount() == told)
+    FMT_ReportError(IDS_FMT_E_UNKNOWNERROR, s_loadType);
   return ok ? TRUE : FALSE;
 }
 

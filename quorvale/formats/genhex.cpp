@@ -190,7 +190,16 @@ struct HEXIN {
   BOOL haveMap;
   RGBQUAD map[256];
   int imageType;
+  BOOL reported;     /* a message of the reader has been shown */
 };
+
+/* The reader's messages: each is shown once and remembered, so that a read that ends with
+   none (the file ends before its image or inside its rows) can say so itself */
+static void HexFail(HEXIN *s, WORD id)
+{
+  s->reported = TRUE;
+  MSG_Report(MSG_KIND_ERROR, id);
+}
 
 #define HEX_NUMBER_CAP 0xFFFFFFFFull   /* numbers saturate here */
 
@@ -275,7 +284,7 @@ static BOOL HEX_ReadNumber(HEXIN *s, int type, unsigned long long *v)
     *v = ReadBase(s, 16);
     return TRUE;
   default:
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_NOOCTAL);
+    HexFail(s, IDS_HEX_NOOCTAL);
     return FALSE;
   }
 }
@@ -287,7 +296,7 @@ static BOOL HEX_ReadSide(HEXIN *s, int type, WORD badId, unsigned long long *sid
   if (!HEX_ReadNumber(s, type, &v))
     return FALSE;
   if (v == 0 || v > 0x7FFFFFFFull) {
-    MSG_Report(MSG_KIND_ERROR, badId);
+    HexFail(s, badId);
     return FALSE;
   }
   *side = v;
@@ -310,11 +319,11 @@ static BOOL HEX_TagBitsPerPixel(HEXIN *s, int type)
   if (!HEX_ReadNumber(s, type, &v))
     return FALSE;
   if (v < 1) {
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_BITSTOOSMALL);
+    HexFail(s, IDS_HEX_BITSTOOSMALL);
     return FALSE;
   }
   if (v != 1 && v != 4 && v != 8 && v != 24) {
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADBITS);
+    HexFail(s, IDS_HEX_BADBITS);
     return FALSE;
   }
   s->depth = (int)v;
@@ -325,7 +334,7 @@ static BOOL HEX_TagBitsPerPixel(HEXIN *s, int type)
 static BOOL HEX_TagColormap(HEXIN *s, int type)
 {
   if (s->depth == 24) {
-    MSG_Report(MSG_KIND_ERROR, IDS_HEX_MAPAT24);
+    HexFail(s, IDS_HEX_MAPAT24);
     return FALSE;
   }
   int entries = 1 << s->depth;
@@ -335,7 +344,7 @@ static BOOL HEX_TagColormap(HEXIN *s, int type)
       if (!HEX_ReadNumber(s, type, &rgb[k]))
         return FALSE;
       if (rgb[k] > 255) {
-        MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADMAPVALUE);
+        HexFail(s, IDS_HEX_BADMAPVALUE);
         return FALSE;
       }
     }
@@ -376,7 +385,7 @@ static WORD HEX_ReadTagName(HEXIN *s)
   int ch;
   while ((ch = Peek(s)) >= 0 && !IsSpace(ch)) {
     if (n >= 50) {
-      MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADTAGNAME);
+      HexFail(s, IDS_HEX_BADTAGNAME);
       return 0;
     }
     name[n++] = (char)ch;
@@ -389,7 +398,7 @@ static WORD HEX_ReadTagName(HEXIN *s)
     if (LoadStringA(hInst, s_tags[i].nameId, want, sizeof(want)) > 0 && strcmp(want, name) == 0)
       return s_tags[i].code;
   }
-  MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADTAG);
+  HexFail(s, IDS_HEX_BADTAG);
   return 0;
 }
 
@@ -408,7 +417,7 @@ static int HEX_ReadDataType(HEXIN *s)
   case 'D': case 'd': return HEX_TYPE_DECIMAL;
   case 'H': case 'h': return HEX_TYPE_HEX;
   }
-  MSG_Report(MSG_KIND_ERROR, IDS_HEX_BADTYPE);
+  HexFail(s, IDS_HEX_BADTYPE);
   return 0;
 }
 
@@ -455,7 +464,7 @@ static BOOL HEX_ReadRow(HEXIN *s, int type, unsigned long long digits, BYTE *row
       return FALSE;
     int v = DigitValue(ch, base);
     if (v < 0) {
-      MSG_Report(MSG_KIND_ERROR, base == 2 ? IDS_HEX_BADBINARY : IDS_HEX_BADHEXDIGIT);
+      HexFail(s, base == 2 ? IDS_HEX_BADBINARY : IDS_HEX_BADHEXDIGIT);
       return FALSE;
     }
     s->c->pos++;
@@ -479,7 +488,11 @@ BOOL HEX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   while (HEX_ReadTag(s, &code))
     ;
   if (code != 5) {
+    /* the tags ended before the image: a file cut short, unless a tag's fault was shown */
+    BOOL said = s->reported;
     free(s);
+    if (!said)
+      FMT_ReportError(IDS_FMT_E_INCOMPLETE, FMT_TypeIndexHEX);
     return FALSE;
   }
   if (s->imageType == HEX_TYPE_OCTAL || s->imageType == HEX_TYPE_DECIMAL) {
@@ -545,10 +558,14 @@ BOOL HEX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
       DIS_SetProgress((WORD)r);
     ok = HEX_ReadRow(s, s->imageType, digits, bits + (size_t)(stride * (height - 1 - r)));
   }
+  BOOL said = s->reported;
   free(s);
   GlobalUnlock(dib);
   if (!ok) {
     GlobalFree(dib);
+    /* the rows ended early (the file, or a blank line inside the data) */
+    if (!said)
+      FMT_ReportError(IDS_FMT_E_INCOMPLETE, FMT_TypeIndexHEX);
     return FALSE;
   }
   *out = dib;

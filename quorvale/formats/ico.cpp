@@ -296,6 +296,8 @@ int ICO_ChooseEntry(HWND owner, int mode, BOOL *flag, int countOrCode, const ICO
     s_lines = NULL;
     s_lineCount = 0;
   }
+  /* the user chose, or cancelled: a load that ends here has said what it had to */
+  MSG_NoteTold();
   int result = line >= 0 && line < count ? lines[line].value : -1;
   if (lines != table)
     free(lines);

@@ -30,22 +30,28 @@ static int PPM_ReadChar(FMTCURSOR *in)
 }
 
 /* Separators and comments, then one decimal number kept in 16 bits, and the one character
-   that ends it. A carriage return is not a separator. */
-static BOOL PPM_ReadNumber(FMTCURSOR *in, WORD *value)
+   that ends it. A carriage return is not a separator. 1 for a number, 0 for a character that
+   starts none, -1 at the end of the data. */
+#define PPM_NUMBER 1
+#define PPM_NOTNUMBER 0
+#define PPM_ENDED (-1)
+static int PPM_ReadNumber(FMTCURSOR *in, WORD *value)
 {
   int c;
   do
     c = PPM_ReadChar(in);
   while (c == ' ' || c == '\t' || c == '\n');
+  if (c < 0)
+    return PPM_ENDED;
   if (c < '0' || c > '9')
-    return FALSE;
+    return PPM_NOTNUMBER;
   WORD v = 0;
   while (c >= '0' && c <= '9') {
     v = (WORD)(v * 10 + (c - '0'));
     c = PPM_ReadChar(in);
   }
   *value = v;
-  return TRUE;
+  return PPM_NUMBER;
 }
 
 namespace {
@@ -65,26 +71,28 @@ static inline BYTE PPM_Sample(const PPMFORMAT *f, unsigned v)
   return f->scale ? f->scale[v] : (BYTE)v;
 }
 
-/* One row into the DIB row `dst`; FALSE when the row cannot be read. Samples are stored in
-   DIB order (blue, green, red). */
-static BOOL PPM_ReadRow(FMTCURSOR *in, const PPMFORMAT *f, int width, BYTE *dst)
+/* One row into the DIB row `dst`: PPM_NUMBER when read, PPM_NOTNUMBER for a text sample
+   that is no number, PPM_ENDED when the data ends first. Samples are stored in DIB order
+   (blue, green, red). */
+static int PPM_ReadRow(FMTCURSOR *in, const PPMFORMAT *f, int width, BYTE *dst)
 {
   int n = f->channels;
   if (f->kind == 2 || f->kind == 3) {
     for (int x = 0; x < width; x++) {
       for (int c = 0; c < n; c++) {
         WORD v;
-        if (!PPM_ReadNumber(in, &v))
-          return FALSE;
+        int got = PPM_ReadNumber(in, &v);
+        if (got != PPM_NUMBER)
+          return got;
         dst[x * n + (n - 1 - c)] = PPM_Sample(f, v);
       }
     }
-    return TRUE;
+    return PPM_NUMBER;
   }
   size_t sampleBytes = f->maxval > 255 ? 2 : 1;
   size_t need = (size_t)width * n * sampleBytes;
   if (FMT_CurLeft(in) < need)
-    return FALSE;
+    return PPM_ENDED;
   const BYTE *src = in->data + in->pos;
   in->pos += need;
   if (sampleBytes == 2) {
@@ -104,7 +112,7 @@ static BOOL PPM_ReadRow(FMTCURSOR *in, const PPMFORMAT *f, int width, BYTE *dst)
       for (int c = 0; c < n; c++)
         dst[x * n + (n - 1 - c)] = PPM_Sample(f, *src++);
   }
-  return TRUE;
+  return PPM_NUMBER;
 }
 
 BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
@@ -120,8 +128,8 @@ BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   memset(&f, 0, sizeof(f));
   f.kind = FMT_CurLeft(in) ? in->data[in->pos++] - '0' : -1;
   WORD width, height;
-  if (!PPM_ReadNumber(in, &width) || !PPM_ReadNumber(in, &height) ||
-      !PPM_ReadNumber(in, &f.maxval) || (f.kind != 2 && f.kind != 3 && f.kind != 5 && f.kind != 6) ||
+  if (PPM_ReadNumber(in, &width) != PPM_NUMBER || PPM_ReadNumber(in, &height) != PPM_NUMBER ||
+      PPM_ReadNumber(in, &f.maxval) != PPM_NUMBER || (f.kind != 2 && f.kind != 3 && f.kind != 5 && f.kind != 6) ||
       f.maxval == 0 || width == 0 || height == 0) {
     FMT_ReportError(IDS_FMT_E_NOTLEGALFORMAT, type);
     return FALSE;
@@ -139,7 +147,8 @@ BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
       return FALSE;
     }
   } else if (samples * 2 - 1 > left) {
-    return FALSE;   /* a text sample that cannot be read fails without a message */
+    FMT_ReportError(IDS_FMT_E_INCOMPLETE, type);
+    return FALSE;
   }
 
   CDBIMAGE img;
@@ -169,16 +178,17 @@ BOOL PPM_LoadFromCursor(FMTCURSOR *in, HDIB *out)
     f.scale = scale;
   }
 
-  BOOL ok = TRUE;
-  for (int row = 0; row < height && ok; row++) {
+  int got = PPM_NUMBER;
+  for (int row = 0; row < height && got == PPM_NUMBER; row++) {
     ZRK_EVT_Background();   /* this reader cannot be stopped */
     if (row % 16 == 1 || row == height - 1)
       DIS_SetProgress((WORD)row);
-    ok = PPM_ReadRow(in, &f, width, CDB_Row(&img, row));
+    got = PPM_ReadRow(in, &f, width, CDB_Row(&img, row));
   }
   free(scale);
-  if (!ok)
-    return CDB_Fail(&img, 0, type);   /* a text sample that cannot be read: no message */
+  /* a sample that cannot be read: the data ended, or a text sample is no number */
+  if (got != PPM_NUMBER)
+    return CDB_Fail(&img, got == PPM_ENDED ? IDS_FMT_E_INCOMPLETE : IDS_FMT_E_DAMAGED, type);
   *out = CDB_Finish(&img);
   return TRUE;
 }

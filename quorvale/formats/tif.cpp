@@ -31,6 +31,8 @@ struct TIFIO {
   BOOL shortWrite;             /* a write came up short */
   BOOL stopped;                /* the background pump said stop */
   BOOL reported;               /* a library failure has been shown */
+  char warnModule[64];         /* the library's last warning, kept for a read that then fails */
+  char warning[192];
 };
 
 /* The load or save in progress: library reports about any other handle are not ours */
@@ -229,9 +231,16 @@ static int ErrorProc(TIFF *, void *user, const char *module, const char *fmt, va
   return 1;
 }
 
-static int WarningProc(TIFF *, void *, const char *, const char *, va_list)
+/* Warnings are not shown; the last one is kept, since a decoder may give up after only a
+   warning (fax data that ends early) and the failed read then needs its cause. */
+static int WarningProc(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
 {
-  return 1;   /* warnings are not shown */
+  TIFIO *io = (TIFIO *)user;
+  if (io && io == s_active) {
+    lstrcpynA(io->warnModule, module ? module : "", sizeof(io->warnModule));
+    vsnprintf(io->warning, sizeof(io->warning), fmt ? fmt : "", ap);
+  }
+  return 1;
 }
 
 /* Reports that reach the library's process-wide handler name the client data */
@@ -552,8 +561,15 @@ HDIB TIF_ReadImage(TIFF *tif)
       }
       if (r % 16 == 1 || r == height - 1)
         DIS_SetProgress((WORD)(((unsigned long long)height * s + r + 1) / step));
-      /* a failure the library reports, even one it reads on after, ends the load */
+      /* a failure the library reports, even one it reads on after, ends the load; one it
+         only warned of is reported from the warning */
       if (TIFFReadScanline(tif, scan, r, (uint16_t)s) < 0 || io->stopped || io->reported) {
+        if (!io->reported && !io->stopped) {
+          io->reported = TRUE;
+          TIF_ErrorHandler(0, io->warning[0] ? TIF_MessageFor(io->warnModule, io->warning, io->phase,
+                                                              io->compression, io->shortWrite)
+                                             : IDS_TIF_READERROR);
+        }
         ok = FALSE;
         break;
       }

@@ -49,7 +49,7 @@ DWORD WPG_WriteLiteralRow(const BYTE *src, DWORD n, BYTE *out)
 
 /* One row of packets into the row buffer, which keeps the previous row's bytes where this
    row writes none. 1 for a complete row, the count of a repeat packet, or 0 with *fail set
-   to the message (0 for a repeat count of 0, which fails without one). */
+   to the message. */
 static int WPG_DecodeRow(FMTCURSOR *in, BYTE *row, DWORD len, WORD *fail)
 {
   DWORD pos = 0;
@@ -61,8 +61,12 @@ static int WPG_DecodeRow(FMTCURSOR *in, BYTE *row, DWORD len, WORD *fail)
     }
     BYTE b1 = in->data[in->pos++];
     BYTE b2 = in->data[in->pos++];
-    if (b1 == 0)
-      return b2;   /* 0: a repeat of no rows fails */
+    if (b1 == 0) {
+      /* a repeat of no rows is a damaged packet stream */
+      if (b2 == 0)
+        *fail = IDS_FMT_E_DECOMPRESS;
+      return b2;
+    }
     DWORD count = b1 == 0x80 ? b2 : (DWORD)(b1 & 0x7F);
     if (count > len - pos) {
       *fail = IDS_FMT_E_DECOMPRESS;

@@ -429,7 +429,8 @@ static std::set<std::string> LibraryTexts()
 }
 
 /* The coded strip of a Group 4 image of 64 x 64 pixels with detail in every row */
-static std::string G4Strip()
+/* The strip of a 64 x 64 fax picture in Group 3 (compression 3) or Group 4 (4) */
+static std::string FaxStrip(int compression)
 {
   qvt::TempDir dir;
   std::string path = dir.file("g4.tif");
@@ -440,7 +441,7 @@ static std::string G4Strip()
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, 64);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 64);
   for (int y = 0; y < 64; y++) {
     BYTE row[8];
@@ -472,6 +473,9 @@ TEST(Tif, DamagedFiles)
   pb[2].v[0] = 32773;
   std::vector<Tag> fax = Basic(64, 64, 1, 1, 0);
   fax[2].v[0] = 4;
+  std::vector<Tag> fax3 = Basic(64, 64, 1, 1, 0);
+  fax3[2].v[0] = 3;
+  const std::string g3 = FaxStrip(COMPRESSION_CCITTFAX3);
   static const struct {
     const char *what;
     std::string bytes;
@@ -485,7 +489,10 @@ TEST(Tif, DamagedFiles)
     {"directory cut short", rgb.substr(0, 60), any},
     {"uncompressed strip cut short", rgb.substr(0, rgb.size() - 20), "Incomplete TIFF file, cannot load"},
     {"PackBits strip too short", BuildTiff(pb, std::string(8, '\x01')), any},
-    {"Group 4 strip cut short", BuildTiff(fax, G4Strip().substr(0, G4Strip().size() / 3)), any},
+    {"Group 4 strip cut short", BuildTiff(fax, FaxStrip(COMPRESSION_CCITTFAX4).substr(0, FaxStrip(COMPRESSION_CCITTFAX4).size() / 3)), any},
+    /* the library only warns when Group 3 data ends early: the warning gives the message */
+    {"Group 3 strip cut short", BuildTiff(fax3, g3.substr(0, g3.size() / 2)), "Incomplete TIFF file, cannot load"},
+    {"Group 3 strip of 10 bytes", BuildTiff(fax3, g3.substr(0, 10)), "Incomplete TIFF file, cannot load"},
     {"LZW", qvt::ReadFileBytes(cta::Fixture("tif_rgb24_lzw.tif")), "Patented UNISYS LZW compression not supported"},
     {"Deflate", qvt::ReadFileBytes(cta::Fixture("tif_rgb24_zip.tif")), "Unknown data compression algorithm"},
     {"2 bits per sample", qvt::ReadFileBytes(cta::Fixture("tif_grey2_none.tif")), unsupported},

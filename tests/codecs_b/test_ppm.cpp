@@ -82,12 +82,15 @@ TEST(Ppm, HeadersSamplesAndDamagedFiles)
     {"letter where the height should be", "P6 2 x 255\n", kNotFormat},
     {"width 0", "P6 0 1 255\n", kNotFormat},
     {"height 0", "P5 1 0 255\n", kNotFormat},
-    {"text file ending in a row", "P3 2 2 255\n1 2 3 4 5 6\n7 8", ""},
-    {"text sample that is no number", "P2 2 1 255\n1 z\n", ""},
+    /* a text sample that cannot be read says why (it once failed without a word) */
+    {"text file ending in a row", "P3 2 2 255\n1 2 3 4 5 6\n7 8", kIncomplete},
+    {"text sample that is no number", "P2 2 1 255\n1 z\n", "Damaged PPM file"},
+    {"text sample no number at the very end", "P2 2 2 255\n1 2 3 z", "Damaged PPM file"},
+    {"comment running to the end", "P2 2 2 255\n1 2 3 # four\n", kIncomplete},
     {"binary rows cut short", std::string("P6 2 2 255\n") + std::string(9, 'x'), kIncomplete},
     {"two-byte samples cut short", std::string("P5 2 1 1000\n") + cb::Bytes({1, 2, 3}), kIncomplete},
     {"huge size and a few bytes", std::string("P6 65535 65535 255\n") + std::string(64, 'x'), kIncomplete},
-    {"huge text size and a few bytes", std::string("P3 65535 65535 255\n") + "1 2 3\n", ""},
+    {"huge text size and a few bytes", std::string("P3 65535 65535 255\n") + "1 2 3\n", kIncomplete},
   };
   qvt::TempDir dir;
   for (const auto &c : cases) {

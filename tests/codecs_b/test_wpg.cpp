@@ -117,7 +117,7 @@ TEST(Wpg, RecordsMapsPacketsAndDamagedFiles)
     {"literal past the row", Wpg(Bitmap1(2, 1, 8, cb::Bytes({3, 1, 2, 3})) + kEnd), kDecompress},
     {"run past the row", Wpg(Bitmap1(2, 1, 8, cb::Bytes({0x83, 1})) + kEnd), kDecompress},
     {"0xFF bytes past the row", Wpg(Bitmap1(2, 1, 8, cb::Bytes({0x80, 3})) + kEnd), kDecompress},
-    {"repeat of no rows", Wpg(Bitmap1(2, 2, 8, cb::Bytes({2, 1, 2, 0, 0})) + kEnd), ""},
+    {"repeat of no rows", Wpg(Bitmap1(2, 2, 8, cb::Bytes({2, 1, 2, 0, 0})) + kEnd), kDecompress},
     {"literal cut short", Wpg(Bitmap1(4, 1, 8, cb::Bytes({4, 1, 2}))), kIncomplete},
     {"rows cut short", Wpg(Bitmap1(2, 3, 8, cb::Bytes({2, 1, 2, 2, 3, 4}))), kIncomplete},
     {"huge size and a few bytes", Wpg(Bitmap1(0xFFFF, 0xFFFF, 8, cb::Bytes({0x80, 0xFF})) + kEnd), kIncomplete},

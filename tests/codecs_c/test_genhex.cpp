@@ -155,7 +155,7 @@ TEST(Hex, RefusedFiles)
   static const struct {
     const char *what;
     std::string text;
-    const char *message;   /* NULL: fails without a message */
+    const char *message;
   } cases[] = {
     {"width 0", "WIDTH D 0\nHEIGHT 1\nIMAGE H 00\n", "Illegal WIDTH value, cannot load"},
     {"height 0", "WIDTH 1\nHEIGHT D 0\nIMAGE H 00\n", "Illegal HEIGHT value, cannot load"},
@@ -172,8 +172,12 @@ TEST(Hex, RefusedFiles)
     {"bad data type", "WIDTH X 1\n", "Illegal data type encountered, cannot load file"},
     {"a letter in binary rows", "WIDTH 4\nHEIGHT 1\nBITSPERPIXEL 1\nIMAGE B 01x1\n", "Illegal character in binary data, cannot load"},
     {"a letter in hex rows", "WIDTH 2\nHEIGHT 1\nIMAGE H 0G00\n", "Illegal character in hexidecimal data, cannot load"},
-    {"no IMAGE tag", "WIDTH 1\nHEIGHT 1\n", NULL},
-    {"a blank line inside the rows", "WIDTH 2\nHEIGHT 2\nIMAGE H\r\n0000\r\n\r\n0000" + rows + "\r\n", NULL},
+    /* a file that ends before its image or inside its rows says so (it once failed without
+       a word) */
+    {"no IMAGE tag", "WIDTH 1\nHEIGHT 1\n", "Incomplete HEX file, cannot load"},
+    {"nothing but a comment", "; an empty picture\n", "Incomplete HEX file, cannot load"},
+    {"ends after a tag name", "WIDTH", "Incomplete HEX file, cannot load"},
+    {"a blank line inside the rows", "WIDTH 2\nHEIGHT 2\nIMAGE H\r\n0000\r\n\r\n0000" + rows + "\r\n", "Incomplete HEX file, cannot load"},
     {"rows cut short", "WIDTH 4\nHEIGHT 4\nIMAGE H\n" + std::string(30, '0'), "Incomplete HEX file, cannot load"},
     {"huge width from a few digits", "WIDTH D 2000000000\nHEIGHT 2000000000\nIMAGE H " + rows, "Not enough memory to load HEX image"},
     {"width past the number range", "WIDTH D 99999999999999999999999\nHEIGHT 1\nIMAGE H " + rows, "Illegal WIDTH value, cannot load"},
@@ -185,12 +189,8 @@ TEST(Hex, RefusedFiles)
     Dib d;
     EXPECT_FALSE(LoadText(HEX_LoadFromCursor, c.text, &d.h)) << c.what;
     EXPECT_EQ(NULL, d.h) << c.what;
-    if (c.message) {
-      ASSERT_EQ(1u, rec.boxes.size()) << c.what << ": " << rec.last();
-      EXPECT_EQ(c.message, rec.boxes[0].text) << c.what;
-    } else {
-      EXPECT_TRUE(rec.boxes.empty()) << c.what << ": " << rec.last();
-    }
+    ASSERT_EQ(1u, rec.boxes.size()) << c.what << ": " << rec.last();
+    EXPECT_EQ(c.message, rec.boxes[0].text) << c.what;
   }
   /* the size tags of an earlier load do not carry over */
   Dib ok;

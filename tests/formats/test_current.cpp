@@ -4,6 +4,7 @@
 #include "qvglobals.h"
 #include "fmt.h"
 #include "loadinfo.h"
+#include "msg.h"
 #include <string>
 
 namespace {
@@ -48,6 +49,7 @@ static BOOL TestWriter(LPCSTR, HDIB, WORD colour, WORD compressed, WORD bits)
 TEST(CurrentTypes, LoadRoad)
 {
   TableGuard guard;
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   int t = FMT_AddType(FTK_IMAGE, "TST", "TST- test", TestReader, TestWriter, FMT_ValidateBuiltin,
                       NULL, NULL, 900);
   FMT_SetLoadType(NULL, t);
@@ -64,6 +66,7 @@ TEST(CurrentTypes, LoadRoad)
     int result;
     int show;
   } cases[] = {
+    /* a reader that fails without a word is answered by the road (see below) */
     {"reader fails at once, popup still opened and closed", "C:\\pics\\a.tst", 0, 1},
     {"reader succeeds", "C:\\pics\\b.tst", 7, 1},
     {"no popup when the show flag is off", "C:\\pics\\c.tst", 1, 0},
@@ -73,6 +76,7 @@ TEST(CurrentTypes, LoadRoad)
   for (const auto &c : cases) {
     DIS_SetShowFlag(c.show);
     s_readerResult = c.result;
+    rec.clear();
     std::string buffer = c.name;
     HDIB out = (HDIB)1;
     BOOL ok = FMT_LoadFile(&buffer[0], &out);
@@ -83,6 +87,53 @@ TEST(CurrentTypes, LoadRoad)
     EXPECT_EQ(c.show != 0, s_popupUp) << c.what;
     EXPECT_EQ(nullptr, DIS_GetWindow()) << c.what << ": popup closed afterwards";
     EXPECT_EQ(nullptr, DIS_Info.file) << c.what;
+    EXPECT_EQ(c.result ? 0u : 1u, rec.boxes.size()) << c.what;
+  }
+}
+
+/* A reader that fails without a word: the road of every load says once that the file could
+   not be read. A reader's own message, a question the user answered or a dialog the user
+   closed is all the user hears. */
+static int s_readerSays;   /* 0 nothing, 1 its own message, 2 a question, 3 a dialog it notes */
+static BOOL QuietOrTalkingReader(LPCSTR, HDIB *out)
+{
+  *out = NULL;
+  if (s_readerSays == 1)
+    FMT_ReportError(IDS_FMT_E_DAMAGED, FMT_GetLoadType());
+  else if (s_readerSays == 2)
+    FMT_AskContinue(IDS_FMT_CONTINUE_LOAD);
+  else if (s_readerSays == 3)
+    MSG_NoteTold();
+  return FALSE;
+}
+
+TEST(CurrentTypes, FailureWithoutAWordIsReportedOnce)
+{
+  TableGuard guard;
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  int t = FMT_AddType(FTK_IMAGE, "QTR", "QTR- test", QuietOrTalkingReader, FMT_NoSaver,
+                      FMT_ValidateBuiltin, NULL, NULL, 901);
+  FMT_SetLoadType(NULL, t);
+  DIS_SetShowFlag(0);
+  static const struct {
+    int says;
+    const char *boxes;
+  } cases[] = {
+    {0, "Cannot read QTR file, unknown error"},
+    {1, "Damaged QTR file"},
+    {2, "Possible errors encountered while reading\nfile, Continue loading this file?"},
+    {3, ""},
+  };
+  for (const auto &c : cases) {
+    rec.clear();
+    s_readerSays = c.says;
+    std::string name = "C:\\pics\\q.qtr";
+    HDIB out = NULL;
+    EXPECT_FALSE(FMT_LoadFile(&name[0], &out)) << c.says;
+    std::string seen;
+    for (const auto &b : rec.boxes)
+      seen += (seen.empty() ? "" : " | ") + b.text;
+    EXPECT_EQ(c.boxes, seen) << "reader says " << c.says;
   }
 }
 

@@ -14,6 +14,7 @@ static char s_boxLog[MAX_PATH];
 
 static int WINAPI LogBox(HWND, LPCSTR text, LPCSTR caption, UINT style)
 {
+  MSG_NoteTold();   /* as the shipped program's box does */
   FILE *f = fopen(s_boxLog, "ab");
   if (f) {
     fprintf(f, "%u|%s|", style, caption ? caption : "(null)");
@@ -47,6 +48,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int sh
   if (n != 0 && n < sizeof(s_boxLog)) {
     ZRK_ERR_SetErrorMethod(LogBox);
     MSG_SetDirectBox(LogBox);
+  } else {
+    ZRK_ERR_SetErrorMethod(MSG_ErrorBox);
   }
   return MAI_Run(instance, previous, cmdLine, show);
 }

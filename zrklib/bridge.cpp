@@ -363,6 +363,10 @@ static HDIB Make332Image(const ZRKDIBVIEW *v, HPALETTE hpal, BOOL dither, BOOL s
   if (!h)
     return NULL;
   BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
+  if (!bi) {
+    GlobalFree(h);
+    return NULL;
+  }
   bi->biSize = sizeof(BITMAPINFOHEADER);
   bi->biWidth = v->width;
   bi->biHeight = v->height;
@@ -637,6 +641,13 @@ HDIB ZRKI_DIB_DIBFromBitmap(HDC hdc, HBITMAP hbm, DWORD compression, WORD bits, 
     return NULL;
   }
   BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hdib);
+  if (!bi) {
+    GlobalFree(hdib);
+    if (ownPal)
+      DeleteObject(ownPal);
+    ZRKI_Fail(IDS_ZRK_NOMEM_OP);
+    return NULL;
+  }
   bi->biSize = sizeof(BITMAPINFOHEADER);
   bi->biWidth = bm.bmWidth;
   bi->biHeight = bm.bmHeight;

@@ -136,6 +136,11 @@ HDIB ZRKI_DIB_Copy(HDIB hdib)
     return NULL;
   }
   void *dst = GlobalLock(hnew);
+  if (!dst) {
+    GlobalFree(hnew);
+    GlobalUnlock(hdib);
+    return NULL;
+  }
   memcpy(dst, bi, size);
   GlobalUnlock(hnew);
   GlobalUnlock(hdib);

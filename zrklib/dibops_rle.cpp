@@ -397,6 +397,11 @@ HDIB ZRKI_DIB_FixDIBAlignment(HDIB h)
     return NULL;
   }
   bi = (LPBITMAPINFOHEADER)GlobalLock(hnew);
+  if (!bi) {
+    GlobalFree(hnew);
+    ZRKI_Fail(IDS_ZRK_NOMEM_OP);
+    return NULL;
+  }
   bi->biSizeImage = (DWORD)(needed * height);
   ZRKI_Warn(IDS_ZRK_BADALIGN);
   /* from the top row (the last in memory) down, each row to its padded place; the padding

@@ -194,14 +194,21 @@ DTHCELL **DTH_AllocErrorRows(int rows, int width)
     return NULL;
   }
   DTHCELL **arr = (DTHCELL **)GlobalLock(harr);
+  if (!arr) {
+    GlobalFree(harr);
+    MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
+    return NULL;
+  }
   for (int i = 0; i < rows; i++) {
     HGLOBAL h = CLR_Alloc(GHND, (SIZE_T)width * sizeof(DTHCELL));
-    if (!h) {
+    arr[i] = h ? (DTHCELL *)GlobalLock(h) : NULL;
+    if (!arr[i]) {
+      if (h)
+        GlobalFree(h);
       DTH_FreeErrorRows(arr, i);
       MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
       return NULL;
     }
-    arr[i] = (DTHCELL *)GlobalLock(h);
   }
   return arr;
 }

@@ -220,11 +220,13 @@ BOOL FLT_CutRows(const FLTJOB *job)
 {
   const int width = job->width, height = job->height;
   HGLOBAL hline = CLR_Alloc(GHND, (SIZE_T)width * sizeof(DTHCELL));
-  if (!hline) {
+  DTHCELL *line = hline ? (DTHCELL *)GlobalLock(hline) : NULL;
+  if (!line) {
+    if (hline)
+      GlobalFree(hline);
     MSG_Report(MSG_KIND_ERROR, IDS_CLR_NOMEM_OP);
     return FALSE;
   }
-  DTHCELL *line = (DTHCELL *)GlobalLock(hline);
 
   const bool ordered = job->dither && job->ditherType == DITHER_HALFTONE;
   const bool diffused = job->dither && !ordered;

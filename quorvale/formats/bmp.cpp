@@ -226,7 +226,13 @@ BOOL DIB_LoadFromCursor(FMTCURSOR *in, HDIB *out)
       GlobalFree(grown);
     return Fail(h, IDS_FMT_NOMEMLOAD);
   }
-  memcpy(block, GlobalLock(h), (size_t)head);
+  const void *header = GlobalLock(h);
+  if (!header) {
+    GlobalUnlock(grown);
+    GlobalFree(grown);
+    return Fail(h, IDS_FMT_NOMEMLOAD);
+  }
+  memcpy(block, header, (size_t)head);
   GlobalUnlock(h);
   GlobalFree(h);
   h = grown;

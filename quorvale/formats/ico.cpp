@@ -407,6 +407,11 @@ BOOL ICO_ApplyMask(HDIB *dib, DWORD blockBytes)
     return FALSE;
   }
   BYTE *w = (BYTE *)GlobalLock(wide);
+  if (!w) {
+    GlobalFree(wide);
+    GlobalUnlock(h);
+    return FALSE;
+  }
   const BITMAPINFOHEADER *wbi = (const BITMAPINFOHEADER *)w;
   ICO_MaskToAlpha(mask, maskBytes, info.width, info.height,
                   w + wbi->biSize + ZRK_DIB_PaletteSize(w), (size_t)info.width * 4);

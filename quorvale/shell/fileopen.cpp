@@ -295,18 +295,7 @@ static void FillFileFacts(HWND w)
 {
   IMW_SetFlag(w, IMF_UNTITLED, 0);
   HST_NotifyLoad(w, s_name);
-  size_t len = strlen(s_name) + 1;
-  HGLOBAL path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, len);
-  if (path) {
-    char *p = (char *)GlobalLock(path);
-    memcpy(p, s_name, len);
-    GlobalUnlock(path);
-  }
-  HGLOBAL old = (HGLOBAL)IMW_GetField(w, IMW_PATH);
-  if (old)
-    GlobalFree(old);
-  IMW_SetField(w, IMW_PATH, (DWORD_PTR)path);
-  if (path)
+  if (FIL_SetPath(w, s_name))
     IMW_SetField(w, IMW_FILESIZE, (DWORD_PTR)(LONG_PTR)FIL_GetFileSize(s_name));
   int load = FMT_GetLoadType();
   IMW_SetType(w, (load == FMT_TypeIndexAuto) ? FMT_DetectedType : load);

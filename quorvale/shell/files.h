@@ -100,6 +100,10 @@ void  FIL_AddRecent(const char *path);
 BOOL  FIL_ReadDirectory(char *buffer);              /* buffer: MAX_PATH bytes */
 void  FIL_WriteDirectory(const char *folder);
 
+/* The window's path record (IMW_PATH) becomes a copy of `name`; the old one is freed. FALSE
+   when no copy could be made (the window then has none). */
+BOOL  FIL_SetPath(HWND window, const char *name);
+
 /* ---- saving ---- */
 BOOL  FIL_Save(HWND window);
 BOOL  FIL_SaveAs(HWND window);

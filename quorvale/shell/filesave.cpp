@@ -59,19 +59,23 @@ BOOL FIL_Save(HWND window)
   return WriteWindow(window, title, type, 0);
 }
 
-static void SetPathText(HWND window, const char *name)
+BOOL FIL_SetPath(HWND window, const char *name)
 {
   size_t len = strlen(name) + 1;
   HGLOBAL path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, len);
-  if (path) {
-    char *p = (char *)GlobalLock(path);
+  char *p = path ? (char *)GlobalLock(path) : NULL;
+  if (p) {
     memcpy(p, name, len);
     GlobalUnlock(path);
+  } else if (path) {
+    GlobalFree(path);
+    path = NULL;
   }
   HGLOBAL old = (HGLOBAL)IMW_GetField(window, IMW_PATH);
   if (old)
     GlobalFree(old);
   IMW_SetField(window, IMW_PATH, (DWORD_PTR)path);
+  return path != NULL;
 }
 
 static void Convert(HWND window, const FIL_CONVERSION *plan)
@@ -170,7 +174,7 @@ BOOL FIL_SaveAs(HWND window)
     SetWindowTextA(window, name);
     HST_NotifyRename(window, name);
     IMW_SetField(window, IMW_FILESIZE, (DWORD_PTR)(LONG_PTR)FIL_GetFileSize(name));
-    SetPathText(window, name);
+    FIL_SetPath(window, name);
   }
   if (!ok || exportOnly)
     IMW_SetType(window, previous);

@@ -63,6 +63,7 @@ struct DriveArgs {
   DWORD thread;
   bool explorer;
   DriveResult *result;
+  HANDLE returned;   /* set by the test's thread once the dialog call has come back */
 };
 
 int Width(HWND h)
@@ -93,18 +94,49 @@ void Command(HWND dialog, int id, int code, HWND control)
                       5000, &r);
 }
 
+/* Cancels a dialog or message box of the thread (the test's frame is let be) */
+BOOL CALLBACK CancelProc(HWND h, LPARAM)
+{
+  char cls[32] = "";
+  GetClassNameA(h, cls, sizeof(cls));
+  if (!strcmp(cls, "#32770")) {
+    PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    PostMessageA(h, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
+}
+
+/* Whatever the drive did, the dialog call must come back: from 3 seconds after the drive is
+   over, every dialog or box the test's thread still shows is cancelled until it does, so a
+   dialog that never appears or never closes fails the test in seconds. */
+void EndLeftovers(const DriveArgs *a)
+{
+  for (int i = 0; i < 200 && WaitForSingleObject(a->returned, 100) == WAIT_TIMEOUT; i++)
+    if (i >= 30)
+      EnumThreadWindows(a->thread, CancelProc, 0);
+}
+
+void DriveDialog(DriveArgs *a);
+
 DWORD WINAPI Drive(LPVOID p)
 {
   DriveArgs *a = (DriveArgs *)p;
+  DriveDialog(a);
+  EndLeftovers(a);
+  return 0;
+}
+
+void DriveDialog(DriveArgs *a)
+{
   DriveResult *res = a->result;
   FoundDialog fd = {NULL};
-  for (int i = 0; i < 300 && !fd.hwnd; i++) {
+  for (int i = 0; i < 200 && !fd.hwnd; i++) {
     EnumThreadWindows(a->thread, FindDialogProc, (LPARAM)&fd);
     if (!fd.hwnd)
       Sleep(50);
   }
   if (!fd.hwnd)
-    return 0;
+    return;
   res->found = true;
   HWND dlg = fd.hwnd;
   Sleep(200);
@@ -149,7 +181,6 @@ DWORD WINAPI Drive(LPVOID p)
   /* the user clears the name's extension and presses OK: the type's extension is added */
   SetWindowTextA(name, "photo");
   PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)Ctl(dlg, IDOK));
-  return 0;
 }
 
 class SaveDialog : public ::testing::TestWithParam<bool> {
@@ -178,12 +209,16 @@ TEST_P(SaveDialog, PanelFollowsTheTypeAndOkHandsBackTheChoice)
   WORD options = FIL_OPT_24BIT | FIL_OPT_COLOR;
 
   DriveResult res;
-  DriveArgs args = {GetCurrentThreadId(), explorer, &res};
+  HANDLE returned = CreateEventA(NULL, TRUE, FALSE, NULL);
+  ASSERT_TRUE(returned != NULL);
+  DriveArgs args = {GetCurrentThreadId(), explorer, &res, returned};
   HANDLE t = CreateThread(NULL, 0, Drive, &args, 0, NULL);
   ASSERT_TRUE(t != NULL);
   BOOL ok = FIL_SaveDialog(name, &type, &options);
+  SetEvent(returned);
   WaitForSingleObject(t, 10000);
   CloseHandle(t);
+  CloseHandle(returned);
 
   const char *style = explorer ? "Explorer style" : "older style";
   ASSERT_TRUE(res.found) << style << ": no Save As dialog appeared";

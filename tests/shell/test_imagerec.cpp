@@ -7,36 +7,27 @@ namespace {
 using imwt::Frame;
 using imwt::Pump;
 
+/* The field ids are the byte places of the fields in the system's 32-bit record, written
+   here as the numbers the host and the plug-ins send, not taken from the code's own table. */
 TEST(ImageRecord, FieldIdsNameTheirFields)
 {
   IMAGEREC rec;
-  static const struct {
+  const struct {
     int id;
-    size_t offset;
+    const void *field;
     int wide;
   } cases[] = {
-    {IMW_FLAGS, offsetof(IMAGEREC, flags), 0},
-    {IMW_HDIB, offsetof(IMAGEREC, hDib), 1},
-    {IMW_HEXTRA, offsetof(IMAGEREC, hExtra), 1},
-    {IMW_HBITMAP, offsetof(IMAGEREC, hBitmap), 1},
-    {IMW_HPALETTE, offsetof(IMAGEREC, hPalette), 1},
-    {IMW_PALCHANGES, offsetof(IMAGEREC, palChanges), 0},
-    {IMW_BITCOUNT, offsetof(IMAGEREC, bitCount), 0},
-    {IMW_COMPRESSED, offsetof(IMAGEREC, compressed), 0},
-    {IMW_TYPE, offsetof(IMAGEREC, type), 0},
-    {IMW_NOSAVEOPTS, offsetof(IMAGEREC, noSaveOpts), 0},
-    {IMW_MCIALIAS, offsetof(IMAGEREC, mciAlias), 0},
-    {IMW_XSCROLL, offsetof(IMAGEREC, xScroll), 0},
-    {IMW_YSCROLL, offsetof(IMAGEREC, yScroll), 0},
-    {IMW_FILESIZE, offsetof(IMAGEREC, fileSize), 0},
-    {IMW_PATH, offsetof(IMAGEREC, hPath), 1},
-    {IMW_RESERVED, offsetof(IMAGEREC, reserved), 0},
-    {IMW_COMMENTS, offsetof(IMAGEREC, hComments), 1},
+    {0, &rec.flags, 0},       {4, &rec.hDib, 1},        {8, &rec.hExtra, 1},
+    {12, &rec.hBitmap, 1},    {16, &rec.hPalette, 1},   {20, &rec.palChanges, 0},
+    {24, &rec.bitCount, 0},   {28, &rec.compressed, 0}, {32, &rec.type, 0},
+    {36, &rec.noSaveOpts, 0}, {40, &rec.mciAlias, 0},   {44, &rec.xScroll, 0},
+    {48, &rec.yScroll, 0},    {52, &rec.fileSize, 0},   {56, &rec.hPath, 1},
+    {60, &rec.reserved, 0},   {64, &rec.hComments, 1},
   };
   for (const auto &c : cases) {
     int wide = -1;
     void *p = IMW_FieldPtr(&rec, c.id, &wide);
-    EXPECT_EQ((void *)((BYTE *)&rec + c.offset), p) << "id " << c.id;
+    EXPECT_EQ(c.field, (const void *)p) << "id " << c.id;
     EXPECT_EQ(c.wide, wide) << "id " << c.id;
   }
   static const int bad[] = {-4, -1, 1, 2, 3, 6, 62, 68, 72, 1000, 0x7FFFFFFF};

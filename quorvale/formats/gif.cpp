@@ -521,29 +521,34 @@ BOOL GIF_Load(LPCSTR file, HDIB *out)
 
 /* ---------------------------------------------------------------- writer glue */
 
-/* The image the pixel sources read: the end of its pixel area and its row stride */
-static const BYTE *s_pixelEnd;
-static size_t s_pixelStride;
-
-static const BYTE *SourceRow(int y)
+/* The writer's rows: image row y (0 = top) of the view, as one index a pixel. An 8-bit row is
+   handed over as it lies in the image; 1- and 4-bit rows are spread into the scratch row. */
+static const BYTE *GIF_Row8(void *ctx, int y, BYTE *)
 {
-  return s_pixelEnd - (size_t)(y + 1) * s_pixelStride;
+  return ZRK_DibRowFromTop((const ZRKDIBVIEW *)ctx, y);
 }
 
-static int GIF_Pixel1(int x, int y)
+static const BYTE *GIF_Row4(void *ctx, int y, BYTE *scratch)
 {
-  return (SourceRow(y)[x >> 3] >> (7 - (x & 7))) & 1;
+  const ZRKDIBVIEW *v = (const ZRKDIBVIEW *)ctx;
+  const BYTE *src = ZRK_DibRowFromTop(v, y);
+  int x = 0;
+  for (; x + 2 <= v->width; x += 2) {
+    scratch[x] = (BYTE)(src[x >> 1] >> 4);
+    scratch[x + 1] = (BYTE)(src[x >> 1] & 15);
+  }
+  if (x < v->width)
+    scratch[x] = (BYTE)(src[x >> 1] >> 4);
+  return scratch;
 }
 
-static int GIF_Pixel4(int x, int y)
+static const BYTE *GIF_Row1(void *ctx, int y, BYTE *scratch)
 {
-  BYTE b = SourceRow(y)[x >> 1];
-  return (x & 1) ? (b & 15) : (b >> 4);
-}
-
-static int GIF_Pixel8(int x, int y)
-{
-  return SourceRow(y)[x];
+  const ZRKDIBVIEW *v = (const ZRKDIBVIEW *)ctx;
+  const BYTE *src = ZRK_DibRowFromTop(v, y);
+  for (int x = 0; x < v->width; x++)
+    scratch[x] = (BYTE)((src[x >> 3] >> (7 - (x & 7))) & 1);
+  return scratch;
 }
 
 BOOL GIF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
@@ -573,11 +578,8 @@ BOOL GIF_Save(LPCSTR file, HDIB hdib, WORD, WORD, WORD)
     green[i] = q.rgbGreen;
     blue[i] = q.rgbBlue;
   }
-  s_pixelStride = v.stride;
-  s_pixelEnd = v.bits + v.stride * (size_t)v.height;
-  GIFPIXELPROC source = depth == 1 ? GIF_Pixel1 : depth == 4 ? GIF_Pixel4 : GIF_Pixel8;
-  BOOL ok = GIF_Encode(file, v.width, v.height, 0, 0, depth, red, green, blue, source);
-  s_pixelEnd = NULL;
+  GIFROWPROC rows = depth == 1 ? GIF_Row1 : depth == 4 ? GIF_Row4 : GIF_Row8;
+  BOOL ok = GIF_EncodeRows(file, v.width, v.height, 0, 0, depth, red, green, blue, rows, &v);
   ZRK_DibEndView(&v);
   return ok;
 }

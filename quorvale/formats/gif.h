@@ -18,12 +18,21 @@ BOOL GIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits);
 /* The colour index at column x of image row y (0 = top). */
 typedef int (*GIFPIXELPROC)(int x, int y);
 
+/* A row source: the colour indexes of image row y (0 = top), one byte a pixel, `width` of
+   them, either written into `scratch` (width bytes) or lying in the caller's own memory; the
+   pointer to them. The encoder asks for each row once, in the order of the walk. */
+typedef const BYTE *(*GIFROWPROC)(void *ctx, int y, BYTE *scratch);
+
 /* Writes one palette image as a GIF87a file: the colour table from the three arrays (2^bits
    entries each, the low byte of each element is used), the pixels from the source in the
    order of the pixel walk, each exactly once. 1 when the file was written; 0 after the
    failure was reported, with a partly written file removed. */
 BOOL GIF_Encode(LPCSTR file, int width, int height, int interlace, int background, int bits,
                 const int *red, const int *green, const int *blue, GIFPIXELPROC pixel);
+/* The same with the pixels a row at a time: what the GIF writer uses */
+BOOL GIF_EncodeRows(LPCSTR file, int width, int height, int interlace, int background, int bits,
+                    const int *red, const int *green, const int *blue, GIFROWPROC rows,
+                    void *ctx);
 
 /* --- The cores under the file glue --- */
 
@@ -77,10 +86,10 @@ struct GIFSINK {
 #define GIF_ENC_DATA     4   /* image data, terminator or trailer */
 #define GIF_ENC_BADARGS  5   /* size or depth a GIF cannot hold */
 
-/* The whole GIF87a file into the sink; reports nothing. */
+/* The whole GIF87a file into the sink, the pixels from the row source; reports nothing. */
 int GIF_EncodeToSink(GIFSINK *sink, int width, int height, int interlace, int background,
                      int bits, const int *red, const int *green, const int *blue,
-                     GIFPIXELPROC pixel);
+                     GIFROWPROC rows, void *ctx);
 
 #endif /* RC_INVOKED */
 #endif

@@ -1,6 +1,7 @@
 /* GIF87a encoder: one palette image, global colour table, LZW-coded pixel data in sub-blocks
-   of up to 254 bytes. The string table is an open-addressed hash of 5,003 slots with double
-   hashing, so finding a string costs a probe or two, not a search. */
+   of up to 254 bytes. The pixels come a row at a time, one byte each; the string table is an
+   open-addressed hash of 5,003 slots with double hashing, so finding a string costs a probe
+   or two, not a search. */
 #include "qvglobals.h"
 #include "gif.h"
 #include "fmt.h"
@@ -8,8 +9,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define GIF_HASH_SLOTS 5003
-#define GIF_HASH_SHIFT 4          /* 8 minus the doublings that take 5,003 to 65,536 */
+/* The string table: open addressing over 16,384 slots, four times the 4,096 strings a table
+   holds at most, so a look-up costs about one probe. A slot holds the string's key (its
+   prefix code and last pixel, 20 bits) under the generation of the table; a clear starts a new
+   generation instead of wiping the slots, which on busy pictures happens every few thousand
+   pixels. */
+#define GIF_HASH_BITS  14
+#define GIF_HASH_SLOTS (1 << GIF_HASH_BITS)
+#define GIF_KEY_BITS   20
+#define GIF_GENERATIONS (1u << (32 - GIF_KEY_BITS))
 #define GIF_MAX_BITS   12
 #define GIF_PACKET     254
 
@@ -54,11 +62,12 @@ static void SinkWord(GIFSINK *s, int v)
 namespace {
 struct GIFENC {
   GIFSINK *sink;
-  /* the pixel walk */
-  GIFPIXELPROC pixel;
+  /* the row walk */
+  GIFROWPROC rows;
+  void *ctx;
+  BYTE *scratch;              /* one row for sources that unpack into it */
   int width, height, interlace;
-  int x, y, pass;
-  unsigned long long left;
+  int y, pass, rowsLeft;
   int pixelMask;
   /* codes */
   int initBits, nBits, maxCode, clearCode, endCode, freeEnt;
@@ -68,41 +77,33 @@ struct GIFENC {
   BYTE packet[256];
   int packetFill;
   /* the string table */
-  LONG *keys;
+  DWORD *keys;                /* generation << GIF_KEY_BITS | key; another generation = empty */
   WORD *codes;
+  DWORD generation;
 };
 }
 
-/* Moves the walk on after a delivered pixel. With interlace the rows come pass by pass
-   (every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1); a pass that has
-   no row in an image this short is passed over, so the walk never leaves the image. */
-static void BumpPixel(GIFENC *e)
+/* The next row of the walk, or NULL after the last. With interlace the rows come pass by
+   pass (every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1); a pass that
+   has no row in an image this short is passed over, so the walk never leaves the image. */
+static const BYTE *NextRow(GIFENC *e)
 {
-  if (++e->x < e->width)
-    return;
-  e->x = 0;
+  if (e->rowsLeft == 0)
+    return NULL;
+  const BYTE *row = e->rows(e->ctx, e->y, e->scratch);
+  e->rowsLeft--;
   if (!e->interlace) {
     e->y++;
-    return;
+  } else {
+    static const int step[4] = {8, 8, 4, 2};
+    static const int start[4] = {4, 2, 1, 0};   /* where the pass after each one starts */
+    e->y += step[e->pass];
+    while (e->y >= e->height && e->pass < 3) {
+      e->y = start[e->pass];
+      e->pass++;
+    }
   }
-  static const int step[4] = {8, 8, 4, 2};
-  static const int start[4] = {4, 2, 1, 0};   /* where the pass after each one starts */
-  e->y += step[e->pass];
-  while (e->y >= e->height && e->pass < 3) {
-    e->y = start[e->pass];
-    e->pass++;
-  }
-}
-
-static int NextPixel(GIFENC *e)
-{
-  if (e->left == 0)
-    return -1;
-  e->left--;
-  /* a value the table cannot hold would turn into a control code */
-  int c = e->pixel(e->x, e->y) & e->pixelMask;
-  BumpPixel(e);
-  return c;
+  return row;
 }
 
 static void FlushPacket(GIFENC *e)
@@ -121,9 +122,18 @@ static void PutPacketByte(GIFENC *e, int b)
     FlushPacket(e);
 }
 
+/* Empties the table: a new generation, the slots wiped only when the generations run out */
 static void ClearHash(GIFENC *e)
 {
-  memset(e->keys, 0xFF, sizeof(LONG) * GIF_HASH_SLOTS);
+  if (++e->generation >= GIF_GENERATIONS) {
+    memset(e->keys, 0, sizeof(DWORD) * GIF_HASH_SLOTS);
+    e->generation = 1;
+  }
+}
+
+static inline unsigned HashSlot(DWORD key)
+{
+  return (unsigned)((key * 2654435761u) >> (32 - GIF_HASH_BITS));
 }
 
 /* One code into the accumulator, complete bytes into the packets; then the width for the
@@ -158,11 +168,13 @@ static void Output(GIFENC *e, int code)
 
 static BOOL Compress(GIFENC *e)
 {
-  e->keys = (LONG *)malloc(sizeof(LONG) * GIF_HASH_SLOTS);
+  e->keys = (DWORD *)calloc(GIF_HASH_SLOTS, sizeof(DWORD));
   e->codes = (WORD *)malloc(sizeof(WORD) * GIF_HASH_SLOTS);
-  if (!e->keys || !e->codes) {
+  e->scratch = (BYTE *)malloc((size_t)e->width);
+  if (!e->keys || !e->codes || !e->scratch) {
     free(e->keys);
     free(e->codes);
+    free(e->scratch);
     return FALSE;
   }
   e->nBits = e->initBits;
@@ -174,72 +186,76 @@ static BOOL Compress(GIFENC *e)
   e->acc = 0;
   e->accBits = 0;
   e->packetFill = 0;
+  e->generation = 0;
 
-  int ent = NextPixel(e);
   ClearHash(e);
   Output(e, e->clearCode);
-  LONG *keys = e->keys;
+  DWORD *keys = e->keys;
   WORD *codes = e->codes;
-  int c;
-  while ((c = NextPixel(e)) >= 0) {
-    LONG key = ((LONG)c << GIF_MAX_BITS) + ent;
-    int i = (c << GIF_HASH_SHIFT) ^ ent;
-    if (keys[i] == key) {
-      ent = codes[i];
-      continue;
-    }
-    if (keys[i] >= 0) {
-      int disp = i == 0 ? 1 : GIF_HASH_SLOTS - i;
-      BOOL found = FALSE;
-      do {
-        i -= disp;
-        if (i < 0)
-          i += GIF_HASH_SLOTS;
-        if (keys[i] == key) {
-          found = TRUE;
+  const int mask = e->pixelMask;   /* a value the table cannot hold would be a control code */
+  const int width = e->width;
+  DWORD gen = e->generation;
+  int ent = -1;
+  const BYTE *row;
+  while ((row = NextRow(e)) != NULL) {
+    int x = 0;
+    if (ent < 0)
+      ent = row[x++] & mask;
+    for (; x < width; x++) {
+      int c = row[x] & mask;
+      DWORD key = ((DWORD)c << GIF_MAX_BITS) | (DWORD)ent;
+      DWORD stamped = gen << GIF_KEY_BITS | key;
+      unsigned i = HashSlot(key);
+      for (;;) {
+        DWORD k = keys[i];
+        if (k == stamped || (k >> GIF_KEY_BITS) != gen)
           break;
-        }
-      } while (keys[i] >= 0);
-      if (found) {
+        i = (i + 1) & (GIF_HASH_SLOTS - 1);
+      }
+      if (keys[i] == stamped) {
         ent = codes[i];
         continue;
       }
-    }
-    Output(e, ent);
-    ent = c;
-    if (e->freeEnt < (1 << GIF_MAX_BITS)) {
-      codes[i] = (WORD)e->freeEnt++;
-      keys[i] = key;
-    } else {
-      ClearHash(e);
-      e->freeEnt = e->clearCode + 2;
-      e->clearFlag = TRUE;
-      Output(e, e->clearCode);
+      Output(e, ent);
+      ent = c;
+      if (e->freeEnt < (1 << GIF_MAX_BITS)) {
+        codes[i] = (WORD)e->freeEnt++;
+        keys[i] = stamped;
+      } else {
+        ClearHash(e);
+        gen = e->generation;
+        e->freeEnt = e->clearCode + 2;
+        e->clearFlag = TRUE;
+        Output(e, e->clearCode);
+      }
     }
   }
   Output(e, ent);
   Output(e, e->endCode);
   free(e->keys);
   free(e->codes);
+  free(e->scratch);
   e->keys = NULL;
   e->codes = NULL;
+  e->scratch = NULL;
   return TRUE;
 }
 
 int GIF_EncodeToSink(GIFSINK *sink, int width, int height, int interlace, int background,
                      int bits, const int *red, const int *green, const int *blue,
-                     GIFPIXELPROC pixel)
+                     GIFROWPROC rows, void *ctx)
 {
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || bits < 1 || bits > 8)
     return GIF_ENC_BADARGS;
   GIFENC e;
   memset(&e, 0, sizeof(e));
   e.sink = sink;
-  e.pixel = pixel;
+  e.rows = rows;
+  e.ctx = ctx;
   e.width = width;
   e.height = height;
   e.interlace = interlace;
-  e.left = (unsigned long long)width * height;
+  e.rowsLeft = height;
   e.pixelMask = (1 << bits) - 1;
   int codeSize = bits < 2 ? 2 : bits;
   e.initBits = codeSize + 1;
@@ -284,8 +300,9 @@ static BOOL WriteToFile(void *ctx, const BYTE *p, DWORD n)
   return FMT_WriteBytes((HANDLE)ctx, p, n) == n;
 }
 
-BOOL GIF_Encode(LPCSTR file, int width, int height, int interlace, int background, int bits,
-                const int *red, const int *green, const int *blue, GIFPIXELPROC pixel)
+BOOL GIF_EncodeRows(LPCSTR file, int width, int height, int interlace, int background, int bits,
+                    const int *red, const int *green, const int *blue, GIFROWPROC rows,
+                    void *ctx)
 {
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || bits < 1 || bits > 8) {
     /* the file's 16-bit sizes cannot hold it: nothing is created */
@@ -306,7 +323,7 @@ BOOL GIF_Encode(LPCSTR file, int width, int height, int interlace, int backgroun
   sink.fill = 0;
   sink.failed = FALSE;
   int r = GIF_EncodeToSink(&sink, width, height, interlace, background, bits, red, green, blue,
-                           pixel);
+                           rows, ctx);
   /* the file is only written once it is closed without an error */
   if (!CloseHandle(h) && r == GIF_ENC_OK)
     r = GIF_ENC_DATA;
@@ -328,4 +345,28 @@ BOOL GIF_Encode(LPCSTR file, int width, int height, int interlace, int backgroun
     break;
   }
   return FALSE;
+}
+
+/* A pixel source gathered into rows */
+namespace {
+struct PIXELROWS {
+  GIFPIXELPROC pixel;
+  int width;
+};
+}
+
+static const BYTE *PixelRow(void *ctx, int y, BYTE *scratch)
+{
+  const PIXELROWS *p = (const PIXELROWS *)ctx;
+  for (int x = 0; x < p->width; x++)
+    scratch[x] = (BYTE)p->pixel(x, y);
+  return scratch;
+}
+
+BOOL GIF_Encode(LPCSTR file, int width, int height, int interlace, int background, int bits,
+                const int *red, const int *green, const int *blue, GIFPIXELPROC pixel)
+{
+  PIXELROWS p = {pixel, width};
+  return GIF_EncodeRows(file, width, height, interlace, background, bits, red, green, blue,
+                        PixelRow, &p);
 }

@@ -723,6 +723,42 @@ DWORD TIF_CompressionForDepth(int bits)
   return index < sizeof(schemes) / sizeof(schemes[0]) ? schemes[index] : COMPRESSION_PACKBITS;
 }
 
+/* One image row in the file's sample order into `out` (`scan` bytes): 5-5-5 words from 24-bit
+   pixels, red, green, blue (and the fourth byte) from blue, green, red; palette rows are the
+   image's own bytes, handed back without a copy. The row to write. */
+static const void *TIF_OutRow(const BYTE *src, DWORD width, int outBits, size_t scan, BYTE *out)
+{
+  switch (outBits) {
+  case 16:
+    for (DWORD x = 0; x < width; x++, src += 3) {
+      unsigned w = ((unsigned)(src[2] >> 3) << 10) | ((unsigned)(src[1] >> 3) << 5) | (src[0] >> 3);
+      out[2 * x] = (BYTE)w;
+      out[2 * x + 1] = (BYTE)(w >> 8);
+    }
+    return out;
+  case 24:
+    for (DWORD x = 0; x < width; x++, src += 3, out += 3) {
+      out[0] = src[2];
+      out[1] = src[1];
+      out[2] = src[0];
+    }
+    return out - 3 * (size_t)width;
+  case 32:
+    for (DWORD x = 0; x < width; x++, src += 4, out += 4) {
+      out[0] = src[2];
+      out[1] = src[1];
+      out[2] = src[0];
+      out[3] = src[3];
+    }
+    return out - 4 * (size_t)width;
+  default:
+    if (!out)
+      return src;
+    memcpy(out, src, scan);
+    return out;
+  }
+}
+
 BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
   (void)colour;
@@ -791,7 +827,7 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     }
     TIFFSetField(tif, TIFFTAG_COLORMAP, map[0], map[1], map[2]);
   }
-  DWORD padded = (DWORD)((((unsigned long long)bps * spp * width + 31) / 32) * 4);
+  DWORD padded = (DWORD)ZRK_DibRowBytes(width, bps * spp);
   DWORD rows = TIF_STRIP_BYTES / padded;
   if (rows < 1)
     rows = 1;
@@ -799,10 +835,16 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     rows = 0xFFFFFFFFu;
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)rows);
 
-  BYTE *row = NULL;
-  if (ok && outBits >= 16) {
-    row = (BYTE *)malloc((size_t)width * (outBits / 8) + 16);
-    if (!row) {
+  /* Uncompressed strips are made here, each row turned straight into its place in the strip,
+     and go to the file as they are; a coding library gets the rows one by one, those that
+     need no turning as they lie in the image. */
+  size_t scan = (size_t)(((unsigned long long)width * bps * spp + 7) / 8);
+  BOOL raw = compression == COMPRESSION_NONE;
+  size_t bufBytes = raw ? scan * rows : (outBits >= 16 ? scan : 0);
+  BYTE *buf = NULL;
+  if (ok && bufBytes) {
+    buf = (BYTE *)malloc(bufBytes + 16);
+    if (!buf) {
       TIFFClose(tif);
       s_active = NULL;
       CDB_FailOutput(h, file, 0);
@@ -813,39 +855,21 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   }
   for (DWORD y = 0; ok && y < height; y++) {
     const BYTE *src = pixels + stride * (height - 1 - y);
-    void *line = (void *)src;
-    if (outBits == 16) {
-      for (DWORD x = 0; x < width; x++) {
-        const BYTE *p = src + 3 * x;
-        uint16_t v = (uint16_t)(((p[2] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[0] >> 3));
-        row[2 * x] = (BYTE)v;
-        row[2 * x + 1] = (BYTE)(v >> 8);
-      }
-      line = row;
-    } else if (outBits == 24) {
-      for (DWORD x = 0; x < width; x++) {
-        row[3 * x] = src[3 * x + 2];
-        row[3 * x + 1] = src[3 * x + 1];
-        row[3 * x + 2] = src[3 * x];
-      }
-      line = row;
-    } else if (outBits == 32) {
-      for (DWORD x = 0; x < width; x++) {
-        row[4 * x] = src[4 * x + 2];
-        row[4 * x + 1] = src[4 * x + 1];
-        row[4 * x + 2] = src[4 * x];
-        row[4 * x + 3] = src[4 * x + 3];
-      }
-      line = row;
+    BYTE *out = raw ? buf + scan * (y % rows) : buf;
+    const void *line = TIF_OutRow(src, width, outBits, scan, out);
+    if (!raw) {
+      ok = TIFFWriteScanline(tif, (void *)line, y, 0) >= 0 && !io.shortWrite;
+    } else if ((y + 1) % rows == 0 || y + 1 == height) {
+      tmsize_t n = (tmsize_t)(scan * (y % rows + 1));
+      ok = TIFFWriteRawStrip(tif, y / rows, buf, n) == n && !io.shortWrite;
     }
-    ok = TIFFWriteScanline(tif, line, y, 0) >= 0 && !io.shortWrite;
   }
   /* the last strip and the directory go out here; a failure there is a failed save too */
   if (ok)
     ok = TIFFFlush(tif) && !io.shortWrite;
   TIFFClose(tif);
   s_active = NULL;
-  free(row);
+  free(buf);
   ZRK_DibEndView(&v);
   WORD failId = io.reported ? 0 : (io.shortWrite ? IDS_TIF_WRITESPACE : IDS_TIF_WRITEUNKNOWN);
   return CDB_EndOutput(h, file, ok, failId);

@@ -1,6 +1,10 @@
 /* Reading and writing a 4000 x 3000 24-bit image as TGA (raw and run-length), TIFF
-   (uncompressed and PackBits) and PCX, through the codecs' file entries. */
+   (uncompressed and PackBits) and PCX, through the codecs' file entries. With QVB_CODECS_BMP
+   set the picture is also written there as a BMP file, so that compare_codecs.sh can time
+   ImageMagick on the same pixels. */
+#include <stdlib.h>
 #include "qvbench.h"
+#include "bmp.h"
 #include "qvglobals.h"
 #include "fmt.h"
 #include "settings.h"
@@ -50,6 +54,9 @@ QVB_BENCH(codecs_TgaTifPcx)
   HGLOBAL img = QvbMakeDib(QVB_WIDTH, QVB_HEIGHT, 24);
   if (!img)
     return;
+  const char *source = getenv("QVB_CODECS_BMP");
+  if (source && *source)
+    DIB_WriteFile(source, img);
   TimeCodec("TGA 24-bit", img, TGA_Save, TGA_Load, 0);
   TimeCodec("TGA 24-bit run-length", img, TGA_Save, TGA_Load, 1);
   TimeCodec("TIFF 24-bit", img, TIF_Save, TIF_Load, 0);

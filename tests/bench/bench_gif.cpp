@@ -1,8 +1,12 @@
 /* GIF writing and reading of an 8-bit 4000 x 3000 image with photo-like content (smooth
-   shading, edges and a little noise), through a file in the temporary folder. */
+   shading, edges and a little noise), through a file in the temporary folder. With
+   QVB_GIF_BMP set the picture is also written there as a BMP file, so that compare_codecs.sh
+   can time ImageMagick on the same pixels. */
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include "qvbench.h"
+#include "bmp.h"
 #include "gif.h"
 
 namespace {
@@ -44,6 +48,11 @@ HDIB PaletteImage(int width, int height)
 QVB_BENCH(gif)
 {
   HDIB img = PaletteImage(QVB_WIDTH, QVB_HEIGHT);
+  if (!img)
+    return;
+  const char *source = getenv("QVB_GIF_BMP");
+  if (source && *source)
+    DIB_WriteFile(source, img);
   char dir[MAX_PATH], path[MAX_PATH];
   GetTempPathA(sizeof(dir), dir);
   snprintf(path, sizeof(path), "%sqvbench_gif.gif", dir);

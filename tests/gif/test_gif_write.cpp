@@ -13,15 +13,17 @@ namespace {
 
 /* ------------------------------------------------------------ encoding into memory */
 
-/* The image the pixel source reads, and the rows it was asked for */
+/* The image the row source reads, and the rows it was asked for */
 std::vector<int> g_pixels;
 int g_width;
-std::vector<std::pair<int, int>> g_calls;
+std::vector<int> g_rows;
 
-int Source(int x, int y)
+const BYTE *Source(void *, int y, BYTE *scratch)
 {
-  g_calls.push_back({x, y});
-  return g_pixels[(size_t)y * g_width + x];
+  g_rows.push_back(y);
+  for (int x = 0; x < g_width; x++)
+    scratch[x] = (BYTE)g_pixels[(size_t)y * g_width + x];
+  return scratch;
 }
 
 struct MemOut {
@@ -38,7 +40,7 @@ BOOL MemWrite(void *ctx, const BYTE *p, DWORD n)
 std::string Encode(int w, int h, int bits, bool interlace, int background = 0)
 {
   g_width = w;
-  g_calls.clear();
+  g_rows.clear();
   int red[256], green[256], blue[256];
   for (int i = 0; i < 256; i++) {
     red[i] = i;
@@ -48,7 +50,7 @@ std::string Encode(int w, int h, int bits, bool interlace, int background = 0)
   MemOut out;
   BYTE buf[100];   /* small, so the buffer fills and flushes many times */
   GIFSINK sink = {MemWrite, &out, buf, sizeof(buf), 0, FALSE};
-  int r = GIF_EncodeToSink(&sink, w, h, interlace ? 1 : 0, background, bits, red, green, blue, Source);
+  int r = GIF_EncodeToSink(&sink, w, h, interlace ? 1 : 0, background, bits, red, green, blue, Source, NULL);
   return r == GIF_ENC_OK ? out.bytes : std::string();
 }
 
@@ -172,13 +174,7 @@ TEST(GifWrite, InterlacedWalk)
     Fill(3, h, [](int x, int y) { return (x * 5 + y * 3) % 16; });
     std::string f = Encode(3, h, 4, true);
     ASSERT_FALSE(f.empty()) << "height " << h;
-    ASSERT_EQ((size_t)3 * h, g_calls.size()) << "height " << h;
-    std::vector<int> rows;
-    for (size_t i = 0; i < g_calls.size(); i += 3) {
-      EXPECT_EQ(0, g_calls[i].first) << "height " << h;
-      rows.push_back(g_calls[i].second);
-    }
-    EXPECT_EQ(order, rows) << "height " << h;
+    EXPECT_EQ(order, g_rows) << "height " << h << ": each row once, in the walk's order";
     EXPECT_EQ(0x40, f[13 + 48 + 9]) << "height " << h << ": interlace flag";
     qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
     DibGuard img;
@@ -189,10 +185,7 @@ TEST(GifWrite, InterlacedWalk)
   /* the order of a 10-row image in full */
   Fill(1, 10, [](int, int) { return 0; });
   Encode(1, 10, 1, true);
-  std::vector<int> rows;
-  for (const auto &c : g_calls)
-    rows.push_back(c.second);
-  EXPECT_EQ((std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}), rows);
+  EXPECT_EQ((std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}), g_rows);
 }
 
 /* A full string table is cleared: the clear comes when the reading side's next free entry
@@ -346,6 +339,40 @@ TEST(GifWrite, ThroughTheRegistry)
   ASSERT_TRUE(FMT_LoadByType(path.c_str(), &back.h, FMT_TypeIndexGIF)) << rec.last();
   EXPECT_EQ(Indices(src.h), Indices(back.h));
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
+}
+
+/* The encoder's entry for a pixel source gathers rows from it: the file is the one the row
+   source gives, and the writer's own rows (straight from the image at 8 bits, spread at 1 and
+   4) give the same as well. */
+int PixelOf(int x, int y) { return g_pixels[(size_t)y * g_width + x]; }
+
+TEST(GifWrite, PixelSourceAndImageRowsGiveTheSameFile)
+{
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  qvt::TempDir dir;
+  for (int bits : {1, 4, 8}) {
+    const int w = 37, h = 11;
+    Fill(w, h, [&](int x, int y) { return Noise(x, y) & ((1 << bits) - 1); });
+    std::string rows = Encode(w, h, bits, false);
+    ASSERT_FALSE(rows.empty()) << bits;
+    int red[256], green[256], blue[256];
+    for (int i = 0; i < 256; i++) {
+      red[i] = i;
+      green[i] = 255 - i;
+      blue[i] = i * 7;
+    }
+    std::string path = dir.file("pixels.gif");
+    ASSERT_TRUE(GIF_Encode(path.c_str(), w, h, 0, 0, bits, red, green, blue, PixelOf)) << rec.last();
+    EXPECT_EQ(rows, qvt::ReadFileBytes(path)) << bits << " bits";
+
+    std::vector<RGBQUAD> table(1u << bits);
+    for (int i = 0; i < (1 << bits); i++)
+      table[i] = RGBQUAD{(BYTE)(i * 7), (BYTE)(255 - i), (BYTE)i, 0};
+    DibGuard img;
+    img.h = qvt::MakeDib(w, h, bits, table, [](int x, int y) { return (uint32_t)PixelOf(x, y); });
+    ASSERT_TRUE(GIF_Save(path.c_str(), img.h, 1, 1, (WORD)bits)) << rec.last();
+    EXPECT_EQ(rows, qvt::ReadFileBytes(path)) << bits << " bits, through the writer";
+  }
 }
 
 /* ------------------------------------------------------------ failures */

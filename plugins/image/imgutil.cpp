@@ -5,47 +5,22 @@
 HINSTANCE hInstImage;
 HWND hwndThermoOwner;
 
-static unsigned long long TableEntries(const BITMAPINFOHEADER *bi)
-{
-  if (bi->biClrUsed)
-    return bi->biClrUsed;
-  return bi->biBitCount < 16 ? 1ull << bi->biBitCount : 0;
-}
-
 BOOL IMG_ViewOpen(HDIB h, IMGVIEW *v, BOOL allow16)
 {
   memset(v, 0, sizeof(*v));
-  if (!h)
+  ZRKDIBVIEW g;
+  if (!ZRK_DibView(h, ZRK_D1 | ZRK_D4 | ZRK_D8 | ZRK_D24 | ZRK_D32 | (allow16 ? ZRK_D16 : 0), &g))
     return FALSE;
-  SIZE_T have = GlobalSize(h);
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
-  if (!bi)
-    return FALSE;
-  BOOL depthOk = bi->biBitCount == 1 || bi->biBitCount == 4 || bi->biBitCount == 8 ||
-                 bi->biBitCount == 24 || bi->biBitCount == 32 || (allow16 && bi->biBitCount == 16);
-  /* the header is checked whole before any size is taken from it */
-  if (have < sizeof(BITMAPINFOHEADER) || bi->biSize != sizeof(BITMAPINFOHEADER) ||
-      bi->biCompression != BI_RGB || bi->biWidth <= 0 || bi->biHeight <= 0 || !depthOk ||
-      TableEntries(bi) > 256) {
-    GlobalUnlock(h);
-    return FALSE;
-  }
-  unsigned long long stride = IMG_RowBytes((unsigned long long)bi->biWidth, bi->biBitCount);
-  unsigned long long table = TableEntries(bi) * 4;
-  unsigned long long need = sizeof(BITMAPINFOHEADER) + table + stride * (unsigned long long)bi->biHeight;
-  if (need > have || need > IMG_MAXBYTES) {
-    GlobalUnlock(h);
-    return FALSE;
-  }
-  v->bi = bi;
-  v->colors = (RGBQUAD *)(bi + 1);
-  v->ncolors = (DWORD)TableEntries(bi);
+  /* the view stays locked until IMG_ViewClose */
+  v->bi = g.bi;
+  v->colors = g.colors;
+  v->ncolors = (DWORD)g.ncolors;
   v->tableBytes = v->ncolors * 4;
-  v->bits = (BYTE *)v->colors + v->tableBytes;
-  v->width = (DWORD)bi->biWidth;
-  v->height = (DWORD)bi->biHeight;
-  v->bpp = bi->biBitCount;
-  v->stride = (DWORD)stride;
+  v->bits = g.bits;
+  v->width = (DWORD)g.width;
+  v->height = (DWORD)g.height;
+  v->bpp = (WORD)g.bpp;
+  v->stride = (DWORD)g.stride;
   return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include "zrklib.h"
+#include "dibgeom.h"
 
 /* The plug-in's module instance (strings, resources) and the owner of the host's progress
    window; the plug-in's entry point and initialisation set them. */
@@ -28,17 +29,18 @@ struct IMGVIEW {
 };
 
 /* Largest block an operation makes: every size fits a 32-bit field and both address spaces */
-#define IMG_MAXBYTES 0x7FFFFFF0ull
+#define IMG_MAXBYTES ZRK_DIB_MAXBYTES
 
-/* Padded row bytes of `width` pixels of `bits` bits */
+/* Padded row bytes of `width` pixels of `bits` bits: the one bitmap geometry's rule */
 inline unsigned long long IMG_RowBytes(unsigned long long width, unsigned bits)
 {
-  return (width * bits + 31) / 32 * 4;
+  return ZRK_DibRowBytes((long long)width, (int)bits);
 }
 
-/* Locks `h` and checks it: a 40-byte header, BI_RGB, width and height above 0, 1, 4, 8, 24
-   or 32 bits (16 as well when `allow16`), at most 256 table entries, and a block that holds
-   header, table and every row. FALSE (the block left unlocked) otherwise. */
+/* Locks `h` and checks it through the one checked view of the bitmap geometry (ZRK_DibView):
+   a header of 40 bytes or more, BI_RGB, width and height above 0, 1, 4, 8, 24 or 32 bits (16
+   as well when `allow16`), at most 256 table entries, and a block that holds header, table
+   and every row. FALSE (the block left unlocked) otherwise. */
 BOOL IMG_ViewOpen(HDIB h, IMGVIEW *v, BOOL allow16 = FALSE);
 inline void IMG_ViewClose(HDIB h) { GlobalUnlock(h); }
 

@@ -174,14 +174,29 @@ TEST(Flip, NoImageAndBadHeaders)
   EXPECT_TRUE(IMG_FlipDIB(NULL) == NULL);
   EXPECT_EQ(Messages::Text(IDS_FLIP_NOIMAGE), m.last());
   EXPECT_EQ("Image: No image in window, cannot flip", m.last());
-  /* a header whose rows do not fit the block is refused, and the copy is freed */
-  HGLOBAL h = ToDib(BusyRaw(4, 4, 8), Grey(256));
-  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
-  bi->biHeight = 400;
-  GlobalUnlock(h);
-  m.clear();
-  EXPECT_TRUE(IMG_MirrorDIB(h) == NULL);
-  EXPECT_EQ("Image: No image in window, cannot mirror", m.last());
+  /* headers the one checked view refuses: rows that do not fit the block, a colour count
+     past the depth or past what any table holds, a compressed image; the copy is freed */
+  static const struct {
+    const char *what;
+    LONG height;
+    DWORD clrUsed, compression;
+  } bad[] = {
+    {"rows past the block", 400, 0, BI_RGB},
+    {"300 colours at 8 bits", 4, 300, BI_RGB},
+    {"16384 colours at 8 bits", 4, 16384, BI_RGB},
+    {"run-length coded", 4, 0, BI_RLE8},
+  };
+  for (const auto &c : bad) {
+    HGLOBAL h = ToDib(BusyRaw(4, 4, 8), Grey(256));
+    BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
+    bi->biHeight = c.height;
+    bi->biClrUsed = c.clrUsed;
+    bi->biCompression = c.compression;
+    GlobalUnlock(h);
+    m.clear();
+    EXPECT_TRUE(IMG_MirrorDIB(h) == NULL) << c.what;
+    EXPECT_EQ("Image: No image in window, cannot mirror", m.last()) << c.what;
+  }
   EXPECT_TRUE(IMG_InvertDIB(NULL, NULL) == NULL);
   EXPECT_EQ("Image: No image in window, cannot invert", m.last());
 }

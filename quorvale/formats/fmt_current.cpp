@@ -31,8 +31,13 @@ BOOL FMT_LoadFile(char *file, HDIB *out)
   unsigned told = MSG_ToldCount();
   BOOL ok = FMT_LoadCurrentType(file, out);
   DIS_Close();
-  if (!ok && MSG_ToldCount() == told)
-    FMT_ReportError(IDS_FMT_E_UNKNOWNERROR, s_loadType);
+  if (!ok && MSG_ToldCount() == told) {
+    /* "All files" names the type it found, not its own "*" */
+    int named = s_loadType;
+    if (named == FMT_TypeIndexAuto && FMT_DetectedType >= 0)
+      named = FMT_DetectedType;
+    FMT_ReportError(IDS_FMT_E_UNKNOWNERROR, named);
+  }
   return ok ? TRUE : FALSE;
 }
 

@@ -135,6 +135,16 @@ TEST(CurrentTypes, FailureWithoutAWordIsReportedOnce)
       seen += (seen.empty() ? "" : " | ") + b.text;
     EXPECT_EQ(c.boxes, seen) << "reader says " << c.says;
   }
+
+  /* through "All files" the message names the type found, not the "*" of the entry */
+  FMT_SetLoadType(NULL, FMT_TypeIndexAuto);
+  rec.clear();
+  s_readerSays = 0;
+  std::string name = "C:\\pics\\q.qtr";
+  HDIB out = NULL;
+  EXPECT_FALSE(FMT_LoadFile(&name[0], &out));
+  ASSERT_EQ(1u, rec.boxes.size());
+  EXPECT_EQ("Cannot read QTR file, unknown error", rec.boxes[0].text);
 }
 
 TEST(CurrentTypes, SaveRoadPassesTheWordsAndGivesOne)

@@ -18,6 +18,7 @@
 
 #define TIF_PIECE         2048     /* reads between two calls of the background pump */
 #define TIF_STRIP_BYTES   14336    /* what one written strip holds at most */
+#define TIF_WRITE_GATHER  (1u << 20) /* written bytes gathered before they go to the file */
 #define TIF_MAX_IFD_ENTRIES 4096   /* the directory search for the grey response reads no more */
 
 /* The state of one load or save, handed to the library as its client data */
@@ -33,6 +34,13 @@ struct TIFIO {
   BOOL reported;               /* a library failure has been shown */
   char warnModule[64];         /* the library's last warning, kept for a read that then fails */
   char warning[192];
+  /* A save gathers the library's writes (a strip of a wide picture is one row, and each
+     write of its own is a call into the system) and hands them to the file in large pieces.
+     The buffer holds the bytes just before `wpos`; the file pointer stands at their start. */
+  BYTE *wbuf;                  /* NULL: every write goes to the file at once */
+  DWORD wlen;
+  unsigned long long wpos;     /* the position the library sees */
+  unsigned long long wend;     /* the file's size as the library sees it */
 };
 
 /* The load or save in progress: library reports about any other handle are not ours */
@@ -40,11 +48,26 @@ static TIFIO *s_active;
 
 /* ---- the library's I/O ---- */
 
+/* The gathered writes go to the file; FALSE (shortWrite set) when they did not all fit */
+static BOOL FlushWrites(TIFIO *io)
+{
+  if (!io->wbuf || !io->wlen)
+    return TRUE;
+  DWORD n = FMT_WriteBytes(io->h, io->wbuf, io->wlen);
+  BOOL ok = n == io->wlen;
+  io->wlen = 0;
+  if (!ok)
+    io->shortWrite = TRUE;
+  return ok;
+}
+
 static tmsize_t ReadProc(thandle_t fd, void *buf, tmsize_t size)
 {
   TIFIO *io = (TIFIO *)fd;
   BYTE *p = (BYTE *)buf;
   tmsize_t done = 0;
+  if (io->wbuf && !FlushWrites(io))
+    return 0;
   while (done < size) {
     if (done > 0 && !ZRK_EVT_Background()) {
       io->stopped = TRUE;
@@ -65,6 +88,8 @@ static tmsize_t ReadProc(thandle_t fd, void *buf, tmsize_t size)
     if (got < piece)
       break;
   }
+  if (io->wbuf)
+    io->wpos += (unsigned long long)done;
   return done;
 }
 
@@ -74,6 +99,18 @@ static tmsize_t WriteProc(thandle_t fd, void *buf, tmsize_t size)
   if (io->h == INVALID_HANDLE_VALUE)
     return 0;
   const BYTE *p = (const BYTE *)buf;
+  if (io->wbuf && size >= 0) {
+    if (io->wlen + (unsigned long long)size > TIF_WRITE_GATHER && !FlushWrites(io))
+      return 0;
+    if ((unsigned long long)size < TIF_WRITE_GATHER) {
+      memcpy(io->wbuf + io->wlen, p, (size_t)size);
+      io->wlen += (DWORD)size;
+      io->wpos += (unsigned long long)size;
+      if (io->wpos > io->wend)
+        io->wend = io->wpos;
+      return size;
+    }
+  }
   tmsize_t done = 0;
   while (done < size) {
     DWORD piece = (DWORD)(size - done > 0x40000000 ? 0x40000000 : size - done);
@@ -84,12 +121,33 @@ static tmsize_t WriteProc(thandle_t fd, void *buf, tmsize_t size)
       break;
     }
   }
+  if (io->wbuf) {
+    io->wpos += (unsigned long long)done;
+    if (io->wpos > io->wend)
+      io->wend = io->wpos;
+  }
   return done;
 }
 
 static toff_t SeekProc(thandle_t fd, toff_t off, int whence)
 {
   TIFIO *io = (TIFIO *)fd;
+  if (io->wbuf) {
+    /* the library asks for the end before every strip: where that is where the writes
+       stand, nothing goes to the file yet */
+    unsigned long long base = whence == SEEK_CUR ? io->wpos : (whence == SEEK_END ? io->wend : 0);
+    long long to = (long long)base + (long long)off;
+    if (to < 0)
+      return (toff_t)-1;
+    if ((unsigned long long)to == io->wpos)
+      return (toff_t)io->wpos;
+    LARGE_INTEGER at;
+    at.QuadPart = to;
+    if (!FlushWrites(io) || !SetFilePointerEx(io->h, at, NULL, FILE_BEGIN))
+      return (toff_t)-1;
+    io->wpos = (unsigned long long)to;
+    return (toff_t)io->wpos;
+  }
   if (io->h != INVALID_HANDLE_VALUE) {
     LARGE_INTEGER to, now;
     to.QuadPart = (LONGLONG)off;
@@ -106,14 +164,17 @@ static toff_t SeekProc(thandle_t fd, toff_t off, int whence)
   return (toff_t)io->pos;
 }
 
-static int CloseProc(thandle_t)
+static int CloseProc(thandle_t fd)
 {
-  return 0;   /* the handle belongs to the caller, who closes it */
+  /* the handle belongs to the caller, who closes it; what is gathered goes out */
+  return FlushWrites((TIFIO *)fd) ? 0 : -1;
 }
 
 static toff_t SizeProc(thandle_t fd)
 {
   TIFIO *io = (TIFIO *)fd;
+  if (io->wbuf)
+    return (toff_t)io->wend;
   if (io->h != INVALID_HANDLE_VALUE) {
     LARGE_INTEGER len;
     return GetFileSizeEx(io->h, &len) ? (toff_t)len.QuadPart : 0;
@@ -786,10 +847,13 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   memset(&io, 0, sizeof(io));
   io.h = h;
   io.phase = TIF_PHASE_WRITE;
+  /* the output is new and empty; without the gathering buffer every write goes straight */
+  io.wbuf = (BYTE *)malloc(TIF_WRITE_GATHER);
   s_active = &io;
   TIFF *tif = OpenTiff(&io, file, "wm");
   if (!tif) {
     s_active = NULL;
+    free(io.wbuf);
     ZRK_DibEndView(&v);
     return CDB_FailOutput(h, file, io.reported ? 0 : IDS_FMT_CANTOPENOUT);
   }
@@ -847,6 +911,7 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
     if (!buf) {
       TIFFClose(tif);
       s_active = NULL;
+      free(io.wbuf);
       CDB_FailOutput(h, file, 0);
       ZRK_DibEndView(&v);
       FMT_ReportError(IDS_FMT_E_NOMEMSAVE, FMT_TypeIndexTIF);
@@ -866,10 +931,13 @@ BOOL TIF_Save(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
   }
   /* the last strip and the directory go out here; a failure there is a failed save too */
   if (ok)
-    ok = TIFFFlush(tif) && !io.shortWrite;
+    ok = TIFFFlush(tif) && FlushWrites(&io) && !io.shortWrite;
   TIFFClose(tif);
+  if (io.shortWrite)
+    ok = FALSE;
   s_active = NULL;
   free(buf);
+  free(io.wbuf);
   ZRK_DibEndView(&v);
   WORD failId = io.reported ? 0 : (io.shortWrite ? IDS_TIF_WRITESPACE : IDS_TIF_WRITEUNKNOWN);
   return CDB_EndOutput(h, file, ok, failId);

@@ -370,6 +370,51 @@ TEST(Tif, RoundTrips)
   EXPECT_EQ(0xFF000000u, qvt::DibColour(back.h, 1, 0));
 }
 
+/* The writer gathers its writes into one block of 1 MiB before they go to the file: files
+   larger than the block, of many small strips or of one Group 4 strip, come back whole */
+TEST(Tif, WritesPastTheGatheredBlock)
+{
+  SettingsGuard guard;
+  qvt::TempDir dir;
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  std::string path = dir.file("big.tif");
+  static const struct {
+    const char *what;
+    int w, h, bits, setting;
+  } cases[] = {
+    {"24 bits uncompressed, 1.2 MB of strips", 1001, 400, 24, -1},
+    {"1 bit noise, one Group 4 strip over 1 MiB", 4096, 2400, 1, 4},
+  };
+  for (const auto &c : cases) {
+    SET_ResetDefaults();
+    if (c.setting >= 0)
+      SET_SetValue(SET_tif_1_bit_compression, c.setting);
+    DibHolder src, back;
+    if (c.bits == 1)
+      src.h = qvt::MakeDib(c.w, c.h, 1, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}}, [](int x, int y) {
+        unsigned v = (unsigned)(x * 73856093) ^ (unsigned)(y * 19349663);
+        v ^= v >> 13;
+        v *= 0x5bd1e995u;
+        return (uint32_t)((v >> 15) & 1);
+      });
+    else
+      src.h = TifTestImage(c.w, c.h, c.bits);
+    ASSERT_TRUE(TIF_Save(path.c_str(), src.h, 1, c.setting >= 0, (WORD)c.bits)) << c.what << ": " << rec.last();
+    WIN32_FILE_ATTRIBUTE_DATA fa;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &fa)) << c.what;
+    EXPECT_GT(fa.nFileSizeLow, 1u << 20) << c.what;
+    ASSERT_TRUE(TIF_Load(path.c_str(), &back.h)) << c.what << ": " << rec.last();
+    int wrong = 0;
+    for (int y = 0; y < c.h && wrong < 3; y++)
+      for (int x = 0; x < c.w && wrong < 3; x++)
+        if (qvt::DibColour(src.h, x, y) != qvt::DibColour(back.h, x, y)) {
+          wrong++;
+          ADD_FAILURE() << c.what << ": pixel (" << x << ", " << y << ")";
+        }
+  }
+  EXPECT_TRUE(rec.boxes.empty()) << rec.last();
+}
+
 TEST(Tif, CompressionChoices)
 {
   SettingsGuard guard;

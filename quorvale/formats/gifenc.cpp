@@ -1,7 +1,6 @@
 /* GIF87a encoder: one palette image, global colour table, LZW-coded pixel data in sub-blocks
    of up to 254 bytes. The pixels come a row at a time, one byte each; the string table is an
-   open-addressed hash of 5,003 slots with double hashing, so finding a string costs a probe
-   or two, not a search. */
+   open-addressed hash (below), so finding a string costs a probe or two, not a search. */
 #include "qvglobals.h"
 #include "gif.h"
 #include "fmt.h"

@@ -7,14 +7,7 @@
 # figures, and it runs with memory limits high enough to keep every image in memory. Its
 # figures are given for one thread (ours are single-threaded) and for its best thread count.
 #   tests/bench/compare_codecs.sh     (after scripts/build.sh x86_64)
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-ROOT=$(pwd)
-BIN="${QV_BUILD_DIR:-$ROOT/build}/x86_64/bin"
-. scripts/wineenv.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-win() { echo "Z:${1//\//\\}"; }
+. "$(dirname "$0")/compare_common.sh"
 
 echo "== ours"
 QVB_GIF_BMP="$(win "$work/gif.bmp")" wine "$BIN/qvbench.exe" gif 2>/dev/null | grep -i 'write'
@@ -23,15 +16,11 @@ QVB_CODECS_BMP="$(win "$work/rgb.bmp")" wine "$BIN/qvbench.exe" codecs_TgaTifPcx
 convert "$work/gif.bmp" "$work/gif.mpc"
 convert "$work/rgb.bmp" "$work/rgb.mpc"
 
-limits=(-limit memory 8GiB -limit map 16GiB -limit area 8GP -limit width 64KP -limit height 64KP)
 # Seconds per run of reading `src` and writing `out`: for one thread and the best thread count
 bench() {
   local src=$1 out=$2
   shift 2
-  convert "${limits[@]}" -bench 3 "$src" "$@" "$out" 2>&1 |
-    awk '/Performance\[/ { n = $1; sub(/.*\[/, "", n); sub(/\].*/, "", n); s = 1 / ($3 + 0);
-                           if (n == 1) one = s; if (best == "" || s < best) best = s }
-         END { printf "%.4f %.4f\n", one, best }'
+  im_bench 3 "$src" "$@" "$out"
 }
 echo "== ImageMagick $(convert -version | awk 'NR==1 { print $3 }') (seconds, reading taken off)"
 printf "  %-34s %12s %12s\n" "writer" "1 thread" "best"

@@ -7,26 +7,14 @@
 # memory limits high enough to keep every image in memory. Its figures are given for one
 # thread (ours are single-threaded, as the plug-in is) and for its best thread count.
 #   tests/bench/compare_image.sh     (after scripts/build.sh x86_64)
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-ROOT=$(pwd)
-BIN="${QV_BUILD_DIR:-$ROOT/build}/x86_64/bin"
-. scripts/wineenv.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/compare_common.sh"
 
 echo "== ours"
-QVB_IMAGE_BMP="Z:${work//\//\\}\\src.bmp" wine "$BIN/qvbench.exe" image_operations 2>/dev/null
+QVB_IMAGE_BMP="$(win "$work/src.bmp")" wine "$BIN/qvbench.exe" image_operations 2>/dev/null
 convert "$work/src.bmp" "$work/src.mpc"
 
-limits=(-limit memory 8GiB -limit map 16GiB -limit area 8GP -limit width 64KP -limit height 64KP)
-# Seconds per run of one command: for one thread and the best of all thread counts
-bench() {
-  convert "${limits[@]}" -bench 2 "$work/src.mpc" "$@" null: 2>&1 |
-    awk '/Performance\[/ { n = $1; sub(/.*\[/, "", n); sub(/\].*/, "", n); s = 1 / ($3 + 0);
-                           if (n == 1) one = s; if (best == "" || s < best) best = s }
-         END { printf "%.4f %.4f\n", one, best }'
-}
+# Seconds per run of one command on the picture: for one thread and the best thread count
+bench() { im_bench 2 "$work/src.mpc" "$@" null:; }
 read -r base1 baseN < <(bench)
 echo "== ImageMagick $(convert -version | awk 'NR==1 { print $3 }') (seconds, reading taken off: ${base1} / ${baseN})"
 printf "  %-34s %12s %12s\n" "operation" "1 thread" "best"

@@ -84,8 +84,10 @@ typedef struct JPG_CONTEXT {
   DWORD batchSession, orientation, commentFlags, optimizeJpeg;
   DWORD resave;              /* the current save is a lossless re-save of the source file */
 
-  /* buffers the context owns (the queues point into them) */
-  HGLOBAL inputBuffer, outputBuffer, extraBuffer, scanBuffer;
+  /* buffers the context owns (the queues and the block point into them) */
+  HGLOBAL inputBuffer, outputBuffer;
+  void *extraBuffer;
+  SCANREC *scanRecords;
 } JPG_CONTEXT;
 
 /* The plug-in's context */

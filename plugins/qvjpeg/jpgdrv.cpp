@@ -692,12 +692,9 @@ BOOL JPG_LoadScanScript(JPG_CONTEXT *ctx, BOOL encode)
   return ok;
 }
 
-BOOL JPG_BeginEncode(JPG_CONTEXT *ctx, HGLOBAL dib)
+BOOL JPG_SetupSource(JPG_CONTEXT *ctx, HGLOBAL dib)
 {
   KVXN13_BLOCK *b = &ctx->block;
-  ctx->colourMode = 0;
-  ctx->paletteModeFlag = 0;
-  JPG_ResetBlock(ctx);
   if (!dib)
     return FALSE;
   SIZE_T blockBytes = GlobalSize(dib);
@@ -736,13 +733,25 @@ BOOL JPG_BeginEncode(JPG_CONTEXT *ctx, HGLOBAL dib)
   in->rear = in->start;
   if (b->header.biHeight > 0)
     b->header.biHeight = -b->header.biHeight;
-  b->output.flags = 0;
   ctx->colourKind = bits > 8 ? 3 : 2;
   ctx->width = h->biWidth;
   ctx->height = (LONG)rows;
   ctx->rowBytes = (LONG)rowBytes;
   ctx->imageBytes = (DWORD)image;
   ctx->sourceImageBytes = (DWORD)image;
+  return TRUE;
+}
+
+BOOL JPG_BeginEncode(JPG_CONTEXT *ctx, HGLOBAL dib)
+{
+  KVXN13_BLOCK *b = &ctx->block;
+  ctx->colourMode = 0;
+  ctx->paletteModeFlag = 0;
+  JPG_ResetBlock(ctx);
+  if (!JPG_SetupSource(ctx, dib))
+    return FALSE;
+  b->output.flags = 0;
+  DWORD image = ctx->imageBytes;
   ctx->outputChunk = (LONG)(image / 4);
   if (ctx->outputChunk < 16384)
     ctx->outputChunk = 16834;
@@ -750,7 +759,8 @@ BOOL JPG_BeginEncode(JPG_CONTEXT *ctx, HGLOBAL dib)
   if (ctx->colourKind == 2 && b->header.biClrUsed == 0)
     b->header.biClrUsed = b->header.biClrImportant = 256;
 
-  if (!ctx->outputBuffer) {
+  /* a caller's buffer (the memory save) serves as the output as it is */
+  if (!b->output.start) {
     HGLOBAL o = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)ctx->outputChunk);
     BYTE *q = o ? (BYTE *)GlobalLock(o) : NULL;
     if (!q) {

@@ -38,6 +38,9 @@ void JPG_SetCodecEntries(KVXN13_QUERYPROC query, KVXN13_REQUESTPROC request);
 void JPG_ClearContext(JPG_CONTEXT *ctx);
 /* Zeroes the block but its queues and comment pointer, size and length; size and version set. */
 void JPG_ResetBlock(JPG_CONTEXT *ctx);
+/* The DIB as the block's source: header, colour table and the input queue over its rows
+   (locked until the buffers are released); 0 for a DIB that is not usable. */
+BOOL JPG_SetupSource(JPG_CONTEXT *ctx, HGLOBAL dib);
 /* The encode of a DIB (locked until the buffers are released) into an output chunk: 1 ready. */
 BOOL JPG_BeginEncode(JPG_CONTEXT *ctx, HGLOBAL dib);
 /* Queries the file image in the input queue: the type and decode operation by its tag and

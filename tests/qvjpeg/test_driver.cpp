@@ -11,43 +11,11 @@
 #include "zrklib.h"
 #include "qvt_support.h"
 #include "modal.h"
+#include "fakecodec.h"
 
 using namespace qvjt;
 
 namespace {
-
-/* One answer of the stand-in: what it does to the block, then its response (and status). */
-struct Answer {
-  std::function<void(KVXN13_BLOCK *)> act;
-  LONG response;
-  LONG status;
-};
-
-std::vector<Answer> g_script;
-size_t g_at;
-std::vector<DWORD> g_requests;
-std::function<BOOL(KVXN13_BLOCK *)> g_query;
-
-LONG WINAPI FakeRequest(KVXN13_BLOCK *b, DWORD request)
-{
-  g_requests.push_back(request);
-  if (request == KVXN13_REQ_END)
-    return KVXN13_RES_DONE;
-  if (g_at >= g_script.size()) {
-    b->status = -9999;
-    return KVXN13_RES_ERROR;
-  }
-  Answer &a = g_script[g_at++];
-  if (a.act)
-    a.act(b);
-  b->status = a.status;
-  return a.response;
-}
-
-BOOL WINAPI FakeQuery(KVXN13_BLOCK *b)
-{
-  return g_query ? g_query(b) : FALSE;
-}
 
 const DWORD I = KVXN13_REQ_INIT, E = KVXN13_REQ_EXECUTE, C = KVXN13_REQ_CONTINUE, X = KVXN13_REQ_END;
 
@@ -61,23 +29,21 @@ void Header24(KVXN13_BLOCK *b)
   b->header.biPlanes = 1;
 }
 
+FakeCodec *g_fake;
+
 class Driver : public testing::Test {
 protected:
   JPG_CONTEXT *ctx;
   void SetUp() override
   {
     ctx = (JPG_CONTEXT *)calloc(1, sizeof(JPG_CONTEXT));
-    g_script.clear();
-    g_requests.clear();
-    g_at = 0;
-    g_query = nullptr;
-    JPG_SetCodecEntries(FakeQuery, FakeRequest);
+    g_fake = &InstallFakeCodec();
   }
   void TearDown() override
   {
     JPG_ClearContext(ctx);
     free(ctx);
-    JPG_SetCodecEntries(NULL, NULL);
+    RemoveFakeCodec();
   }
   void StartDecode()
   {
@@ -92,7 +58,7 @@ protected:
 TEST_F(Driver, DecodeThroughItsCallbacks)
 {
   StartDecode();
-  g_script = {
+  g_fake->script = {
     {Header24, KVXN13_RES_DONE, 0},
     /* no output yet: the driver makes it from the header and goes on at once */
     {nullptr, KVXN13_RES_NEED_OUTPUT, 0},
@@ -107,7 +73,7 @@ TEST_F(Driver, DecodeThroughItsCallbacks)
     {nullptr, KVXN13_RES_DONE, 0},
   };
   EXPECT_EQ(0, JPG_Decode(ctx));
-  EXPECT_EQ((std::vector<DWORD>{I, E, C, C, C, C, C, X}), g_requests);
+  EXPECT_EQ((std::vector<DWORD>{I, E, C, C, C, C, C, X}), g_fake->requests);
   EXPECT_EQ((DWORD)KVXN13_RES_DONE, ctx->lastResponse);
   ASSERT_TRUE(ctx->outputBuffer != NULL);
   EXPECT_EQ(40, ctx->headerRoom) << "a header in front, no colour table";
@@ -124,13 +90,13 @@ TEST_F(Driver, DecodeThroughItsCallbacks)
 TEST_F(Driver, ErrorEndsWithoutEnd)
 {
   StartDecode();
-  g_script = {{Header24, KVXN13_RES_DONE, 0}, {nullptr, KVXN13_RES_ERROR, KVXN13_ERR_CORRUPT}};
+  g_fake->script = {{Header24, KVXN13_RES_DONE, 0}, {nullptr, KVXN13_RES_ERROR, KVXN13_ERR_CORRUPT}};
   EXPECT_EQ(KVXN13_ERR_CORRUPT, JPG_Decode(ctx));
-  EXPECT_EQ((std::vector<DWORD>{I, E}), g_requests) << "the codec ended the operation itself";
+  EXPECT_EQ((std::vector<DWORD>{I, E}), g_fake->requests) << "the codec ended the operation itself";
   /* an error response without a status is still a failure */
-  g_requests.clear();
-  g_at = 0;
-  g_script = {{nullptr, KVXN13_RES_ERROR, 0}};
+  g_fake->requests.clear();
+  g_fake->at = 0;
+  g_fake->script = {{nullptr, KVXN13_RES_ERROR, 0}};
   StartDecode();
   EXPECT_EQ(JPG_RES_BAD_RESPONSE, JPG_Decode(ctx));
 }
@@ -138,12 +104,12 @@ TEST_F(Driver, ErrorEndsWithoutEnd)
 TEST_F(Driver, ResponsesNoCallerAnswers)
 {
   for (LONG response : {9L, 11L, 14L, 16L, 99L, 0L}) {
-    g_requests.clear();
-    g_at = 0;
-    g_script = {{nullptr, response, 0}};
+    g_fake->requests.clear();
+    g_fake->at = 0;
+    g_fake->script = {{nullptr, response, 0}};
     StartDecode();
     EXPECT_EQ(JPG_RES_BAD_RESPONSE, JPG_Decode(ctx)) << "response " << response;
-    EXPECT_EQ((std::vector<DWORD>{I, X}), g_requests) << "response " << response;
+    EXPECT_EQ((std::vector<DWORD>{I, X}), g_fake->requests) << "response " << response;
     EXPECT_EQ((DWORD)KVXN13_RES_ERROR, ctx->lastResponse);
   }
 }
@@ -155,12 +121,12 @@ TEST_F(Driver, InputNeededAfterTheLastByte)
   ctx->block.input.start = ctx->block.input.front = data;
   ctx->block.input.rear = data + 8;
   ctx->block.input.end = data + 9;
-  g_script = {{nullptr, KVXN13_RES_NEED_INPUT, 0}};
+  g_fake->script = {{nullptr, KVXN13_RES_NEED_INPUT, 0}};
   /* more input could still come: the caller is asked */
   EXPECT_EQ(0, JPG_Drive(ctx));
   EXPECT_EQ((DWORD)KVXN13_RES_NEED_INPUT, ctx->lastResponse);
   ctx->block.input.flags |= KVXN13_QF_INPUT_COMPLETE;
-  g_script.push_back({nullptr, KVXN13_RES_NEED_INPUT, 0});
+  g_fake->script.push_back({nullptr, KVXN13_RES_NEED_INPUT, 0});
   EXPECT_EQ(JPG_RES_NO_INPUT, JPG_Drive(ctx));
   EXPECT_EQ(JPG_RES_NO_INPUT, ctx->block.status);
 }
@@ -174,7 +140,7 @@ TEST_F(Driver, SeekExtraBufferAndComments)
   b->input.rear = b->input.end = data + 100;
   BYTE *extraSeen = NULL;
   LONG givenSeen = 0;
-  g_script = {
+  g_fake->script = {
     /* seek the input to 40 */
     {[](KVXN13_BLOCK *b) { b->seek = 40; }, KVXN13_RES_SEEK, 0},
     /* an extra buffer of 64 bytes, then grown to 128 */
@@ -208,13 +174,13 @@ TEST_F(Driver, SeekExtraBufferAndComments)
   EXPECT_EQ(7, x[63]) << "grown keeping its bytes";
   EXPECT_EQ(0, x[64]) << "the new part zeroed";
   EXPECT_STREQ("first second", ctx->lastComment);
-  EXPECT_EQ((std::vector<DWORD>{I, C, C, C, C, C, C, C}), g_requests);
+  EXPECT_EQ((std::vector<DWORD>{I, C, C, C, C, C, C, C}), g_fake->requests);
 
   /* the output front moves by a seek with bit 30 */
   BYTE out[50];
   b->output.start = b->output.front = b->output.rear = out;
   b->output.end = out + 50;
-  g_script.push_back({[](KVXN13_BLOCK *b) { b->seek = 0x40000000 | 10; }, KVXN13_RES_SEEK, 0});
+  g_fake->script.push_back({[](KVXN13_BLOCK *b) { b->seek = 0x40000000 | 10; }, KVXN13_RES_SEEK, 0});
   EXPECT_EQ(0, JPG_Drive(ctx));
   EXPECT_EQ(out + 10, b->output.front);
 }
@@ -239,7 +205,7 @@ TEST_F(Driver, RefusedOperation)
   StartDecode();
   ctx->block.operation = 10;
   EXPECT_EQ(JPG_RES_REFUSED, JPG_Drive(ctx));
-  EXPECT_TRUE(g_requests.empty());
+  EXPECT_TRUE(g_fake->requests.empty());
 }
 
 TEST_F(Driver, PasswordRetry)
@@ -251,7 +217,7 @@ TEST_F(Driver, PasswordRetry)
   ctx->block.input.front = data + 9;
   ctx->block.input.rear = ctx->block.input.end = data + 16;
   std::string seen;
-  g_script = {
+  g_fake->script = {
     {nullptr, KVXN13_RES_ERROR, KVXN13_ERR_PASSWORD_NEEDED},
     {[&](KVXN13_BLOCK *b) {
        seen.assign(b->password, strnlen(b->password, 8));
@@ -280,12 +246,12 @@ TEST_F(Driver, PasswordRetry)
   EXPECT_EQ(0, r);
   EXPECT_EQ(kPassword, seen);
   EXPECT_STREQ(kPassword, ctx->openPassword);
-  EXPECT_EQ((std::vector<DWORD>{I, X, I, E, C, X}), g_requests);
+  EXPECT_EQ((std::vector<DWORD>{I, X, I, E, C, X}), g_fake->requests);
 
   /* declined: the status says cancelled */
-  g_requests.clear();
-  g_at = 0;
-  g_script = {{nullptr, KVXN13_RES_ERROR, KVXN13_ERR_PASSWORD_WRONG}};
+  g_fake->requests.clear();
+  g_fake->at = 0;
+  g_fake->script = {{nullptr, KVXN13_RES_ERROR, KVXN13_ERR_PASSWORD_WRONG}};
   JPG_ReleaseBuffers(ctx);
   StartDecode();
   r = (LONG)RunModal([&] { return (INT_PTR)JPG_Decode(ctx); },
@@ -298,7 +264,7 @@ TEST_F(Driver, PasswordRetry)
   EXPECT_TRUE(done);
   EXPECT_EQ(KVXN13_ERR_PASSWORD_WRONG, r);
   EXPECT_EQ(JPG_CANCELLED, ctx->status);
-  EXPECT_EQ((std::vector<DWORD>{I, X}), g_requests);
+  EXPECT_EQ((std::vector<DWORD>{I, X}), g_fake->requests);
 }
 
 namespace {
@@ -442,7 +408,7 @@ TEST_F(Driver, CompressDrainsToTheFileThroughAnEightRowBuffer)
   std::string path = dir.file("out.bin");
   ctx->outputFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
   ptrdiff_t inputSpan = 0, inputHeld = 0;
-  g_script = {
+  g_fake->script = {
     {[&](KVXN13_BLOCK *b) {
        inputSpan = b->input.end - b->input.start;
        inputHeld = b->input.front - b->input.rear;
@@ -470,7 +436,7 @@ TEST_F(Driver, CompressDrainsToTheFileThroughAnEightRowBuffer)
   EXPECT_EQ(callerQueue.front, ctx->block.input.front);
   EXPECT_EQ("abcde", qvt::ReadFileBytes(path));
   EXPECT_EQ(5u, ctx->bytesWritten);
-  EXPECT_EQ((std::vector<DWORD>{I, E, C, X}), g_requests);
+  EXPECT_EQ((std::vector<DWORD>{I, E, C, X}), g_fake->requests);
 }
 
 TEST_F(Driver, CompressIntoTheCallersBuffer)
@@ -490,7 +456,7 @@ TEST_F(Driver, CompressIntoTheCallersBuffer)
   GlobalFree(own);
   o->start = o->front = o->rear = buffer;
   o->end = buffer + sizeof(buffer);
-  g_script = {
+  g_fake->script = {
     {nullptr, KVXN13_RES_DONE, 0},
     {[](KVXN13_BLOCK *b) {
        memcpy(b->output.rear, "jpegdata", 8);
@@ -503,10 +469,10 @@ TEST_F(Driver, CompressIntoTheCallersBuffer)
   EXPECT_EQ(8u, ctx->bytesWritten);
   EXPECT_EQ(0, memcmp(buffer, "jpegdata", 8));
   /* a full caller's buffer: the codec wants room that cannot be given */
-  g_at = 0;
-  g_requests.clear();
+  g_fake->at = 0;
+  g_fake->requests.clear();
   o->front = o->rear = buffer;
-  g_script = {{nullptr, KVXN13_RES_DONE, 0},
+  g_fake->script = {{nullptr, KVXN13_RES_DONE, 0},
               {[](KVXN13_BLOCK *b) {
                  memset(b->output.rear, 'x', 63);
                  b->output.rear += 63;
@@ -514,7 +480,7 @@ TEST_F(Driver, CompressIntoTheCallersBuffer)
                KVXN13_RES_NEED_OUTPUT, 0}};
   EXPECT_FALSE(JPG_Compress(ctx));
   EXPECT_EQ(JPG_ERR_NOOUTPUT, ctx->status);
-  EXPECT_EQ((std::vector<DWORD>{I, E, X}), g_requests);
+  EXPECT_EQ((std::vector<DWORD>{I, E, X}), g_fake->requests);
   memset(o, 0, sizeof(*o));
 }
 
@@ -540,7 +506,7 @@ TEST_F(Driver, QueryTypeByTag)
     ctx->type = JPG_TYPE_NONE;
     ctx->headerRoomFlag = 1;
     DWORD tag = c.tag;
-    g_query = [tag](KVXN13_BLOCK *b) {
+    g_fake->query = [tag](KVXN13_BLOCK *b) {
       EXPECT_EQ(0x23Eu, b->p.query.queryFlags);
       b->header.biCompression = tag;
       b->header.biWidth = 10;
@@ -563,7 +529,7 @@ TEST_F(Driver, QueryTypeByTag)
   }
   /* not recognised */
   JPG_ClearContext(ctx);
-  g_query = [](KVXN13_BLOCK *b) {
+  g_fake->query = [](KVXN13_BLOCK *b) {
     b->status = KVXN13_ERR_NOT_RECOGNISED;
     return FALSE;
   };

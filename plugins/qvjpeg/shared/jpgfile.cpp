@@ -75,7 +75,8 @@ int JPG_ReadWholeFile(HANDLE file, HGLOBAL *block, BYTE **data, DWORD *size)
     return -2;
   if (bytes.QuadPart > (LONGLONG)JPG_MAX_FILE_BYTES)
     return -1;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)bytes.QuadPart);
+  /* one byte more than the file: a queue over it may end one past the data */
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)bytes.QuadPart + 1);
   if (!h)
     return -1;
   BYTE *p = (BYTE *)GlobalLock(h);

@@ -24,7 +24,8 @@ HANDLE JPG_OpenRead(LPCSTR path);
 /* A new file (failing when one exists) with read and write access, no sharing; 0 on
    failure. */
 HANDLE JPG_CreateNew(LPCSTR path);
-/* A zeroed, locked movable block of the file's size for the caller to read into: 0; -1 for
+/* A zeroed, locked movable block of the file's size (and one spare byte) for the caller to
+   read into: 0; -1 for
    no handle, no memory or a file too large (JPG_MAX_FILE_BYTES); -2 for an empty file. The
    caller unlocks and frees *block. */
 int JPG_ReadWholeFile(HANDLE file, HGLOBAL *block, BYTE **data, DWORD *size);

@@ -1,0 +1,519 @@
+/* The load and save entry points over the scripted codec and a recording host: their
+   messages, the DIB they hand back, which saves are lossless re-saves, what a failed save
+   leaves behind, and the plain-JFIF test. */
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "jpgload.h"
+#include "jpgdrv.h"
+#include "jpgdib.h"
+#include "jpghost.h"
+#include "jpgopts.h"
+#include "qvjres.h"
+#include "cfg.h"
+#include "zrklib.h"
+#include "qvt_support.h"
+#include "fakecodec.h"
+#include "modal.h"
+
+using namespace qvjt;
+
+namespace {
+
+/* ---- a recording host ---- */
+
+struct Host {
+  HWND active = NULL;
+  DWORD modified = 0;
+  HGLOBAL dib = NULL;
+  HGLOBAL path = NULL;
+  HGLOBAL comments = NULL;
+  int batch = 0;
+  WORD session = 0;
+  std::vector<HGLOBAL> setDibs;
+  std::vector<std::pair<DWORD, DWORD>> displayInts;
+} g_host;
+
+void HostSetInt(DWORD field, DWORD value) { g_host.displayInts.push_back({field, value}); }
+HWND HostActive(void) { return g_host.active; }
+DWORD HostFlag(HWND, DWORD mask) { return g_host.modified & mask ? 1 : 0; }
+DWORD_PTR HostInfo(HWND, DWORD field)
+{
+  return field == QVJ_IMW_PATH ? (DWORD_PTR)g_host.path : field == QVJ_IMW_COMMENTS ? (DWORD_PTR)g_host.comments : 0;
+}
+void HostSetInfo(HWND, DWORD field, DWORD_PTR value)
+{
+  if (field == QVJ_IMW_COMMENTS)
+    g_host.comments = (HGLOBAL)value;
+}
+HGLOBAL HostDib(HWND) { return g_host.dib; }
+void HostSetDib(HWND, HGLOBAL dib) { g_host.setDibs.push_back(dib); }
+int HostBatch(void) { return g_host.batch; }
+WORD HostSession(void) { return g_host.session; }
+
+HGLOBAL Text(const std::string &s)
+{
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s.size() + 1);
+  memcpy(GlobalLock(h), s.c_str(), s.size() + 1);
+  GlobalUnlock(h);
+  return h;
+}
+
+/* ---- what the stand-in codec does ---- */
+
+/* A query that finds a file of this tag, size and depth */
+std::function<BOOL(KVXN13_BLOCK *)> Finds(DWORD tag, int w, int h, int bits, int orientation = 0)
+{
+  return [=](KVXN13_BLOCK *b) {
+    b->header.biSize = sizeof(BITMAPINFOHEADER);
+    b->header.biCompression = tag;
+    b->header.biWidth = w;
+    b->header.biHeight = -h;
+    b->header.biBitCount = (WORD)bits;
+    b->header.biSizeImage = (DWORD)(((w * bits + 31) / 32 * 4) * h);
+    b->orientation = orientation;
+    b->p.query.luminance = 20;
+    b->p.query.chrominance = 22;
+    b->p.query.subsample = 1;
+    return TRUE;
+  };
+}
+
+/* A decode: INIT reports the output, EXECUTE asks for room and delivers the rows top down,
+   pixel (x, y) = x * 16 + y in every byte of a 24-bit pixel, or as a 16-bit value */
+std::vector<Answer> Decodes(int w, int h, int bits)
+{
+  DWORD stride = (DWORD)((w * bits + 31) / 32 * 4);
+  return {
+    {[=](KVXN13_BLOCK *b) {
+       b->header.biSize = sizeof(BITMAPINFOHEADER);
+       b->header.biWidth = w;
+       b->header.biHeight = h;
+       b->header.biBitCount = (WORD)bits;
+       b->header.biSizeImage = stride * (DWORD)h;
+     },
+     KVXN13_RES_DONE, 0},
+    {nullptr, KVXN13_RES_NEED_OUTPUT, 0},
+    {[=](KVXN13_BLOCK *b) {
+       for (int y = 0; y < h; y++) {
+         b->output.rear -= stride;
+         for (int x = 0; x < w; x++) {
+           if (bits == 16) {
+             WORD v = (WORD)(x * 16 + y);
+             memcpy(b->output.rear + 2 * x, &v, 2);
+           } else {
+             memset(b->output.rear + 3 * x, x * 16 + y, 3);
+           }
+         }
+       }
+     },
+     KVXN13_RES_DONE, 0},
+  };
+}
+
+/* An encode or transcode that writes `bytes` */
+std::vector<Answer> Writes(const std::string &bytes)
+{
+  return {
+    {nullptr, KVXN13_RES_DONE, 0},
+    {[=](KVXN13_BLOCK *b) {
+       memcpy(b->output.rear, bytes.data(), bytes.size());
+       b->output.rear += bytes.size();
+     },
+     KVXN13_RES_DONE, 0},
+  };
+}
+
+std::vector<Answer> operator+(std::vector<Answer> a, const std::vector<Answer> &b)
+{
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class Entry : public testing::Test {
+protected:
+  FakeCodec *fake;
+  qvt::TempDir dir;
+  qvt::Recorder *rec;
+  void SetUp() override
+  {
+    g_host = Host();
+    JPG_ResetHost();
+    g_jpgHost.SetDisplayInt = HostSetInt;
+    g_jpgHost.GetActiveImage = HostActive;
+    g_jpgHost.GetFlag = HostFlag;
+    g_jpgHost.GetInfo = HostInfo;
+    g_jpgHost.SetInfo = HostSetInfo;
+    g_jpgHost.GetHDib = HostDib;
+    g_jpgHost.SetHDib = HostSetDib;
+    g_jpgHost.GetBatchMode = HostBatch;
+    g_jpgHost.GetBatchSession = HostSession;
+    fake = &InstallFakeCodec();
+    rec = new qvt::Recorder(ZRK_ERR_SetErrorMethod);
+    JPG_ClearContext(&g_jpg);
+  }
+  void TearDown() override
+  {
+    delete rec;
+    RemoveFakeCodec();
+    JPG_ResetHost();
+    for (HGLOBAL h : g_host.setDibs)
+      GlobalFree(h);
+    if (g_host.path)
+      GlobalFree(g_host.path);
+    if (g_host.comments)
+      GlobalFree(g_host.comments);
+    JPG_ClearContext(&g_jpg);
+  }
+  std::string File(const char *name, const std::string &bytes)
+  {
+    std::string p = dir.file(name);
+    qvt::WriteFileBytes(p, bytes);
+    return p;
+  }
+  /* the files of the folder besides the ones named */
+  std::vector<std::string> Others(const std::vector<std::string> &known)
+  {
+    std::vector<std::string> v;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir.path() + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+      return v;
+    do {
+      std::string n = fd.cFileName;
+      if (n != "." && n != ".." && std::find(known.begin(), known.end(), n) == known.end())
+        v.push_back(n);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(Entry, LoadFailuresSayWhy)
+{
+  static const struct {
+    const char *name;
+    const char *bytes;
+    bool recognised;
+    const char *message;
+  } cases[] = {
+    {"missing.jpg", NULL, true, "Unable to open file."},
+    {"empty.jpg", "", true, "File is empty."},
+    {"damaged.jpg", "not a picture", false, "File is not recognizable or file is corrupted."},
+  };
+  for (const auto &c : cases) {
+    rec->clear();
+    fake->query = c.recognised ? Finds(KVXN13_TAG_JPEG, 2, 2, 24) : nullptr;
+    std::string path = c.bytes ? File(c.name, c.bytes) : dir.file(c.name);
+    HGLOBAL out = (HGLOBAL)1;
+    EXPECT_FALSE(QV_Fmt_Load(NULL, path.c_str(), &out)) << c.name;
+    EXPECT_TRUE(out == NULL) << c.name;
+    ASSERT_EQ(1u, rec->boxes.size()) << c.name;
+    EXPECT_EQ(c.message, rec->boxes[0].text) << c.name;
+  }
+  /* a decode that fails after the header was read */
+  rec->clear();
+  fake->query = Finds(KVXN13_TAG_JPEG, 2, 2, 24);
+  fake->script = {{nullptr, KVXN13_RES_ERROR, KVXN13_ERR_CORRUPT}};
+  HGLOBAL out = NULL;
+  EXPECT_FALSE(QV_Fmt_Load(NULL, File("bad.jpg", "xx").c_str(), &out));
+  EXPECT_EQ("File is not recognizable or file is corrupted.", rec->last());
+}
+
+TEST_F(Entry, LoadHandsBackTheOrientedImage)
+{
+  fake->query = Finds(KVXN13_TAG_JPEG, 3, 2, 24, 3);
+  fake->script = Decodes(3, 2, 24);
+  qvt::DibHolder out;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, File("o.jpg", "data").c_str(), &out.h));
+  EXPECT_TRUE(rec->boxes.empty());
+  BITMAPINFOHEADER h = qvt::DibHeader(out.h);
+  /* a quarter turn clockwise, then the rows reversed: 2 wide, 3 high */
+  EXPECT_EQ(2, h.biWidth);
+  EXPECT_EQ(3, h.biHeight);
+  EXPECT_EQ(24, h.biBitCount);
+  EXPECT_EQ(24u, h.biSizeImage);
+  EXPECT_EQ(40u + 24, GlobalSize(out.h)) << "no room left over behind the rows";
+  /* source (x, y) -> turned (1 - y, x) -> flipped (1 - y, 2 - x) */
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 3; x++) {
+      uint32_t v = (uint32_t)(x * 16 + y);
+      EXPECT_EQ(v | v << 8 | v << 16, qvt::DibPixel(out.h, 1 - y, 2 - x)) << x << "," << y;
+    }
+  /* the load information: the file's header */
+  bool width = false, compressed = false;
+  for (auto &f : g_host.displayInts) {
+    width |= f.first == QVJ_DIS_WIDTH && f.second == 3;
+    compressed |= f.first == QVJ_DIS_COMPRESSED && f.second == 1;
+  }
+  EXPECT_TRUE(width);
+  EXPECT_TRUE(compressed);
+}
+
+TEST_F(Entry, SixteenBitImages)
+{
+  /* the file loader widens a 16-bit image to 24 bits, the memory loader does not */
+  fake->query = Finds(KVXN13_TAG_KX2E, 2, 2, 16);
+  fake->script = Decodes(2, 2, 16);
+  qvt::DibHolder wide;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, File("a.kvx", "kvx").c_str(), &wide.h));
+  EXPECT_EQ(24, qvt::DibHeader(wide.h).biBitCount);
+  fake->at = 0;
+  qvt::DibHolder narrow;
+  BYTE data[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(MEM_LoadJPG(data, sizeof(data), &narrow.h));
+  EXPECT_EQ(16, qvt::DibHeader(narrow.h).biBitCount);
+  EXPECT_EQ(0, memcmp(data, "\1\2\3\4", 4)) << "the caller's data untouched";
+  /* a widening that fails: nothing comes back, and the user is told */
+  fake->at = 0;
+  rec->clear();
+  JPG_FailNextAlloc();
+  HGLOBAL none = (HGLOBAL)1;
+  EXPECT_FALSE(QV_Fmt_Load(NULL, File("b.kvx", "kvx").c_str(), &none));
+  EXPECT_TRUE(none == NULL);
+  EXPECT_EQ("Insufficient memory available", rec->last());
+}
+
+TEST_F(Entry, ReturnInfo)
+{
+  fake->query = [](KVXN13_BLOCK *b) {
+    Finds(KVXN13_TAG_PJPG, 30, 20, 24)(b);
+    lstrcpynA(b->comment, "hello", (int)b->commentSize);
+    b->commentLength = 5;
+    return TRUE;
+  };
+  DWORD settings = 0, bytes = 0, w = 0, h = 0;
+  int type = -9;
+  WORD bits = 0;
+  char *comment = NULL;
+  ASSERT_TRUE(JPG_returnInfo(File("p.jpg", "x").c_str(), &comment, &settings, &type, &bytes, &bits, &w, &h));
+  EXPECT_EQ(0x011416u, settings) << "subsampling 1, luminance 20, chrominance 22";
+  EXPECT_EQ(2, type);
+  EXPECT_EQ(24, bits);
+  EXPECT_EQ(30u, w);
+  EXPECT_EQ(20u, h);
+  EXPECT_EQ(1840u, bytes) << "rows of 90 bytes padded to 92";
+  ASSERT_TRUE(comment != NULL);
+  EXPECT_STREQ("hello", comment);
+  GlobalFree(comment);
+  /* no pointer needed but the path */
+  EXPECT_TRUE(JPG_returnInfo(File("p.jpg", "x").c_str(), NULL, NULL, NULL, NULL, NULL, NULL, NULL));
+  EXPECT_FALSE(JPG_returnInfo(dir.file("none.jpg").c_str(), NULL, NULL, NULL, NULL, NULL, NULL, NULL));
+  EXPECT_EQ("Unable to open file.", rec->last());
+}
+
+TEST_F(Entry, FailedSaveLeavesTheOldFile)
+{
+  std::string target = File("keep.jpg", "old picture");
+  qvt::DibHolder dib;
+  dib.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0x123456u; });
+  fake->script = {{nullptr, KVXN13_RES_DONE, 0}, {nullptr, KVXN13_RES_ERROR, KVXN13_ERR_NO_MEMORY}};
+  EXPECT_FALSE(QV_Fmt_Save(NULL, target.c_str(), dib.h, 0, 5, 0xFFFF));
+  EXPECT_EQ("old picture", qvt::ReadFileBytes(target));
+  EXPECT_EQ(target + " - could not be saved. The file was left as it was.", rec->last());
+  EXPECT_TRUE(Others({"keep.jpg"}).empty()) << "no work file left";
+  /* the same save succeeding replaces it */
+  fake->at = 0;
+  fake->script = Writes("new picture");
+  EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), dib.h, 0, 5, 0xFFFF));
+  EXPECT_EQ("new picture", qvt::ReadFileBytes(target));
+  EXPECT_TRUE(Others({"keep.jpg"}).empty());
+}
+
+TEST_F(Entry, PresetRowsWithoutTheSheet)
+{
+  qvt::DibHolder dib;
+  dib.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  DWORD lum = 0, chrom = 0, sub = 9;
+  fake->script = Writes("j");
+  fake->script[0].act = [&](KVXN13_BLOCK *b) {
+    lum = b->p.encode.luminance;
+    chrom = b->p.encode.chrominance;
+    sub = b->p.encode.subsample;
+  };
+  EXPECT_TRUE(QV_Fmt_Save(NULL, dir.file("r.jpg").c_str(), dib.h, 0, 25, 0xFFFF));
+  EXPECT_EQ(90u, lum) << "row 25 is row 19";
+  EXPECT_EQ(90u, chrom);
+  EXPECT_EQ(2u, sub);
+  EXPECT_EQ((std::vector<DWORD>{KVXN13_OP_ENCODE}), fake->operations);
+}
+
+TEST_F(Entry, LosslessOnlyForTheWindowsOwnUnchangedImage)
+{
+  qvt::DibHolder shown, other;
+  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  other.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  std::string source = File("shown.jpg", "source bytes");
+  g_host.active = (HWND)0x1234;
+  g_host.dib = shown.h;
+  g_host.path = Text(source);
+  fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
+
+  /* another image handed in (a capture, a batch): encoded, and the window left alone */
+  fake->script = Writes("encoded");
+  std::string target = dir.file("out.jpg");
+  EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), other.h, 0, 5, 0xFFFF));
+  EXPECT_EQ((std::vector<DWORD>{KVXN13_OP_ENCODE}), fake->operations);
+  EXPECT_TRUE(g_host.setDibs.empty()) << "nothing loaded into the window";
+
+  /* the window's own unchanged image: its file is transcoded, then shown from the new file */
+  fake->operations.clear();
+  fake->at = 0;
+  fake->script = Writes("transcoded") + Decodes(4, 4, 24);
+  EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), shown.h, 0, 5, 0xFFFF));
+  EXPECT_EQ((std::vector<DWORD>{KVXN13_OP_TRANSCODE, KVXN13_OP_DECODE}), fake->operations);
+  EXPECT_EQ("transcoded", qvt::ReadFileBytes(target));
+  EXPECT_EQ(1u, g_host.setDibs.size());
+
+  /* changed since it was read: encoded, and shown from the new file */
+  g_host.modified = QVJ_IMF_MODIFIED;
+  fake->operations.clear();
+  fake->at = 0;
+  fake->script = Writes("encoded again") + Decodes(4, 4, 24);
+  EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), shown.h, 0, 5, 0xFFFF));
+  EXPECT_EQ((std::vector<DWORD>{KVXN13_OP_ENCODE, KVXN13_OP_DECODE}), fake->operations);
+  EXPECT_EQ(2u, g_host.setDibs.size());
+}
+
+TEST_F(Entry, LosslessChains)
+{
+  qvt::DibHolder shown;
+  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  g_host.active = (HWND)0x1234;
+  g_host.dib = shown.h;
+  g_host.path = Text(File("src.jpg", "source"));
+  static const struct {
+    DWORD tag;
+    DWORD wantJProg;
+    std::vector<DWORD> operations;
+  } cases[] = {
+    /* a progressive source saved as baseline: to sequential, then the transcode (the new
+       file is then loaded: the stand-in's query still finds a progressive one) */
+    {KVXN13_TAG_PJPG, 0, {KVXN13_OP_TO_SEQUENTIAL, KVXN13_OP_TRANSCODE, KVXN13_OP_DECODE_PROGRESSIVE}},
+    /* a baseline source saved as progressive: the transcode, then to progressive */
+    {KVXN13_TAG_JPEG, 1, {KVXN13_OP_TRANSCODE, KVXN13_OP_TO_PROGRESSIVE, KVXN13_OP_DECODE}},
+  };
+  for (const auto &c : cases) {
+    fake->operations.clear();
+    fake->at = 0;
+    fake->query = Finds(c.tag, 4, 4, 24);
+    fake->script = Writes("one") + Writes("two") + Decodes(4, 4, 24);
+    JPG_ClearContext(&g_jpg);
+    /* the progressive choice is a setting: without the sheet it is kept as stored */
+    g_jpg.wantJProg = c.wantJProg;
+    g_host.batch = 1;
+    g_host.session = 0;
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "WANTJPROG", c.wantJProg ? "1" : "0");
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "BATCHSESSION", "0");
+    std::string target = dir.file("chain.jpg");
+    EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), shown.h, 1, 1, 24));
+    EXPECT_EQ(c.operations, fake->operations) << "tag " << std::string((const char *)&c.tag, 4);
+    EXPECT_EQ("two", qvt::ReadFileBytes(target));
+  }
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+}
+
+TEST_F(Entry, LosslessResaveThatOutgrowsItsRoomSaysSo)
+{
+  qvt::DibHolder shown;
+  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  std::string target = File("grow.jpg", "old");
+  g_host.active = (HWND)0x1234;
+  g_host.dib = shown.h;
+  g_host.path = Text(target);
+  fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
+  fake->script = {{nullptr, KVXN13_RES_DONE, 0}, {nullptr, KVXN13_RES_NEED_OUTPUT, 0}};
+  EXPECT_FALSE(QV_Fmt_Save(NULL, target.c_str(), shown.h, 0, 5, 0xFFFF));
+  EXPECT_EQ(JPG_ERR_ROOM, g_jpg.status);
+  EXPECT_EQ(target + " - could not be saved without loss: the re-saved image outgrew the room "
+                     "for it. Change the options or edit the image to save it again.",
+            rec->last());
+  EXPECT_EQ("old", qvt::ReadFileBytes(target));
+}
+
+TEST_F(Entry, BatchShowsTheSheetOncePerSession)
+{
+  CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "BATCHSESSION", "4");
+  qvt::DibHolder dib;
+  dib.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  g_host.batch = 1;
+  g_host.session = 5;
+  int sheets = 0;
+  auto save = [&] {
+    fake->at = 0;
+    fake->script = Writes("b");
+    bool done = false;
+    HWND sheet = NULL;
+    BOOL r = (BOOL)RunModal([&] { return (INT_PTR)QV_Fmt_Save(NULL, dir.file("b.jpg").c_str(), dib.h, 1, 1, 24); },
+                            {[&] { return (sheet = FindCaption("Compression Options")) != NULL; },
+                             [&] {
+                               sheets++;
+                               PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+                               return true;
+                             }},
+                            &done);
+    EXPECT_TRUE(r);
+  };
+  save();
+  save();
+  EXPECT_EQ(1, sheets);
+  char text[16] = "";
+  DWORD size = sizeof(text);
+  CFG_GetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "BATCHSESSION", "", text, &size);
+  EXPECT_STREQ("5", text);
+  g_host.session = 6;
+  save();
+  EXPECT_EQ(2, sheets);
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+}
+
+TEST_F(Entry, MemorySave)
+{
+  qvt::DibHolder dib;
+  dib.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  BYTE buffer[16];
+  DWORD length = sizeof(buffer);
+  fake->script = Writes("12345");
+  EXPECT_TRUE(MEM_SaveJPG(buffer, &length, dib.h, 3));
+  EXPECT_EQ(5u, length);
+  EXPECT_EQ(0, memcmp(buffer, "12345", 5));
+  /* output that fills the buffer exactly gives length 0 */
+  fake->at = 0;
+  fake->script = Writes(std::string(16, 'x'));
+  length = sizeof(buffer);
+  MEM_SaveJPG(buffer, &length, dib.h, 3);
+  EXPECT_EQ(0u, length);
+}
+
+TEST_F(Entry, PlainJfifIsBoundedByTheData)
+{
+  static const struct {
+    std::string bytes;
+    bool plain;
+  } cases[] = {
+    {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11), true},
+    {std::string("\xFF\xFF\xD8\xFF\xFF\xE0\x00\x10JFIF", 12), true},
+    {std::string("\xFF\xD8\xFF\xE1\x00\x10" "Exif", 10), false},
+    {std::string("\xFF\xD8\xFF\xE0\x00\x0FJFIF", 10), false},
+    {std::string("\xFF\xD8\xFF\xE0\x01\x10JFIF", 10), false},
+    {std::string("\xFF\xD8\xFF\xE0\x00\x10JFI", 9), false},
+    {std::string("\xFF\xD8\xFF\xE0", 4), false},
+    {std::string("\xFF\xFF\xFF", 3), false},
+    {std::string("\xFF", 1), false},
+  };
+  for (const auto &c : cases) {
+    qvt::Guarded g(c.bytes);
+    EXPECT_EQ(c.plain, JPG_IsPlainJfif(g.data(), (DWORD)g.size())) << "bytes of " << c.bytes.size();
+  }
+  /* a plain JFIF needs no copy: nothing is written */
+  fake->query = Finds(KVXN13_TAG_JPEG, 2, 2, 24);
+  std::string source = File("plain.jpg", cases[0].bytes);
+  std::string target = dir.file("copy.jpg");
+  EXPECT_EQ(0, FOR_CopyImageToTempJfif(NULL, source.c_str(), target.c_str(), TRUE));
+  EXPECT_FALSE(qvt::FileExists(target));
+  EXPECT_EQ(1, FOR_CopyImageToTempJfif(NULL, source.c_str(), target.c_str(), FALSE));
+  EXPECT_EQ(cases[0].bytes, qvt::ReadFileBytes(target));
+}

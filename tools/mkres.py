@@ -12,6 +12,7 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
        mkres.py batchmarks OUTDIR    -> BATSEL.bmp, BATOFF.bmp (the Batch list's 20 x 20 marks)
        mkres.py sample FILE.bmp      -> a 24-bit picture to open when no file is named
        mkres.py browser OUTDIR       -> npkabout.bmp (the browser plug-in's About picture)
+       mkres.py qvjpeg OUTDIR        -> qvjpeg.ico (the JPEG/KVX plug-in's icon)
 Other deliverables add their drawings here as functions that return pixel grids.
 """
 import struct
@@ -382,6 +383,23 @@ def write_icon(path, grid):
         f.write(head + entry + data)
 
 
+def icon_qvjpeg():
+    """A framed picture whose right half shows the coarse 8 x 8 blocks of compression."""
+    c = [[None] * 32 for _ in range(32)]
+    fill_rect(c, 1, 3, 31, 29, NAVY)
+    fill_rect(c, 3, 5, 29, 27, SILVER)
+    landscape(c, 4, 6, 28, 26)
+    for by in range(6, 26, 4):
+        for bx in range(16, 28, 4):
+            v = c[by + 1][bx + 1]
+            fill_rect(c, bx, by, bx + 4, by + 4, v)
+            for x in range(bx, bx + 4):
+                put(c, x, by, GREY)
+            for y in range(by, by + 4):
+                put(c, bx, y, GREY)
+    return c
+
+
 # A blocky 5 x 7 alphabet for the product name
 GLYPHS = {
     'Q': ['01110', '10001', '10001', '10001', '10101', '10010', '01101'],
@@ -554,7 +572,7 @@ def main():
     if len(sys.argv) >= 3 and sys.argv[1] == 'solidbmp':
         return solid_bitmaps(sys.argv[2], sys.argv[3:])
     if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons', 'program',
-                                                   'batchmarks', 'browser'):
+                                                   'batchmarks', 'browser', 'qvjpeg'):
         sys.exit(__doc__)
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -564,6 +582,8 @@ def main():
         batch_marks(out)
     elif sys.argv[1] == 'browser':
         write_bmp24(os.path.join(out, 'npkabout.bmp'), about_picture())
+    elif sys.argv[1] == 'qvjpeg':
+        write_icon(os.path.join(out, 'qvjpeg.ico'), icon_qvjpeg())
     elif sys.argv[1] == 'program':
         write_icon(os.path.join(out, 'qv400.ico'), icon_program())
         write_icon(os.path.join(out, 'qv401.ico'), icon_image())

@@ -92,7 +92,8 @@ static HGLOBAL CompleteDib(JPG_CONTEXT *ctx)
     return NULL;
   BYTE *base = q->start - ctx->headerRoom;
   DWORD colours = (DWORD)(ctx->headerRoom - (LONG)sizeof(BITMAPINFOHEADER)) / sizeof(RGBQUAD);
-  memmove(q->start, data, (size_t)image);
+  if (data != q->start)
+    memmove(q->start, data, (size_t)image);
   BITMAPINFOHEADER head = b->header;
   head.biSize = sizeof(head);
   head.biHeight = (LONG)rows;

@@ -1,0 +1,292 @@
+/* The plug-in over the real codec library: JPEG files that ImageMagick wrote open with the
+   pixels ImageMagick reads from them, Exif orientations come out upright, saves at every
+   quality row read back, an unchanged JPEG re-saved keeps its coefficients, KVX round trips,
+   and the messages of a damaged file and of a missing library. */
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "jpgload.h"
+#include "jpgdrv.h"
+#include "jpghost.h"
+#include "jpgopts.h"
+#include "cfg.h"
+#include "zrklib.h"
+#include "qvt_support.h"
+
+#ifndef QVJ_FIXTURES
+#define QVJ_FIXTURES "."
+#endif
+#ifndef QVJ_WRITTEN
+#define QVJ_WRITTEN "."
+#endif
+
+namespace {
+
+std::string Fixture(const std::string &name)
+{
+  return std::string(QVJ_FIXTURES) + "/" + name;
+}
+
+/* The largest difference of any channel between the DIB and ImageMagick's raw pixels
+   (3 bytes a pixel, or 1 for grey), -1 when the sizes differ */
+int MaxDifference(HGLOBAL dib, const std::string &raw, int channels)
+{
+  BITMAPINFOHEADER h = qvt::DibHeader(dib);
+  if ((size_t)h.biWidth * h.biHeight * channels != raw.size())
+    return -1;
+  int worst = 0;
+  for (int y = 0; y < h.biHeight; y++)
+    for (int x = 0; x < h.biWidth; x++) {
+      uint32_t c = qvt::DibColour(dib, x, y);
+      const BYTE *p = (const BYTE *)raw.data() + ((size_t)y * h.biWidth + x) * channels;
+      int got[3] = {(int)(c >> 16 & 255), (int)(c >> 8 & 255), (int)(c & 255)};
+      for (int k = 0; k < 3; k++) {
+        int want = channels == 1 ? p[0] : p[k];
+        worst = std::max(worst, std::abs(got[k] - want));
+      }
+    }
+  return worst;
+}
+
+class Codec : public testing::Test {
+protected:
+  qvt::Recorder *rec;
+  void SetUp() override
+  {
+    ASSERT_TRUE(qvt::RegisterCodecFolder());
+    JPG_SetCodecEntries(NULL, NULL);
+    JPG_ResetHost();
+    JPG_ClearContext(&g_jpg);
+    rec = new qvt::Recorder(ZRK_ERR_SetErrorMethod);
+  }
+  void TearDown() override
+  {
+    delete rec;
+    JPG_ClearContext(&g_jpg);
+  }
+};
+
+}  // namespace
+
+TEST_F(Codec, ImageMagickFilesOpenWithItsPixels)
+{
+  static const struct {
+    const char *name, *raw;
+    int channels, bits;
+  } cases[] = {
+    {"b420.jpg", "b420.rgb", 3, 24},
+    {"b444.jpg", "b444.rgb", 3, 24},
+    {"prog.jpg", "prog.rgb", 3, 24},
+    {"grey.jpg", "grey.gray", 1, 8},
+  };
+  for (const auto &c : cases) {
+    qvt::DibHolder dib;
+    ASSERT_TRUE(QV_Fmt_Load(NULL, Fixture(c.name).c_str(), &dib.h)) << c.name << " " << rec->last();
+    EXPECT_EQ(c.bits, qvt::DibHeader(dib.h).biBitCount) << c.name;
+    EXPECT_LE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), c.channels), 2) << c.name;
+    EXPECT_GE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), c.channels), 0) << c.name;
+  }
+  EXPECT_TRUE(rec->boxes.empty());
+}
+
+TEST_F(Codec, ExifOrientationsComeOutUpright)
+{
+  static const char *names[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                                "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+  for (const char *n : names) {
+    std::string base = Fixture(std::string("orient_") + n);
+    qvt::DibHolder dib;
+    ASSERT_TRUE(QV_Fmt_Load(NULL, (base + ".jpg").c_str(), &dib.h)) << n;
+    int w = 0, h = 0;
+    sscanf(qvt::ReadFileBytes(base + ".size").c_str(), "%d %d", &w, &h);
+    BITMAPINFOHEADER hd = qvt::DibHeader(dib.h);
+    EXPECT_EQ(w, hd.biWidth) << n;
+    EXPECT_EQ(h, hd.biHeight) << n;
+    int diff = MaxDifference(dib.h, qvt::ReadFileBytes(base + ".rgb"), 3);
+    EXPECT_GE(diff, 0) << n;
+    EXPECT_LE(diff, 2) << n;
+  }
+}
+
+namespace {
+
+/* The picture of a raw RGB file as a 24-bit DIB */
+HGLOBAL FromRaw(const std::string &raw, int w, int h)
+{
+  return qvt::MakeDib(w, h, 24, {}, [&](int x, int y) {
+    const BYTE *p = (const BYTE *)raw.data() + ((size_t)y * w + x) * 3;
+    return (uint32_t)(p[0] << 16 | p[1] << 8 | p[2]);
+  });
+}
+
+bool SameImage(HGLOBAL a, HGLOBAL b)
+{
+  BITMAPINFOHEADER ha = qvt::DibHeader(a), hb = qvt::DibHeader(b);
+  if (ha.biWidth != hb.biWidth || ha.biHeight != hb.biHeight || ha.biBitCount != hb.biBitCount)
+    return false;
+  for (int y = 0; y < ha.biHeight; y++)
+    for (int x = 0; x < ha.biWidth; x++)
+      if (qvt::DibColour(a, x, y) != qvt::DibColour(b, x, y))
+        return false;
+  return true;
+}
+
+}  // namespace
+
+/* Every quality row writes a file; ImageMagick reads them after the test program
+   (check_written.sh), each beside the raw pixels it was made from. */
+TEST_F(Codec, EveryQualityRowWrites)
+{
+  std::string raw = qvt::ReadFileBytes(Fixture("b444.rgb"));
+  qvt::DibHolder src;
+  src.h = FromRaw(raw, 37, 23);
+  qvt::EmptyFolder(QVJ_WRITTEN, "row");
+  for (int row = 0; row < 20; row++) {
+    char name[64];
+    snprintf(name, sizeof(name), "%s/row%02d", QVJ_WRITTEN, row);
+    std::string base = name;
+    ASSERT_TRUE(QV_Fmt_Save(NULL, (base + ".jpg").c_str(), src.h, 0, (WORD)row, 0xFFFF)) << row;
+    qvt::WriteFileBytes(base + ".rgb", raw);
+    qvt::WriteFileBytes(base + ".size", "37x23");
+    qvt::DibHolder back;
+    ASSERT_TRUE(QV_Fmt_Load(NULL, (base + ".jpg").c_str(), &back.h)) << row;
+    EXPECT_EQ(37, qvt::DibHeader(back.h).biWidth);
+  }
+  /* finer rows make bigger files */
+  std::string fine = qvt::ReadFileBytes(std::string(QVJ_WRITTEN) + "/row00.jpg");
+  std::string coarse = qvt::ReadFileBytes(std::string(QVJ_WRITTEN) + "/row19.jpg");
+  EXPECT_GT(fine.size(), coarse.size());
+}
+
+namespace {
+
+/* a host whose active window shows `dib`, read from `path` and not changed since */
+struct Shown {
+  HGLOBAL dib = NULL, path = NULL, comments = NULL;
+  std::vector<HGLOBAL> reloaded;
+} g_shown;
+HWND ShownWindow(void) { return (HWND)0x4321; }
+DWORD ShownFlag(HWND, DWORD) { return 0; }
+DWORD_PTR ShownInfo(HWND, DWORD field)
+{
+  return field == QVJ_IMW_PATH ? (DWORD_PTR)g_shown.path : field == QVJ_IMW_COMMENTS ? (DWORD_PTR)g_shown.comments : 0;
+}
+void ShownSetInfo(HWND, DWORD field, DWORD_PTR v)
+{
+  if (field == QVJ_IMW_COMMENTS)
+    g_shown.comments = (HGLOBAL)v;
+}
+HGLOBAL ShownDib(HWND) { return g_shown.dib; }
+void ShownSetDib(HWND, HGLOBAL dib) { g_shown.reloaded.push_back(dib); }
+
+}  // namespace
+
+TEST_F(Codec, UnchangedJpegResavedKeepsItsCoefficients)
+{
+  qvt::TempDir dir;
+  std::string source = dir.file("shown.jpg");
+  qvt::WriteFileBytes(source, qvt::ReadFileBytes(Fixture("b420.jpg")));
+  qvt::DibHolder shown;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, source.c_str(), &shown.h));
+  g_shown = Shown();
+  g_shown.dib = shown.h;
+  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, source.size() + 1);
+  memcpy(GlobalLock(g_shown.path), source.c_str(), source.size());
+  GlobalUnlock(g_shown.path);
+  g_jpgHost.GetActiveImage = ShownWindow;
+  g_jpgHost.GetFlag = ShownFlag;
+  g_jpgHost.GetInfo = ShownInfo;
+  g_jpgHost.SetInfo = ShownSetInfo;
+  g_jpgHost.GetHDib = ShownDib;
+  g_jpgHost.SetHDib = ShownSetDib;
+
+  /* as it is: the same coefficients decode to the same pixels */
+  std::string same = dir.file("same.jpg");
+  ASSERT_TRUE(QV_Fmt_Save(NULL, same.c_str(), shown.h, 0, 19, 0xFFFF)) << rec->last();
+  qvt::DibHolder back;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, same.c_str(), &back.h));
+  EXPECT_TRUE(SameImage(shown.h, back.h)) << "row 19 would have changed them";
+  ASSERT_EQ(1u, g_shown.reloaded.size());
+  EXPECT_TRUE(SameImage(shown.h, g_shown.reloaded[0]));
+
+  /* turned a quarter and flipped, with a new comment (stored settings, as in a batch run
+     after the sheet was shown): the same pixels, turned */
+  g_jpgHost.GetBatchMode = [] { return 1; };
+  static const char *settings[][2] = {{"ORIENTATION", "3"}, {"COMMENTFLAGS", "1"},
+                                      {"COMMENTFIELD", "turned and flipped"}, {"BATCHSESSION", "0"}};
+  for (auto &v : settings)
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", v[0], v[1]);
+  std::string turned = dir.file("turned.jpg");
+  ASSERT_TRUE(QV_Fmt_Save(NULL, turned.c_str(), shown.h, 1, 1, 24)) << rec->last();
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+  qvt::DibHolder oriented;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, turned.c_str(), &oriented.h));
+  EXPECT_STREQ("turned and flipped", JPG_returnLastComments());
+  qvt::DibHolder expect;
+  BITMAPINFOHEADER h = qvt::DibHeader(shown.h);
+  expect.h = qvt::MakeDib(h.biHeight, h.biWidth, 24, {}, [&](int x, int y) {
+    /* turned clockwise, then rows reversed: the source mirrored on its other diagonal */
+    return qvt::DibColour(shown.h, h.biWidth - 1 - y, h.biHeight - 1 - x) & 0xFFFFFF;
+  });
+  EXPECT_TRUE(SameImage(expect.h, oriented.h));
+  for (HGLOBAL d : g_shown.reloaded)
+    GlobalFree(d);
+  GlobalFree(g_shown.path);
+  if (g_shown.comments)
+    GlobalFree(g_shown.comments);
+  JPG_ResetHost();
+}
+
+TEST_F(Codec, KvxRoundTrips)
+{
+  qvt::TempDir dir;
+  /* 16 bits: written as a 16-bit KVX, read back widened to 24 */
+  qvt::DibHolder sixteen;
+  sixteen.h = qvt::MakeDib(40, 30, 16, {}, [](int x, int y) {
+    return (uint32_t)((x / 4) << 10 | (y / 3) << 5 | 16);
+  });
+  std::string path = dir.file("s.kvx");
+  ASSERT_TRUE(QV_Fmt_Save(NULL, path.c_str(), sixteen.h, 0, 0, 0xFFFF)) << rec->last();
+  qvt::DibHolder back;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, path.c_str(), &back.h)) << rec->last();
+  EXPECT_EQ(24, qvt::DibHeader(back.h).biBitCount);
+  int worst = 0;
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 40; x++) {
+      uint32_t c = qvt::DibColour(back.h, x, y);
+      worst = std::max(worst, std::abs((int)(c >> 16 & 255) - (x / 4) * 8));
+      worst = std::max(worst, std::abs((int)(c >> 8 & 255) - (y / 3) * 8));
+    }
+  EXPECT_LE(worst, 16);
+
+  /* a palette image: back with its palette, its pixels indices into it */
+  std::vector<RGBQUAD> pal = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+  qvt::DibHolder indexed;
+  indexed.h = qvt::MakeDib(32, 16, 8, pal, [](int x, int) { return (uint32_t)(x / 8); });
+  path = dir.file("p.kvx");
+  ASSERT_TRUE(QV_Fmt_Save(NULL, path.c_str(), indexed.h, 0, 0, 0xFFFF)) << rec->last();
+  qvt::DibHolder pback;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, path.c_str(), &pback.h)) << rec->last();
+  BITMAPINFOHEADER ph = qvt::DibHeader(pback.h);
+  EXPECT_EQ(8, ph.biBitCount);
+  int same = 0;
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 32; x++)
+      same += qvt::DibColour(pback.h, x, y) == qvt::DibColour(indexed.h, x, y);
+  EXPECT_GE(same, 32 * 16 * 95 / 100);
+}
+
+TEST_F(Codec, DamagedFileAndMissingLibrary)
+{
+  HGLOBAL out = NULL;
+  EXPECT_FALSE(QV_Fmt_Load(NULL, Fixture("damaged.jpg").c_str(), &out));
+  EXPECT_EQ("File is not recognizable or file is corrupted.", rec->last());
+  rec->clear();
+  qvt::TempDir empty;
+  CFG_SetString(HKEY_LOCAL_MACHINE, "Dll", "KVXN13", NULL, empty.path().c_str());
+  JPG_UnloadCodec();
+  EXPECT_FALSE(QV_Fmt_Load(NULL, Fixture("b420.jpg").c_str(), &out));
+  ASSERT_EQ(1u, rec->boxes.size());
+  EXPECT_EQ("Unable to locate the KVXN13.DLL file.", rec->last());
+  qvt::RegisterCodecFolder();
+}

@@ -225,29 +225,28 @@ static void SaveFailed(JPG_CONTEXT *ctx, LPCSTR target)
                                                                       : IDS_QVJ_SAVE_FAILED);
 }
 
-/* The window shows what was written: the saved file loaded again, with its comments */
-static void Reload(JPG_CONTEXT *ctx, HWND window, LPCSTR target, BOOL resave)
+/* The window shows what was written: the saved file loaded again, with its comments. The
+   window's comment block (its own copy after the new image went in) is replaced and freed. */
+static void Reload(JPG_CONTEXT *ctx, HWND window, LPCSTR target)
 {
-  if (resave) {
-    HGLOBAL held = (HGLOBAL)g_jpgHost.GetInfo(window, QVJ_IMW_COMMENTS);
-    if (held) {
-      g_jpgHost.SetInfo(window, QVJ_IMW_COMMENTS, 0);
-      GlobalFree(held);
-    }
-  }
   HGLOBAL dib = NULL;
-  if (QV_Fmt_Load(AfxGetResourceHandle(), target, &dib) && dib)
-    g_jpgHost.SetHDib(window, dib);
+  if (!QV_Fmt_Load(AfxGetResourceHandle(), target, &dib) || !dib)
+    return;
+  g_jpgHost.SetHDib(window, dib);
+  HGLOBAL text = NULL;
   size_t n = strlen(ctx->lastComment);
   if (n) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n + 1);
-    char *p = h ? (char *)GlobalLock(h) : NULL;
+    text = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n + 1);
+    char *p = text ? (char *)GlobalLock(text) : NULL;
     if (p) {
       memcpy(p, ctx->lastComment, n + 1);
-      GlobalUnlock(h);
-      g_jpgHost.SetInfo(window, QVJ_IMW_COMMENTS, (DWORD_PTR)h);
+      GlobalUnlock(text);
     }
   }
+  HGLOBAL old = (HGLOBAL)g_jpgHost.GetInfo(window, QVJ_IMW_COMMENTS);
+  g_jpgHost.SetInfo(window, QVJ_IMW_COMMENTS, (DWORD_PTR)text);
+  if (old && old != text)
+    GlobalFree(old);
 }
 
 BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
@@ -328,13 +327,12 @@ BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
   if (!written)
     SaveFailed(ctx, path);
   BOOL failed = !ok;
-  BOOL resave = ctx->resave != 0;
   JPG_ReleaseBuffers(ctx);
   SecureZeroMemory(&ctx->block, sizeof(ctx->block));
   if (failed)
     return FALSE;
   if (own)
-    Reload(ctx, own, path, resave);
+    Reload(ctx, own, path);
   return TRUE;
 }
 

@@ -138,8 +138,19 @@ static void Progress(WORD stage)
   g_jpgHost.SetDisplayProgress(stage);
 }
 
-/* The load information the host shows, each number as a 16-bit value */
-static void PublishInfo(const BITMAPINFOHEADER *h)
+/* 1 when the colour table is all grey */
+static BOOL GreyTable(const RGBQUAD *colours, DWORD count)
+{
+  for (DWORD i = 0; i < count && i < 256; i++)
+    if (colours[i].rgbRed != colours[i].rgbGreen || colours[i].rgbGreen != colours[i].rgbBlue)
+      return FALSE;
+  return TRUE;
+}
+
+/* The load information the host shows, each number as a 16-bit value. The depth is that of
+   the image handed back (palette images come back at 8 bits, the others at 24), and only a
+   grey table makes it grey: a KVX palette in colour stays colour. */
+static void PublishInfo(const BITMAPINFOHEADER *h, const RGBQUAD *colours)
 {
   g_jpgHost.SetDisplayInt(QVJ_DIS_WIDTH, (WORD)h->biWidth);
   g_jpgHost.SetDisplayInt(QVJ_DIS_HEIGHT, (WORD)(h->biHeight < 0 ? -h->biHeight : h->biHeight));
@@ -147,9 +158,9 @@ static void PublishInfo(const BITMAPINFOHEADER *h)
   g_jpgHost.SetDisplayInt(QVJ_DIS_COLORS, (WORD)h->biClrUsed);
   g_jpgHost.SetDisplayLong(QVJ_DIS_MEMORY, h->biSizeImage);
   g_jpgHost.SetDisplayInt(QVJ_DIS_PLANES, 1);
-  g_jpgHost.SetDisplayInt(QVJ_DIS_GRAY, h->biBitCount == 8);
+  g_jpgHost.SetDisplayInt(QVJ_DIS_GRAY, h->biBitCount == 8 && GreyTable(colours, h->biClrUsed ? h->biClrUsed : 256));
   g_jpgHost.SetDisplayInt(QVJ_DIS_COMPRESSED, 1);
-  g_jpgHost.SetDisplayInt(QVJ_DIS_BITSPERPIXEL, h->biBitCount == 8 ? 8 : 24);
+  g_jpgHost.SetDisplayInt(QVJ_DIS_BITSPERPIXEL, h->biBitCount <= 8 ? 8 : 24);
   g_jpgHost.SetDisplayInt(QVJ_DIS_TYPE, 0);
   g_jpgHost.SetDisplayInt(QVJ_DIS_VERSION, 1);
   g_jpgHost.SetDisplayString(QVJ_DIS_CREATOR, "Morvane");
@@ -201,7 +212,7 @@ BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
   }
   DWORD orientation = (DWORD)ctx->block.orientation & 7;
   WORD bits = ctx->block.header.biBitCount;
-  PublishInfo(&ctx->block.header);
+  PublishInfo(&ctx->block.header, ctx->block.colours);
   PrepareDecode(ctx, bits == 4 ? 0 : bits == 8 ? 1 : (bits == 15 || bits == 16) ? 2 : 4);
   LONG r = JPG_Decode(ctx);
   HGLOBAL dib = Decoded(ctx, r) ? CompleteDib(ctx) : NULL;

@@ -253,6 +253,43 @@ TEST_F(Entry, LoadHandsBackTheOrientedImage)
   EXPECT_TRUE(compressed);
 }
 
+TEST_F(Entry, LoadInformationFollowsTheImageHandedBack)
+{
+  /* posted from the file's header before the decode: the depth of the image handed back (8
+     for palette images, 24 otherwise), grey only for a grey table */
+  static const struct {
+    int bits;
+    bool greyTable;
+    DWORD bpp, gray;
+  } cases[] = {{8, true, 8, 1}, {8, false, 8, 0}, {4, false, 8, 0}, {16, false, 24, 0}, {24, false, 24, 0}};
+  for (const auto &c : cases) {
+    g_host.displayInts.clear();
+    rec->clear();
+    fake->at = 0;
+    bool grey = c.greyTable;
+    int bits = c.bits;
+    fake->query = [=](KVXN13_BLOCK *b) {
+      Finds(KVXN13_TAG_KX2E, 2, 2, bits)(b);
+      b->header.biClrUsed = bits <= 8 ? 1u << bits : 0;
+      for (DWORD i = 0; i < b->header.biClrUsed; i++)
+        b->colours[i] = {(BYTE)i, (BYTE)i, (BYTE)(grey ? i : 255 - i), 0};
+      return TRUE;
+    };
+    fake->script = {{nullptr, KVXN13_RES_ERROR, KVXN13_ERR_CORRUPT}};
+    HGLOBAL out = NULL;
+    EXPECT_FALSE(QV_Fmt_Load(NULL, File("i.kvx", "x").c_str(), &out));
+    DWORD bpp = 99, gray = 99;
+    for (auto &f : g_host.displayInts) {
+      if (f.first == QVJ_DIS_BITSPERPIXEL)
+        bpp = f.second;
+      if (f.first == QVJ_DIS_GRAY)
+        gray = f.second;
+    }
+    EXPECT_EQ(c.bpp, bpp) << c.bits << " bits";
+    EXPECT_EQ(c.gray, gray) << c.bits << " bits, grey table " << c.greyTable;
+  }
+}
+
 TEST_F(Entry, SixteenBitImages)
 {
   /* the file loader widens a 16-bit image to 24 bits, the memory loader does not */

@@ -229,6 +229,9 @@ static void SaveFailed(JPG_CONTEXT *ctx, LPCSTR target)
    window's comment block (its own copy after the new image went in) is replaced and freed. */
 static void Reload(JPG_CONTEXT *ctx, HWND window, LPCSTR target)
 {
+  /* a file just protected opens with the password it was given, without asking for it */
+  if (ctx->type == JPG_TYPE_KVX2 && ctx->wantPassword && ctx->password[0])
+    lstrcpynA(ctx->openPassword, ctx->password, sizeof(ctx->openPassword));
   HGLOBAL dib = NULL;
   if (!QV_Fmt_Load(AfxGetResourceHandle(), target, &dib) || !dib)
     return;

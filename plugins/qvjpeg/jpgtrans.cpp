@@ -64,7 +64,7 @@ static BOOL RunTranscode(JPG_CONTEXT *ctx)
   char tried[JPG_PASSWORD_CHARS];
   memcpy(tried, b->password, sizeof(tried));
   ctx->nextRequest = 0;
-  do {
+  for (;;) {
     LONG r = JPG_Drive(ctx);
     if (r == KVXN13_ERR_PASSWORD_NEEDED || r == KVXN13_ERR_PASSWORD_WRONG) {
       JPG_EndRequest(ctx);
@@ -80,6 +80,7 @@ static BOOL RunTranscode(JPG_CONTEXT *ctx)
       b->status = 0;
       b->input.front = b->input.start;
       b->output.front = b->output.rear = b->output.start;
+      /* the operation starts again with INIT */
       ctx->nextRequest = 0;
       continue;
     }
@@ -93,8 +94,9 @@ static BOOL RunTranscode(JPG_CONTEXT *ctx)
       JPG_EndRequest(ctx);
       return FALSE;
     }
-  } while (ctx->nextRequest != 0);
-  return ctx->status == JPG_OK;
+    if (ctx->nextRequest == 0)
+      return ctx->status == JPG_OK;
+  }
 }
 
 /* The comment a transcode writes, by COMMENTFLAGS; *mode gets the comment mode */

@@ -12,6 +12,7 @@
 #include "cfg.h"
 #include "zrklib.h"
 #include "qvt_support.h"
+#include "modal.h"
 
 #ifndef QVJ_FIXTURES
 #define QVJ_FIXTURES "."
@@ -229,6 +230,60 @@ TEST_F(Codec, UnchangedJpegResavedKeepsItsCoefficients)
     return qvt::DibColour(shown.h, h.biWidth - 1 - y, h.biHeight - 1 - x) & 0xFFFFFF;
   });
   EXPECT_TRUE(SameImage(expect.h, oriented.h));
+  for (HGLOBAL d : g_shown.reloaded)
+    GlobalFree(d);
+  GlobalFree(g_shown.path);
+  if (g_shown.comments)
+    GlobalFree(g_shown.comments);
+  JPG_ResetHost();
+}
+
+TEST_F(Codec, ProtectedKvxOpensWithItsPassword)
+{
+  qvt::TempDir dir;
+  qvt::DibHolder shown;
+  shown.h = qvt::MakeDib(40, 30, 24, {}, [](int x, int y) { return (uint32_t)(x * 5 << 8 | y * 7); });
+  g_shown = Shown();
+  g_shown.dib = shown.h;
+  std::string bmp = dir.file("edited.bmp");
+  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bmp.size() + 1);
+  memcpy(GlobalLock(g_shown.path), bmp.c_str(), bmp.size());
+  GlobalUnlock(g_shown.path);
+  g_jpgHost.GetActiveImage = ShownWindow;
+  g_jpgHost.GetFlag = ShownFlag;
+  g_jpgHost.GetInfo = ShownInfo;
+  g_jpgHost.SetInfo = ShownSetInfo;
+  g_jpgHost.GetHDib = ShownDib;
+  g_jpgHost.SetHDib = ShownSetDib;
+  /* the stored settings of a batch run: protection on */
+  g_jpgHost.GetBatchMode = [] { return 1; };
+  CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "WANTPASSWORD", "1");
+  CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "BATCHSESSION", "0");
+  CFG_SetSecret(HKEY_CURRENT_USER, "Quorvale", "JPEG", "PASSWORD", "secret");
+  std::string kvx = dir.file("locked.kvx");
+  int asked = 0;
+  HWND box = NULL;
+  auto declineAny = [&] {
+    if (!(box = qvjt::FindCaption("Password to Open")))
+      return false;
+    asked++;
+    qvjt::Click(box, IDCANCEL);
+    return true;
+  };
+  BOOL saved = (BOOL)qvjt::RunModal([&] { return (INT_PTR)QV_Fmt_Save(NULL, kvx.c_str(), shown.h, 1, 1, 24); },
+                                    {declineAny}, NULL);
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+  EXPECT_TRUE(saved) << rec->last();
+  EXPECT_EQ(0, asked) << "the window shows the new file without asking for its password";
+  EXPECT_EQ(1u, g_shown.reloaded.size());
+  /* protected: without the password it does not open */
+  g_jpg.openPassword[0] = 0;
+  HGLOBAL out = NULL;
+  BOOL opened = (BOOL)qvjt::RunModal([&] { return (INT_PTR)QV_Fmt_Load(NULL, kvx.c_str(), &out); },
+                                     {declineAny}, NULL);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(1, asked);
+  EXPECT_TRUE(out == NULL);
   for (HGLOBAL d : g_shown.reloaded)
     GlobalFree(d);
   GlobalFree(g_shown.path);

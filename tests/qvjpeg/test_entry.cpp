@@ -453,6 +453,31 @@ TEST_F(Entry, LosslessChains)
   CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
 }
 
+TEST_F(Entry, LosslessResaveOfAProtectedFile)
+{
+  /* the source needs a password: the one it was opened with is tried without asking, and the
+     transcode starts again from the beginning of the file */
+  qvt::DibHolder shown;
+  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  g_host.active = (HWND)0x1234;
+  g_host.dib = shown.h;
+  g_host.path = Text(File("locked.kvx", "locked source"));
+  fake->query = Finds(KVXN13_TAG_KX2E, 4, 4, 24);
+  std::string seen;
+  fake->script = {{nullptr, KVXN13_RES_ERROR, KVXN13_ERR_PASSWORD_NEEDED}};
+  fake->script = fake->script + Writes("opened") + Decodes(4, 4, 24);
+  fake->script[1].act = [&](KVXN13_BLOCK *b) {
+    seen.assign(b->password, strnlen(b->password, 8));
+    EXPECT_EQ(b->input.start, b->input.front);
+  };
+  lstrcpyA(g_jpg.openPassword, "secret");
+  std::string target = dir.file("unlocked.jpg");
+  EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), shown.h, 0, 5, 0xFFFF));
+  EXPECT_EQ("secret", seen);
+  EXPECT_EQ("opened", qvt::ReadFileBytes(target));
+  EXPECT_EQ((std::vector<DWORD>{KVXN13_OP_TRANSCODE, KVXN13_OP_TRANSCODE, KVXN13_OP_DECODE}), fake->operations);
+}
+
 TEST_F(Entry, LosslessResaveThatOutgrowsItsRoomSaysSo)
 {
   qvt::DibHolder shown;

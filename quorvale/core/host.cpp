@@ -3,9 +3,11 @@
    System Information counters, and the format plug-in DLLs loaded for single calls. Without
    IMGHOST (absent, not loadable, or lacking a message handler) every call here does nothing
    and the program runs alone. */
+#include <string.h>
 #include "host.h"
 #include "qvglobals.h"
 #include "imghost.h"
+#include "jpgplug.h"
 
 static HMODULE s_hostLib;
 static LIBMESSAGEHANDLERPROC s_frameHandler;
@@ -50,6 +52,13 @@ void HST_LoadHostLibrary(int logo)
     if (!s_frameHandler || !s_imageHandler) {
       FreeLibrary(s_hostLib);
       Forget();
+      return;
+    }
+    /* the JPEG/KVX plug-in imports IMGHOST's services: it is taken from the same folder */
+    char *name = strrchr(path, '\\');
+    if (name) {
+      *name = 0;
+      JPP_Bind(path);
     }
   }
 }
@@ -64,6 +73,7 @@ void HST_FreeHostLibrary(void)
 {
   if (!s_hostLib)
     return;
+  JPP_Unbind();
   HMODULE m = s_hostLib;
   Forget();
   FreeLibrary(m);

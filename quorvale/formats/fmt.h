@@ -151,6 +151,11 @@ int   FMT_AppendRecord(void);
 void  FMT_ClearCaps(BYTE caps[FMT_CAPS_SLOTS]);
 void  FMT_SetCaps(BYTE caps[FMT_CAPS_SLOTS], BYTE c1, BYTE c4, BYTE c8, BYTE c16, BYTE c24, BYTE c32);
 void  FMT_FreeTypes(void);
+/* Replaces the reader and writer of a record */
+void  FMT_SetCodec(int index, FMTLOADPROC load, FMTSAVEPROC save);
+/* The JPG, KVX and KQP rows read and write through the format plug-in while it is bound,
+   and are unavailable otherwise; called whenever IMGHOST was loaded or freed */
+void  FMT_BindPluginRows(void);
 int   FMT_GetLastIndex(void);
 
 /* Dispatch */

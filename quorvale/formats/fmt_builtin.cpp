@@ -19,6 +19,7 @@
 #include "iff.h"
 #include "avi.h"
 #include "sndload.h"
+#include "jpgplug.h"
 
 int FMT_TypeIndexAuto = -1, FMT_TypeIndexAVI = -1, FMT_TypeIndexBIT = -1, FMT_TypeIndexBMP = -1,
     FMT_TypeIndexCLP = -1, FMT_TypeIndexCUT = -1, FMT_TypeIndexCVP = -1, FMT_TypeIndexDIB = -1,
@@ -105,4 +106,12 @@ int FMT_RegisterBuiltinTypes(void)
     *b.indexVar = last;
   }
   return last;
+}
+
+void FMT_BindPluginRows(void)
+{
+  BOOL bound = JPP_IsBound();
+  const int rows[] = {FMT_TypeIndexJPG, FMT_TypeIndexKVX, FMT_TypeIndexKQP};
+  for (int index : rows)
+    FMT_SetCodec(index, bound ? JPP_LoadJPG : UNLOAD, bound ? JPP_SaveJPG : UNSAVE);
 }

@@ -223,6 +223,15 @@ BOOL FMT_HasSaver(int index)
   return t && t->save && t->save != FMT_NoSaver;
 }
 
+void FMT_SetCodec(int index, FMTLOADPROC load, FMTSAVEPROC save)
+{
+  FILETYPE *t = Rec(index);
+  if (t) {
+    t->load = load;
+    t->save = save;
+  }
+}
+
 BOOL FMT_IsLoaderUnavailable(int index)
 {
   FILETYPE *t = Rec(index);

@@ -8,6 +8,7 @@
 #include "imagewnd.h"
 #include "imagerec.h"
 #include "fmt.h"
+#include "jpgplug.h"
 #include "msg.h"
 #include "settings.h"
 #include "host.h"
@@ -301,6 +302,21 @@ static void FillFileFacts(HWND w)
   IMW_SetType(w, (load == FMT_TypeIndexAuto) ? FMT_DetectedType : load);
   /* comment texts come from the format plug-in, which reads the JPG, KVX and KQP files */
   IMW_SetField(w, IMW_COMMENTS, 0);
+  int type = IMW_GetType(w);
+  if (type == FMT_TypeIndexJPG || type == FMT_TypeIndexKVX || type == FMT_TypeIndexKQP) {
+    /* the plug-in's text lives in a buffer of 260 characters */
+    const char *text = JPP_LastComments();
+    size_t n = strnlen(text, 260);
+    HGLOBAL copy = n ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n + 1) : NULL;
+    char *p = copy ? (char *)GlobalLock(copy) : NULL;
+    if (p) {
+      memcpy(p, text, n);
+      GlobalUnlock(copy);
+      IMW_SetField(w, IMW_COMMENTS, (DWORD_PTR)copy);
+    } else if (copy) {
+      GlobalFree(copy);
+    }
+  }
   if (SET_Get(SET_want_thumbnail)) {
     SendMessageA(hwndFrame, WM_COMMAND, 4122, (LPARAM)w);
     IMW_SetFlag(w, IMF_MODIFIED, 0);

@@ -290,6 +290,9 @@ int IMI_SplitComments(const char *text, IMIADDLINE add, void *ctx)
     if (!lf)
       break;
     line = lf + 1;
+    /* a lone carriage return right after a line feed ends no further line */
+    if (text[line - copy] == '\r' && *line == '\n')
+      line++;
   }
   free(copy);
   return added;

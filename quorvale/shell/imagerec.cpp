@@ -6,6 +6,7 @@
 #include "settings.h"
 #include "batch.h"
 #include "pending.h"
+#include "jpgplug.h"
 #include "media.h"
 #include "edit.h"
 #include "status.h"
@@ -380,7 +381,7 @@ void IMW_AttachHDib(HWND hwnd, HDIB hdib)
      made; otherwise the image itself */
   HDIB disp = NULL;
   if (depth < 16 && bi.biBitCount < 32)
-    disp = KVX_ColorMapDib(hdib, depth, 0, NULL);
+    disp = JPP_ColorMapDib(hdib, depth, 0, NULL);
   if (!disp)
     disp = hdib;
   BITMAPINFOHEADER dbi;

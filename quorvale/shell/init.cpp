@@ -258,6 +258,7 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
   STA_Create(hwndFrame);
   STA_InitMenuHelp();
   HST_LoadHostLibrary(logo ? 1 : 0);
+  FMT_BindPluginRows();
   STA_Refresh(1);
   BMP_RegisterClass();
   GRP_RegisterClass();

@@ -5,9 +5,6 @@
 /* ---- operations of modules still to come; each does what the program does when that
    module has nothing to contribute ---- */
 
-/* colour mapping of the format plug-in: not available, the image itself is shown */
-HDIB KVX_ColorMapDib(HDIB, int, int, void *) { return NULL; }
-
 /* printing, batch, system information */
 void PRI_PrintImage(HWND) {}
 void PRI_PrinterSetup(void) {}

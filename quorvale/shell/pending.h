@@ -23,7 +23,4 @@ void CAP_SetOptions(HWND frame);
 void CAP_Capture(void);
 void CAP_Exit(void);
 
-/* colour mapping of the format plug-in (replaced when the plug-in exists) */
-HDIB KVX_ColorMapDib(HDIB source, int bits, int repack, void *palette);
-
 #endif

@@ -112,6 +112,8 @@ void Program::UseHost(const char *name, int logo)
   HST_FreeHostLibrary();
   SetCurrentDirectoryA(Folder(name).c_str());
   HST_LoadHostLibrary(logo);
+  /* as start-up does after the load: the JPEG/KVX rows follow the plug-in */
+  FMT_BindPluginRows();
 }
 
 HMODULE Program::Host() const { return GetModuleHandleA(QV_HOST_DLL_NAME); }

@@ -13,7 +13,7 @@
 
 namespace qvh {
 
-/* hosttest/<name>: "rec" (the test program's own), "real", "half", "none" */
+/* hosttest/<name>: "rec" (the test program's own), "real", "half", "none", "jpeg" */
 std::string Folder(const char *name);
 /* A pointer or handle as the recording DLLs write it */
 std::string P(const void *p);

@@ -283,6 +283,7 @@ TEST(ImageInfo, CommentLines)
     {"a\nb\n", "a|b||"},
     {"one", "one|"},
     {"", "|"},
+    {"a\n\rb", "a|b|"},      /* a carriage return right after a line feed is skipped */
     {"1\n2\n3\n4\n5", "1|2|3|"},   /* adding stops when the list refuses */
   };
   for (const auto &c : k) {

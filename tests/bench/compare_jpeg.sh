@@ -6,25 +6,13 @@
 # memory-mapped copy taken off). Its figures are for one thread (ours are single-threaded) and
 # for its best thread count.
 #   tests/bench/compare_jpeg.sh     (after scripts/build.sh x86_64)
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-ROOT=$(pwd)
-BIN="${QV_BUILD_DIR:-$ROOT/build}/x86_64/bin"
-. scripts/wineenv.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/compare_common.sh"
 
 echo "== ours"
-QVB_JPEG_FILE="Z:${work//\//\\}\\src.jpg" wine "$BIN/qvbench.exe" qvjpeg_open_save 2>/dev/null
+QVB_JPEG_FILE="$(win "$work/src.jpg")" wine "$BIN/qvbench.exe" qvjpeg_open_save 2>/dev/null
 
-limits=(-limit memory 8GiB -limit map 16GiB -limit area 8GP -limit width 64KP -limit height 64KP)
 # Seconds per run: for one thread and the best of all thread counts
-bench() {
-  convert "${limits[@]}" -bench 3 "$@" 2>&1 |
-    awk '/Performance\[/ { n = $1; sub(/.*\[/, "", n); sub(/\].*/, "", n); s = 1 / ($3 + 0);
-                           if (n == 1) one = s; if (best == "" || s < best) best = s }
-         END { printf "%.4f %.4f\n", one, best }'
-}
+bench() { im_bench 3 "$@"; }
 convert "$work/src.jpg" "$work/src.mpc"
 read -r base1 baseN < <(bench "$work/src.mpc" null:)
 read -r open1 openN < <(bench "$work/src.jpg" null:)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "program.h"
+#include "inproc.h"
 #include "files.h"
 #include "qvglobals.h"
 #include "frame.h"
@@ -20,32 +21,7 @@
 
 namespace {
 
-/* Start-up inside the test process, and its tear-down */
-class InProcess {
-public:
-  BOOL Start(const char *args)
-  {
-    lstrcpynA(line_, args, sizeof(line_));
-    return MAI_InitInstance(hInst, NULL, line_, SW_SHOWNOACTIVATE);
-  }
-  ~InProcess()
-  {
-    if (hwndFrame && IsWindow(hwndFrame))
-      DestroyWindow(hwndFrame);
-    MSG m;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE))
-      if (m.message != WM_QUIT)
-        DispatchMessageA(&m);
-    hwndFrame = hwndMDIClient = NULL;
-    static const char *const classes[] = {"FrameClass", "GenericWClass", "AboutClass",
-                                          "StatusClass"};
-    for (const char *c : classes)
-      UnregisterClassA(c, hInst);
-  }
-
-private:
-  char line_[256];
-};
+using qvf::InProcess;
 
 /* The frame's menu (read inside the process: menus of another process cannot be read here) */
 std::string MenuText(HMENU m, UINT pos)

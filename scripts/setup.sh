@@ -13,10 +13,12 @@ SUDO=""
 # sudo starts its command with a clean environment: the frontend is given on the command line
 APT="$SUDO env DEBIAN_FRONTEND=noninteractive apt-get"
 
+# ghostscript renders the pages of the test printer (platform/printer) for the print tests
 PKGS="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
  mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 cmake make
  wine wine64 xvfb xauth x11-apps x11-utils imagemagick googletest dpkg-dev xdotool python3 netpbm
- nasm libjpeg-turbo-progs"
+ nasm libjpeg-turbo-progs
+ ghostscript"
 
 need=""
 for p in $PKGS; do

@@ -1,6 +1,6 @@
 # Sourced by the scripts: a private Wine prefix under the build tree and an X display.
-# qv_wine_start starts Xvfb (when no display is usable) and the wineserver; qv_wine_stop
-# ends what it started.
+# qv_wine_start starts Xvfb (when no display is usable) and the wineserver, and installs the
+# test printer in the prefix; qv_wine_stop ends what it started.
 : "${ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 QV_WINEPREFIX="${QV_BUILD_DIR:-$ROOT/build}/x86_64/wineprefix"
 export WINEPREFIX="$QV_WINEPREFIX"
@@ -32,6 +32,23 @@ qv_wine_start() {
   # rpcss...), which inherit its output. Start them here, with no output to keep open, so
   # they never hold a test runner's pipe until the session ends.
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  qv_wine_printer
+}
+
+# The printer "Quorvale PostScript" of the prefix (platform/printer): a colour PostScript
+# printer whose jobs land in $QV_PRINTER_OUT, each replacing the one before. Installed once
+# per prefix, when the build has made its installer.
+QV_PRINTER_OUT="$(dirname "$QV_WINEPREFIX")/printer/page.ps"
+qv_wine_printer() {
+  local tool="$(dirname "$QV_WINEPREFIX")/bin/qvprinter.exe" mark="$WINEPREFIX/.qv-printer"
+  [ -f "$tool" ] || return 0
+  [ -f "$mark" ] && [ "$(cat "$mark")" = "$QV_PRINTER_OUT" ] && return 0
+  mkdir -p "$(dirname "$QV_PRINTER_OUT")"
+  if wine "$tool" "$ROOT/platform/printer/QVPS.PPD" "$QV_PRINTER_OUT" >/dev/null 2>&1 </dev/null; then
+    echo "$QV_PRINTER_OUT" >"$mark"
+  else
+    echo "wineenv: the test printer could not be installed" >&2
+  fi
 }
 
 qv_wine_stop() {

@@ -8,6 +8,7 @@
 #include "msg.h"
 #include "batch.h"
 #include "pending.h"
+#include "print.h"
 #include "host.h"
 #include "imagewnd.h"
 #include "colormenu.h"

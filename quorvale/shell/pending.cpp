@@ -5,9 +5,6 @@
 /* ---- operations of modules still to come; each does what the program does when that
    module has nothing to contribute ---- */
 
-/* printing, batch, system information */
-void PRI_PrintImage(HWND) {}
-void PRI_PrinterSetup(void) {}
 
 /* screen capture: without it there is no hot key */
 void CAP_Init(void) {}

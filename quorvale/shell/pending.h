@@ -9,12 +9,8 @@
 /* Modules still to come whose menu commands would do nothing here: while a flag is 0 the
    module's entries are greyed (File > Print and Printer Setup; the Capture menu). The module
    sets its flag to 1 when it lands. */
-#define QV_HAVE_PRINTING 0
+#define QV_HAVE_PRINTING 1
 #define QV_HAVE_CAPTURE  0
-
-/* printing (replaced by the printing module) */
-void PRI_PrintImage(HWND window);
-void PRI_PrinterSetup(void);
 
 /* screen capture (replaced by the capture module) */
 void CAP_Init(void);

@@ -6,6 +6,7 @@
 #include "msg.h"
 #include "fmt.h"
 #include "host.h"
+#include "print.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -19,83 +20,6 @@ static char  s_text[SYS_TEXT];     /* each value while it is formatted */
 static int  s_y;
 static int  s_pageHeight;
 static LONG s_pageStatus;
-
-/* The printer chosen last in the plain print dialog */
-static int  s_copies = 1;
-static char s_driver[64];
-static int  s_haveDriver;
-
-/* ---- the plain print dialog and the job, kept here until the print module exists ---- */
-
-/* The plain print dialog; NULL when cancelled or when the system knows no printer (a machine
-   without one would otherwise show the dialog's own complaint and nothing more). */
-static HDC SysGetPrinterDC(HWND owner)
-{
-  DWORD needed = 0, count = 0;
-  EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, NULL, 4, NULL, 0, &needed,
-                &count);
-  if (needed == 0)
-    return NULL;
-  PRINTDLGA pd;
-  memset(&pd, 0, sizeof(pd));
-  pd.lStructSize = sizeof(pd);
-  pd.hwndOwner = owner;
-  pd.hInstance = hInst;
-  pd.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
-  pd.nCopies = 1;
-  if (!PrintDlgA(&pd)) {
-    if (pd.hDevMode)
-      GlobalFree(pd.hDevMode);
-    if (pd.hDevNames)
-      GlobalFree(pd.hDevNames);
-    return NULL;
-  }
-  s_copies = pd.nCopies ? pd.nCopies : 1;
-  if (pd.hDevNames) {
-    DEVNAMES *names = (DEVNAMES *)GlobalLock(pd.hDevNames);
-    if (names) {
-      SIZE_T total = GlobalSize(pd.hDevNames);
-      if (names->wDriverOffset < total) {
-        const char *driver = (const char *)names + names->wDriverOffset;
-        size_t room = (size_t)(total - names->wDriverOffset);
-        size_t n = strnlen(driver, room);
-        if (n >= sizeof(s_driver))
-          n = sizeof(s_driver) - 1;
-        memcpy(s_driver, driver, n);
-        s_driver[n] = 0;
-        s_haveDriver = 1;
-      }
-      GlobalUnlock(pd.hDevNames);
-    }
-    GlobalFree(pd.hDevNames);
-  }
-  if (pd.hDevMode)
-    GlobalFree(pd.hDevMode);
-  return pd.hDC;
-}
-
-static BOOL SysStartJob(HDC dc, const char *name)
-{
-  DOCINFOA doc;
-  memset(&doc, 0, sizeof(doc));
-  doc.cbSize = sizeof(doc);
-  doc.lpszDocName = name;
-  if (StartDocA(dc, &doc) <= 0)
-    return FALSE;
-  if (StartPage(dc) <= 0) {
-    AbortDoc(dc);
-    return FALSE;
-  }
-  return TRUE;
-}
-
-static void SysEndJob(HDC dc, LONG status)
-{
-  if (status >= 0)
-    EndDoc(dc);
-  else
-    AbortDoc(dc);
-}
 
 /* ---- the dialog ---- */
 
@@ -154,14 +78,15 @@ static int SysFormatDllCount(void)
 
 int SYS_ShowDevice(HWND dlg, int screen)
 {
-  HDC dc = screen ? GetDC(NULL) : SysGetPrinterDC(dlg);
+  HDC dc = screen ? GetDC(NULL) : PRI_GetPrinterDC(0);
   if (!dc)
     return 0;
+  char driver[MAX_PATH];
   if (screen) {
     if (LoadStringA(hInst, IDS_SYS_SCREEN, s_text, sizeof(s_text)) <= 0)
       s_text[0] = 0;
-  } else if (s_haveDriver) {
-    lstrcpynA(s_text, s_driver, sizeof(s_text));
+  } else if (PRI_GetDriverName(driver)) {
+    lstrcpynA(s_text, driver, sizeof(s_text));
   } else {
     char entry[SYS_TEXT];
     GetProfileStringA("windows", "device", "", entry, sizeof(entry));
@@ -529,28 +454,33 @@ void SYS_WriteReport(HWND dlg, int printer)
     return;
   }
 
-  sink.dc = SysGetPrinterDC(dlg);
+  sink.dc = PRI_GetPrinterDC(0);
   if (!sink.dc)
     return;
-  int copies = s_copies;
-  Escape(sink.dc, SETCOPYCOUNT, sizeof(copies), (LPCSTR)&copies, NULL);
+  int copies = PRI_GetCopies(), actual = 0;
+  Escape(sink.dc, SETCOPYCOUNT, sizeof(copies), (LPCSTR)&copies, &actual);
   s_y = 0;
   s_pageHeight = GetDeviceCaps(sink.dc, VERTRES);
   s_pageStatus = 0;
   char name[32];
   if (LoadStringA(hInst, IDS_SYS_JOBNAME, name, sizeof(name)) <= 0)
     name[0] = 0;
-  if (!SysStartJob(sink.dc, name)) {
+  if (!PRI_StartJob(sink.dc, dlg, hInst, name)) {
     DeleteDC(sink.dc);
     MSG_Report(MSG_KIND_ERROR, IDS_SYS_CANNOTPRINT);
     return;
   }
+  /* the job's first page; each later one is begun where the one before ends */
+  LONG first = StartPage(sink.dc);
+  if (first <= 0)
+    s_pageStatus = first < 0 ? first : -1;
   SysEmitSections(&sink, dlg);
+  PRI_SetProgress(100);
   if (s_pageStatus >= 0) {
     LONG r = EndPage(sink.dc);
     if (r <= 0)
       s_pageStatus = r < 0 ? r : -1;
   }
-  SysEndJob(sink.dc, s_pageStatus);
+  PRI_EndJob(sink.dc, s_pageStatus);
   DeleteDC(sink.dc);
 }

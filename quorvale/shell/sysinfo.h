@@ -87,7 +87,7 @@
 #define IDS_SYS_KB_PC98HIRES  1365
 #define IDS_SYS_KB_PC98LAPTOP 1366
 #define IDS_SYS_KB_JAPANESE   1367
-#define IDS_SYS_CANNOTPRINT   8214
+#define IDS_SYS_CANNOTPRINT   8214  /* the print module's text */
 #define IDS_SYS_CANNOTOPEN    8215
 #define IDS_SYS_REPORT_FIRST  12288  /* 12288..12318: report labels, one "%s" each */
 #define IDS_SYS_JOBNAME       18432

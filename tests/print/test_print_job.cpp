@@ -1,0 +1,350 @@
+/* Printing through the test printer "Quorvale PostScript" (platform/printer), inside the
+   running program: the Print dialog's hook, the job and its Cancel Print window, and real
+   prints whose pages tests/print/check_pages.py renders and searches for the image. */
+#include <gtest/gtest.h>
+#include "qvt_support.h"
+#include "inproc.h"
+#include "print.h"
+#include "files.h"
+#include "imagerec.h"
+#include "msg.h"
+#include "zrkcommon.h"
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kPrinter[] = "Quorvale PostScript";
+
+/* The program, started once for every test of this file */
+class PrintJob : public testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    s_program = new qvf::InProcess;
+    s_started = s_program->Start("/NOLOGO");
+  }
+  static void TearDownTestSuite()
+  {
+    delete s_program;
+    s_program = NULL;
+  }
+  void SetUp() override { ASSERT_TRUE(s_started) << "the program did not start"; }
+  static qvf::InProcess *s_program;
+  static BOOL s_started;
+};
+qvf::InProcess *PrintJob::s_program;
+BOOL PrintJob::s_started;
+
+/* The file the printer writes, as this process names it ("" when there is no printer) */
+std::string PrinterOutput()
+{
+  HANDLE h;
+  char name[] = "Quorvale PostScript";
+  if (!OpenPrinterA(name, &h, NULL))
+    return "";
+  DWORD needed = 0;
+  GetPrinterA(h, 2, NULL, 0, &needed);
+  std::vector<BYTE> buf(needed + 1);
+  std::string port;
+  if (needed && GetPrinterA(h, 2, buf.data(), needed, &needed))
+    port = ((PRINTER_INFO_2A *)buf.data())->pPortName;
+  ClosePrinter(h);
+  if (port.empty() || port[0] != '/')
+    return "";
+  std::string out = "Z:" + port;
+  for (char &c : out)
+    if (c == '/')
+      c = '\\';
+  return out;
+}
+
+/* The quadrant picture: red, green / blue, yellow; as a 24-, 32- or 8-bit image */
+const uint32_t kQuadrant[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+
+HDIB Quadrants(int w, int h, int bits)
+{
+  std::vector<RGBQUAD> pal;
+  if (bits == 8) {
+    pal = qvt::GreyPalette(256);
+    for (int i = 0; i < 4; i++)
+      pal[i] = {(BYTE)(kQuadrant[i] & 0xFF), (BYTE)((kQuadrant[i] >> 8) & 0xFF),
+                (BYTE)(kQuadrant[i] >> 16), 0};
+  }
+  return qvt::MakeDib(w, h, bits, pal, [w, h, bits](int x, int y) -> uint32_t {
+    int q = (y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1);
+    if (bits == 8)
+      return q;
+    return bits == 32 ? 0xFF000000u | kQuadrant[q] : kQuadrant[q];
+  });
+}
+
+HWND ImageWindow(HDIB dib)
+{
+  HWND w = FIL_OpenImage(hwndFrame, NULL, 1);
+  if (w)
+    IMW_SetHDib(w, dib);
+  qvt::Pump();
+  return w;
+}
+
+void CloseImage(HWND w)
+{
+  if (w && IsWindow(w))
+    SendMessageA(hwndMDIClient, WM_MDIDESTROY, (WPARAM)w, 0);
+  qvt::Pump();
+}
+
+std::string PrintoutDir()
+{
+  std::string dir = qvt::ExeDir() + "\\..\\printout";
+  CreateDirectoryA(dir.c_str(), NULL);
+  return dir;
+}
+
+/* A window of this process with the class and title, found from another thread */
+struct FindArgs {
+  const char *title;
+  HWND found;
+};
+BOOL CALLBACK FindDialog(HWND w, LPARAM lp)
+{
+  FindArgs *a = (FindArgs *)lp;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[32] = "", title[64] = "";
+  GetClassNameA(w, cls, sizeof(cls));
+  GetWindowTextA(w, title, sizeof(title));
+  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && !strcmp(cls, "#32770") &&
+      !strcmp(title, a->title)) {
+    a->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND WaitDialog(const char *title, DWORD ms)
+{
+  for (DWORD t = 0; t < ms; t += 50) {
+    FindArgs a = {title, NULL};
+    EnumWindows(FindDialog, (LPARAM)&a);
+    if (a.found)
+      return a.found;
+    Sleep(50);
+  }
+  return NULL;
+}
+
+/* Drives the Print dialog from a second thread: Percentage with 50, then OK */
+DWORD WINAPI AnswerPrintDialog(LPVOID done)
+{
+  HWND dlg = WaitDialog("Print", 20000);
+  if (dlg) {
+    SendMessageA(GetDlgItem(dlg, IDC_PRI_PERCENT), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(dlg, IDC_PRI_PCTEDIT), WM_SETTEXT, 0, (LPARAM) "50");
+    SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+  }
+  *(volatile LONG *)done = dlg ? 1 : 2;
+  return 0;
+}
+
+bool FileHas(const std::string &path, const char *text)
+{
+  return qvt::ReadFileBytes(path).find(text) != std::string::npos;
+}
+
+TEST_F(PrintJob, ThePrinterIsThere)
+{
+  std::string out = PrinterOutput();
+  ASSERT_FALSE(out.empty()) << "no printer \"" << kPrinter
+                            << "\" with a file port: qv_wine_start installs it";
+  HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+  ASSERT_TRUE(dc != NULL);
+  EXPECT_GT(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), 8) << "a colour printer";
+  DeleteDC(dc);
+}
+
+/* Real pages: File > Print through the dialog first (it names the printer for the PostScript
+   test), then the job on printer contexts of our own. Each page is kept for the check that
+   renders it (check_pages.py), with the printed size it must show. */
+TEST_F(PrintJob, PagesThroughThePrinter)
+{
+  std::string out = PrinterOutput();
+  ASSERT_FALSE(out.empty());
+  std::string dir = PrintoutDir();
+  qvt::EmptyFolder(dir, "page");
+  std::string manifest;
+
+  /* 1. the menu: 64 x 48 at 50 % on a 300-dpi printer from a 96-dpi screen */
+  HWND w = ImageWindow(Quadrants(64, 48, 24));
+  ASSERT_TRUE(w != NULL);
+  SendMessageA(hwndMDIClient, WM_MDIACTIVATE, (WPARAM)w, 0);
+  qvt::Pump();
+  DeleteFileA(out.c_str());
+  LONG done = 0;
+  HANDLE t = CreateThread(NULL, 0, AnswerPrintDialog, &done, 0, NULL);
+  PostMessageA(hwndFrame, WM_COMMAND, QV_CMD_PRINT, 0);
+  for (int i = 0; i < 600 && !(done && qvt::FileExists(out)); i++) {
+    qvt::Pump(5);
+    Sleep(20);
+  }
+  qvt::Pump();
+  WaitForSingleObject(t, 20000);
+  CloseHandle(t);
+  ASSERT_EQ(1, done) << "the Print dialog did not come";
+  ASSERT_TRUE(qvt::FileExists(out)) << "no page came out";
+  int sw, sh;
+  PRI_GetScale(&sw, &sh);
+  EXPECT_EQ(50, sw);
+  EXPECT_EQ(50, sh);
+  char name[MAX_PATH];
+  ASSERT_TRUE(PRI_GetDeviceName(name));
+  EXPECT_STREQ(kPrinter, name);
+  EXPECT_TRUE(FileHas(out, "%%BeginData: 48 ASCII Lines")) << "a 24-bit image as PostScript";
+  ASSERT_TRUE(CopyFileA(out.c_str(), (dir + "\\page1.ps").c_str(), FALSE));
+  manifest += "page1.ps 100 75 ps\n";
+
+  /* 2. the job on contexts of our own: each depth and scale */
+  static const struct {
+    const char *file;
+    int bits, w, h, pw, ph, wantW, wantH;
+    bool postscript;
+  } cases[] = {
+      {"page2.ps", 24, 64, 48, 100, 100, 200, 150, true},
+      {"page3.ps", 8, 64, 48, 100, 100, 200, 150, false},
+      {"page4.ps", 32, 64, 48, 100, 100, 200, 150, true},
+      {"page5.ps", 24, 64, 48, 50, 200, 100, 300, true},
+      {"page6.ps", 8, 40, 40, 300, 300, 375, 375, false},
+  };
+  for (const auto &c : cases) {
+    HWND img = ImageWindow(Quadrants(c.w, c.h, c.bits));
+    ASSERT_TRUE(img != NULL) << c.file;
+    PRI_SetScale(c.pw, c.ph);
+    DeleteFileA(out.c_str());
+    HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+    ASSERT_TRUE(dc != NULL);
+    PRI_PrintOnDC(img, dc, c.file);
+    ASSERT_TRUE(qvt::FileExists(out)) << c.file;
+    EXPECT_EQ(c.postscript, FileHas(out, "ASCII Lines")) << c.file << ": the PostScript path";
+    ASSERT_TRUE(CopyFileA(out.c_str(), (dir + "\\" + c.file).c_str(), FALSE)) << c.file;
+    char line[96];
+    snprintf(line, sizeof(line), "%s %d %d %s\n", c.file, c.wantW, c.wantH,
+             c.postscript ? "ps" : "gdi");
+    manifest += line;
+    CloseImage(img);
+  }
+  PRI_SetScale(100, 100);
+  CloseImage(w);
+  ASSERT_TRUE(qvt::WriteFileBytes(dir + "\\pages.txt", manifest));
+}
+
+/* The Print dialog's hook on its own template: what it shows, and the entries OK refuses */
+INT_PTR CALLBACK HookHost(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+  return PRI_PrintHookProc(dlg, msg, wp, lp);
+}
+
+TEST_F(PrintJob, PrintDialogEntries)
+{
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  HWND dlg = CreateDialogParamA(hInst, IDD_PRI_PRINT, hwndFrame, HookHost, 0);
+  ASSERT_TRUE(dlg != NULL);
+  char t[16];
+  for (int id : {IDC_PRI_PCTEDIT, IDC_PRI_WIDTHEDIT, IDC_PRI_HEIGHTEDIT}) {
+    GetDlgItemTextA(dlg, id, t, sizeof(t));
+    EXPECT_STREQ("100", t) << id;
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, id))) << id;
+  }
+  EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(dlg, IDC_PRI_FULLSIZE));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_PRI_PERCENT)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_PRI_ASPECT)));
+  GetDlgItemTextA(dlg, IDC_PRI_FROMPAGE, t, sizeof(t));
+  EXPECT_STREQ("1", t);
+
+  static const struct {
+    const char *what;
+    int mode;
+    const char *pct, *w, *h, *copies;
+    bool accepted;
+    int wantW, wantH, wantCopies;
+    const char *message;
+  } cases[] = {
+      {"full size", IDC_PRI_FULLSIZE, "0", "0", "0", "2", true, 100, 100, 2, NULL},
+      {"percentage", IDC_PRI_PERCENT, "150", "0", "0", "1", true, 150, 150, 1, NULL},
+      {"aspect", IDC_PRI_ASPECT, "0", "50", "200", "1", true, 50, 200, 1, NULL},
+      {"percentage 0", IDC_PRI_PERCENT, "0", "", "", "1", false, 0, 0, 0,
+       "Enter a percentage from 1 to 1000"},
+      {"percentage 1001", IDC_PRI_PERCENT, "1001", "", "", "1", false, 0, 0, 0,
+       "Enter a percentage from 1 to 1000"},
+      {"aspect height empty", IDC_PRI_ASPECT, "", "50", "", "1", false, 0, 0, 0,
+       "Enter a percentage from 1 to 1000"},
+      {"no copies", IDC_PRI_FULLSIZE, "", "", "", "0", false, 0, 0, 0,
+       "Enter a number of copies from 1 to 65535"},
+      {"copies not a number", IDC_PRI_FULLSIZE, "", "", "", "x", false, 0, 0, 0,
+       "Enter a number of copies from 1 to 65535"},
+  };
+  for (const auto &c : cases) {
+    PRI_SetScale(7, 7);
+    PRI_SetImageCopies(9);
+    boxes.clear();
+    SendMessageA(dlg, WM_COMMAND, c.mode, 0);
+    EXPECT_EQ(c.mode == IDC_PRI_PERCENT, IsWindowEnabled(GetDlgItem(dlg, IDC_PRI_PCTEDIT)) != 0)
+        << c.what;
+    EXPECT_EQ(c.mode == IDC_PRI_ASPECT, IsWindowEnabled(GetDlgItem(dlg, IDC_PRI_WIDTHEDIT)) != 0)
+        << c.what;
+    SetDlgItemTextA(dlg, IDC_PRI_PCTEDIT, c.pct);
+    SetDlgItemTextA(dlg, IDC_PRI_WIDTHEDIT, c.w);
+    SetDlgItemTextA(dlg, IDC_PRI_HEIGHTEDIT, c.h);
+    SetDlgItemTextA(dlg, IDC_PRI_COPIES, c.copies);
+    UINT_PTR kept = PRI_PrintHookProc(dlg, WM_COMMAND, IDOK, 0);
+    int w, h;
+    PRI_GetScale(&w, &h);
+    if (c.accepted) {
+      EXPECT_EQ(0u, kept) << c.what << ": the common dialog finishes the OK";
+      EXPECT_EQ(c.wantW, w) << c.what;
+      EXPECT_EQ(c.wantH, h) << c.what;
+      EXPECT_EQ(c.wantCopies, PRI_GetImageCopies()) << c.what;
+      EXPECT_TRUE(boxes.boxes.empty()) << c.what;
+    } else {
+      EXPECT_NE(0u, kept) << c.what << ": the dialog stays";
+      EXPECT_EQ(7, w) << c.what << ": the scale is not taken";
+      EXPECT_EQ(9, PRI_GetImageCopies()) << c.what;
+      EXPECT_EQ(c.message, boxes.last()) << c.what;
+    }
+  }
+  DestroyWindow(dlg);
+  PRI_SetScale(100, 100);
+  PRI_SetImageCopies(1);
+}
+
+/* Cancel Print: the owner is disabled for the job and enabled again after it; the job that
+   was cancelled leaves no page */
+TEST_F(PrintJob, CancelPrint)
+{
+  std::string out = PrinterOutput();
+  ASSERT_FALSE(out.empty());
+  HWND owner = ImageWindow(Quadrants(8, 8, 24));
+  ASSERT_TRUE(owner != NULL);
+  DeleteFileA(out.c_str());
+  HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+  ASSERT_TRUE(dc != NULL);
+  ASSERT_TRUE(PRI_StartJob(dc, owner, hInst, "cancelled job"));
+  HWND progress = WaitDialog("cancelled job", 2000);
+  ASSERT_TRUE(progress != NULL) << "the progress window names the document";
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  EXPECT_FALSE(PRI_IsAborted());
+  EXPECT_GT(StartPage(dc), 0);
+  PRI_SetProgress(40);
+  SendMessageA(progress, WM_COMMAND, IDCANCEL, 0);  /* Cancel Print */
+  EXPECT_TRUE(PRI_IsAborted());
+  EXPECT_FALSE(AbortProc(dc, 0)) << "GDI is told to give the job up";
+  PRI_EndJob(dc, EndPage(dc));
+  DeleteDC(dc);
+  qvt::Pump();
+  EXPECT_TRUE(IsWindowEnabled(owner)) << "the owner is enabled again";
+  EXPECT_FALSE(IsWindow(progress)) << "the progress window is gone";
+  EXPECT_FALSE(qvt::FileExists(out) && FileHas(out, "showpage")) << "no page was printed";
+  CloseImage(owner);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# Fails the build when an entry of CAPTURE.DLL is missing from its export table or decorated.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${DLL}")
+endif()
+foreach(name CAP_SetHookProc CAP_SetHookKeyMod CAP_ResetHookKey CAP_UnsetHookProc)
+  if(NOT table MATCHES "[ \t]${name}\n")
+    message(FATAL_ERROR "${DLL} does not export ${name} undecorated")
+  endif()
+endforeach()

@@ -6,9 +6,10 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
                                         20 x 20 bitmap buttons, normal and pressed)
        mkres.py solidbmp OUTDIR NAME=RRGGBB ...
                                      -> NAME.bmp, a 16 x 16 24-bit bitmap of one colour each
-       mkres.py program OUTDIR       -> qv400.ico, qv401.ico (the program's icons) and
+       mkres.py program OUTDIR       -> qv400.ico, qv401.ico (the program's icons),
                                         quorvale.dib (the logo picture, a packed RLE4 DIB),
-                                        sound.dib and music.dib (the sound windows' pictures)
+                                        sound.dib and music.dib (the sound windows' pictures) and
+                                        qv600.cur (the capture rectangle's targeting cursor)
        mkres.py batchmarks OUTDIR    -> BATSEL.bmp, BATOFF.bmp (the Batch list's 20 x 20 marks)
        mkres.py sample FILE.bmp      -> a 24-bit picture to open when no file is named
        mkres.py browser OUTDIR       -> npkabout.bmp (the browser plug-in's About picture)
@@ -103,6 +104,25 @@ def cursor_pick():
         circle(c, 22, 9, r, 0)
     circle(c, 22, 9, 5, 1)
     return c, (2, 29)
+
+
+def cursor_target():
+    # the capture rectangle's targeting cursor: cross hairs through a ring, centre (15, 15)
+    c = canvas()
+    for r in (8, 9):
+        circle(c, 15, 15, r, 0)
+    circle(c, 15, 15, 10, 1)
+    circle(c, 15, 15, 7, 1)
+    for d in range(2, 15):
+        for x, y in ((15 - d, 15), (15 + d, 15), (15, 15 - d), (15, 15 + d)):
+            put(c, x, y, 0)
+    for d in range(2, 15):
+        for x, y in ((15 - d, 14), (15 - d, 16), (15 + d, 14), (15 + d, 16),
+                     (14, 15 - d), (16, 15 - d), (14, 15 + d), (16, 15 + d)):
+            if c[y][x] is None:
+                put(c, x, y, 1)
+    put(c, 15, 15, 0)
+    return c, (15, 15)
 
 
 def write_cursor(path, grid, hotspot):
@@ -590,6 +610,8 @@ def main():
         write_logo(os.path.join(out, 'quorvale.dib'), logo())
         write_logo(os.path.join(out, 'sound.dib'), sound_picture())
         write_logo(os.path.join(out, 'music.dib'), music_picture())
+        grid, hs = cursor_target()
+        write_cursor(os.path.join(out, 'qv600.cur'), grid, hs)
     else:
         drawings = [cursor_add(), cursor_delete(), magnifier(False), magnifier(True), cursor_pick()]
         for i, (grid, hs) in enumerate(drawings):

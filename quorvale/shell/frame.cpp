@@ -9,6 +9,7 @@
 #include "batch.h"
 #include "pending.h"
 #include "print.h"
+#include "capture.h"
 #include "host.h"
 #include "imagewnd.h"
 #include "colormenu.h"

@@ -6,7 +6,6 @@
 #include "batch.h"
 #include "imagerec.h"
 #include "edit.h"
-#include "pending.h"
 #include <string.h>
 
 HMENU hMenuFile, hMenuEdit, hMenuColors, hMenuWindow;
@@ -69,8 +68,7 @@ void MAI_ApplyMenuRule(HMENU popup, int which, const MENUFACTS *f)
   case MAI_POPUP_FILE:
     Enable(popup, QV_CMD_CLOSE, MF_BYCOMMAND, f->active != 0);
     Enable(popup, QV_CMD_SAVE, MF_BYCOMMAND, d);
-    Enable(popup, QV_CMD_PRINT, MF_BYCOMMAND, d && QV_HAVE_PRINTING);
-    Enable(popup, QV_CMD_PRINTSETUP, MF_BYCOMMAND, QV_HAVE_PRINTING);
+    Enable(popup, QV_CMD_PRINT, MF_BYCOMMAND, d);
     Enable(popup, QV_CMD_IMAGEINFO, MF_BYCOMMAND, d);
     Enable(popup, QV_CMD_SAVEAS, MF_BYCOMMAND, (f->active && f->media) || d);
     break;

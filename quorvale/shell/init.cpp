@@ -9,6 +9,7 @@
 #include "about.h"
 #include "msg.h"
 #include "pending.h"
+#include "capture.h"
 #include "host.h"
 #include "imagewnd.h"
 #include "controls.h"
@@ -164,9 +165,6 @@ void MAI_InitMenuHandles(HWND frame)
   hMenuEdit = GetSubMenu(menu, 1);
   hMenuColors = GetSubMenu(menu, 3);
   hMenuWindow = GetSubMenu(menu, 4);
-  /* the Capture menu does nothing until the capture module is there */
-  EnableMenuItem(menu, 2, MF_BYPOSITION | (QV_HAVE_CAPTURE ? MF_ENABLED : MF_GRAYED));
-  DrawMenuBar(frame);
 }
 
 /* The program's own folder becomes current: the host library is looked for there. */

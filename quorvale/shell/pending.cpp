@@ -6,9 +6,3 @@
    module has nothing to contribute ---- */
 
 
-/* screen capture: without it there is no hot key */
-void CAP_Init(void) {}
-void CAP_SetSource(HWND, UINT) {}
-void CAP_SetOptions(HWND) {}
-void CAP_Capture(void) {}
-void CAP_Exit(void) {}

@@ -10,13 +10,6 @@
    module's entries are greyed (File > Print and Printer Setup; the Capture menu). The module
    sets its flag to 1 when it lands. */
 #define QV_HAVE_PRINTING 1
-#define QV_HAVE_CAPTURE  0
-
-/* screen capture (replaced by the capture module) */
-void CAP_Init(void);
-void CAP_SetSource(HWND frame, UINT id);
-void CAP_SetOptions(HWND frame);
-void CAP_Capture(void);
-void CAP_Exit(void);
+#define QV_HAVE_CAPTURE  1
 
 #endif

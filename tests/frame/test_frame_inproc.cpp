@@ -7,7 +7,6 @@
 #include "files.h"
 #include "qvglobals.h"
 #include "frame.h"
-#include "pending.h"
 #include "about.h"
 #include "status.h"
 #include "fmt.h"
@@ -90,9 +89,9 @@ TEST(StartUp, FrameHasTheFullMenu)
     }
     EXPECT_EQ(popups[i], got) << "popup " << i;
   }
-  /* the Capture menu is grey while there is no capture module */
-  EXPECT_EQ(QV_HAVE_CAPTURE ? 0u : (UINT)MF_GRAYED, GetMenuState(menu, 2, MF_BYPOSITION) & MF_GRAYED);
-  EXPECT_EQ(0u, GetMenuState(menu, 3, MF_BYPOSITION) & MF_GRAYED) << "the other menus are not";
+  /* the Capture menu works from the start, like the others */
+  for (int i = 0; i < 6; i++)
+    EXPECT_EQ(0u, GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) << "popup " << i;
 }
 
 TEST(StartUp, PostsTheStartupCommand)

@@ -7,7 +7,6 @@
 #include "status.h"
 #include "imagerec.h"
 #include "fmt.h"
-#include "pending.h"
 #include <string>
 #include <vector>
 
@@ -153,8 +152,7 @@ TEST_F(MenuRule, FilePopup)
     {"no window", kNone, 0, 0, 0, 0, 0},
     {"movie", kMovie, 1, 0, 0, 0, 1},
     {"empty window", kEmpty, 1, 0, 0, 0, 0},
-    /* Print stays grey while printing has no module (QV_HAVE_PRINTING) */
-    {"8-bit image", {1, 0, 1, 1, 8}, 1, 1, QV_HAVE_PRINTING, 1, 1},
+    {"8-bit image", {1, 0, 1, 1, 8}, 1, 1, 1, 1, 1},
   };
   for (const auto &c : cases) {
     MAI_ApplyMenuRule(file, MAI_POPUP_FILE, &c.f);
@@ -163,7 +161,7 @@ TEST_F(MenuRule, FilePopup)
     EXPECT_EQ(c.print, Enabled(file, QV_CMD_PRINT, MF_BYCOMMAND)) << c.what << ": Print";
     EXPECT_EQ(c.info, Enabled(file, QV_CMD_IMAGEINFO, MF_BYCOMMAND)) << c.what << ": Info";
     EXPECT_EQ(c.saveas, Enabled(file, QV_CMD_SAVEAS, MF_BYCOMMAND)) << c.what << ": Save As";
-    EXPECT_EQ(QV_HAVE_PRINTING, Enabled(file, QV_CMD_PRINTSETUP, MF_BYCOMMAND)) << c.what << ": Printer Setup";
+    EXPECT_EQ(1, Enabled(file, QV_CMD_PRINTSETUP, MF_BYCOMMAND)) << c.what << ": Printer Setup is left alone";
     EXPECT_EQ(1, Enabled(file, QV_CMD_OPEN, MF_BYCOMMAND)) << c.what << ": Open is left alone";
   }
 }

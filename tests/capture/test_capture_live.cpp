@@ -1,0 +1,607 @@
+/* Screen capture inside the running program: known solid-colour windows on the screen, the
+   hot-key message for each source and destination, the rectangle drag with injected mouse
+   input, the file naming and counter, the hot key through CAPTURE.DLL, and the Capture
+   Options dialog. */
+#include <gtest/gtest.h>
+#include "qvt_support.h"
+#include "inproc.h"
+#include "capture.h"
+#include "imagerec.h"
+#include "fmt.h"
+#include "msg.h"
+#include "files.h"
+#include "qvsettings.h"
+#include <direct.h>
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const COLORREF kOuter = RGB(200, 40, 120);  /* the owner window */
+const COLORREF kChild = RGB(30, 160, 60);   /* its child */
+const COLORREF kPopup = RGB(20, 60, 220);   /* a popup it owns */
+const COLORREF kFramed = RGB(240, 200, 20); /* a window with caption and border */
+
+const RECT kOuterRect = {200, 150, 440, 310};   /* 240 x 160 */
+const RECT kChildRect = {20, 20, 100, 80};      /* in the owner: 80 x 60 */
+const RECT kPopupRect = {600, 150, 700, 250};   /* 100 x 100 */
+const RECT kFramedRect = {600, 400, 800, 550};  /* 200 x 150 with its frame */
+
+LRESULT CALLBACK Solid(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+  if (msg == WM_ERASEBKGND) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH b = CreateSolidBrush((COLORREF)GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    FillRect((HDC)wp, &r, b);
+    DeleteObject(b);
+    return 1;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+HWND SolidWindow(DWORD style, const RECT &r, COLORREF c, HWND parent)
+{
+  HWND w = CreateWindowExA(0, "QvSolid", "solid", style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, parent, NULL, hInst, NULL);
+  SetWindowLongPtrA(w, GWLP_USERDATA, (LONG_PTR)c);
+  InvalidateRect(w, NULL, TRUE);
+  return w;
+}
+
+uint32_t Rgb(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+class Capture : public testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    s_program = new qvf::InProcess;
+    s_started = s_program->Start("/NOLOGO");
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof(wc));
+    wc.lpfnWndProc = Solid;
+    wc.hInstance = hInst;
+    wc.hCursor = LoadCursorA(NULL, (LPCSTR)IDC_ARROW);
+    wc.lpszClassName = "QvSolid";
+    RegisterClassA(&wc);
+    s_outer = SolidWindow(WS_POPUP | WS_VISIBLE, kOuterRect, kOuter, NULL);
+    s_child = SolidWindow(WS_CHILD | WS_VISIBLE, kChildRect, kChild, s_outer);
+    s_popup = SolidWindow(WS_POPUP | WS_VISIBLE, kPopupRect, kPopup, s_outer);
+    s_framed = SolidWindow(WS_OVERLAPPED | WS_CAPTION | WS_BORDER | WS_VISIBLE, kFramedRect,
+                           kFramed, NULL);
+    qvt::Pump(50);
+  }
+  static void TearDownTestSuite()
+  {
+    for (HWND w : {s_popup, s_framed, s_outer})
+      DestroyWindow(w);
+    delete s_program;
+    s_program = NULL;
+    UnregisterClassA("QvSolid", hInst);
+  }
+  void SetUp() override
+  {
+    ASSERT_TRUE(s_started) << "the program did not start";
+    saved_ = *CAP_State();
+  }
+  void TearDown() override { *CAP_State() = saved_; }
+
+  /* One hot-key message to the frame with the given mode */
+  void Shoot(DWORD mode)
+  {
+    CAP_State()->mode = mode;
+    PostMessageA(hwndFrame, WM_CAPTUREKEY, 0, 0);
+    qvt::Pump(50);
+  }
+
+  static void Front(HWND w)
+  {
+    SetForegroundWindow(w);
+    SetActiveWindow(w);
+    qvt::Pump(30);
+  }
+
+  static qvf::InProcess *s_program;
+  static BOOL s_started;
+  static HWND s_outer, s_child, s_popup, s_framed;
+  CAPSTATE saved_;
+};
+qvf::InProcess *Capture::s_program;
+BOOL Capture::s_started;
+HWND Capture::s_outer, Capture::s_child, Capture::s_popup, Capture::s_framed;
+
+/* A copy of the clipboard's image, or NULL */
+HGLOBAL ClipboardDib()
+{
+  if (!OpenClipboard(NULL))
+    return NULL;
+  HGLOBAL h = GetClipboardData(CF_DIB), copy = NULL;
+  if (h) {
+    SIZE_T n = GlobalSize(h);
+    copy = GlobalAlloc(GMEM_MOVEABLE, n);
+    memcpy(GlobalLock(copy), GlobalLock(h), n);
+    GlobalUnlock(copy);
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return copy;
+}
+
+void EmptyTheClipboard()
+{
+  if (OpenClipboard(NULL)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+/* The image of the newest image window, and the window */
+HWND NewestImageWindow()
+{
+  return (HWND)SendMessageA(hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
+}
+
+TEST_F(Capture, ToTheClipboard)
+{
+  static const struct {
+    const char *what;
+    DWORD source;
+    int contents;
+    HWND *front;
+    POINT mouse;
+    int w, h;
+    COLORREF colour;
+  } cases[] = {
+      {"active window", CAP_SRC_WINDOW, 0, &s_popup, {0, 0}, 100, 100, kPopup},
+      {"active application: the popup's owner", CAP_SRC_APP, 0, &s_popup, {0, 0}, 240, 160,
+       kOuter},
+      {"window under the mouse: the innermost child", CAP_SRC_MOUSE, 0, NULL, {260, 210}, 80, 60,
+       kChild},
+      {"contents of a framed window", CAP_SRC_WINDOW, 1, &s_framed, {0, 0}, 0, 0, kFramed},
+  };
+  for (const auto &c : cases) {
+    EmptyTheClipboard();
+    CAP_State()->contentsOnly = c.contents;
+    if (c.front)
+      Front(*c.front);
+    if (c.mouse.x)
+      SetCursorPos(c.mouse.x, c.mouse.y);
+    qvt::Pump(10);
+    Shoot(c.source | CAP_DST_CLIP);
+    ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << c.what;
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP)) << c.what;
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_PALETTE)) << c.what << ": a true-colour screen";
+    qvt::DibHolder dib;
+    dib.h = ClipboardDib();
+    BITMAPINFOHEADER bi = qvt::DibHeader(dib.h);
+    int w = c.w, h = c.h;
+    if (!w) {
+      RECT r;
+      GetClientRect(s_framed, &r);
+      w = r.right;
+      h = r.bottom;
+      EXPECT_LT(w, kFramedRect.right - kFramedRect.left) << "the frame is left out";
+    }
+    EXPECT_EQ(w, bi.biWidth) << c.what;
+    EXPECT_EQ(h, bi.biHeight) << c.what;
+    EXPECT_EQ(24, bi.biBitCount) << c.what;
+    for (POINT p : {POINT{1, 1}, POINT{w / 2, h / 2}, POINT{w - 2, h - 2}})
+      EXPECT_EQ(Rgb(c.colour), qvt::DibColour(dib.h, p.x, p.y))
+          << c.what << " at " << p.x << "," << p.y;
+  }
+}
+
+TEST_F(Capture, EntireScreenToANewWindow)
+{
+  Shoot(CAP_SRC_SCREEN | CAP_DST_WINDOW);
+  HWND w = NewestImageWindow();
+  ASSERT_TRUE(w != NULL);
+  HDIB dib = IMW_GetHDib(w);
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), bi.biWidth);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), bi.biHeight);
+  EXPECT_EQ(24, (int)IMW_GetField(w, IMW_BITCOUNT)) << "the window's depth";
+  EXPECT_TRUE(IMW_TestFlag(w, IMF_MODIFIED)) << "a new capture is unsaved";
+  EXPECT_EQ(Rgb(kOuter), qvt::DibColour(dib, kOuterRect.left + 200, kOuterRect.top + 100));
+  EXPECT_EQ(Rgb(kChild), qvt::DibColour(dib, kOuterRect.left + 30, kOuterRect.top + 30));
+  SendMessageA(hwndMDIClient, WM_MDIDESTROY, (WPARAM)w, 0);
+  qvt::Pump();
+}
+
+/* The rectangle: dragged with injected mouse input while the capture waits for it */
+struct Drag {
+  POINT from, to;
+  bool shift, right;
+};
+
+DWORD WINAPI DragThread(LPVOID p)
+{
+  const Drag *d = (const Drag *)p;
+  Sleep(400);
+  auto send = [](DWORD flags, WORD vk) {
+    INPUT in;
+    memset(&in, 0, sizeof(in));
+    if (vk) {
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = vk;
+      in.ki.dwFlags = flags;
+    } else {
+      in.type = INPUT_MOUSE;
+      in.mi.dwFlags = flags;
+    }
+    SendInput(1, &in, sizeof(in));
+    Sleep(60);
+  };
+  SetCursorPos(d->from.x, d->from.y);
+  Sleep(60);
+  if (d->shift)
+    send(0, VK_SHIFT);
+  send(d->right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, 0);
+  for (int i = 1; i <= 4; i++) {
+    SetCursorPos(d->from.x + (d->to.x - d->from.x) * i / 4,
+                 d->from.y + (d->to.y - d->from.y) * i / 4);
+    send(MOUSEEVENTF_MOVE, 0);
+  }
+  send(d->right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0);
+  if (d->shift)
+    send(KEYEVENTF_KEYUP, VK_SHIFT);
+  return 0;
+}
+
+TEST_F(Capture, DraggedRectangle)
+{
+  static const struct {
+    const char *what;
+    Drag drag;
+    int w, h;
+  } cases[] = {
+      {"left button", {{230, 180}, {300, 230}, false, false}, 70, 50},
+      {"right button, dragged up and left", {{300, 230}, {250, 200}, false, true}, 50, 30},
+      {"Shift: a square of the larger side", {{230, 180}, {290, 200}, true, false}, 60, 60},
+  };
+  for (const auto &c : cases) {
+    EmptyTheClipboard();
+    HANDLE t = CreateThread(NULL, 0, DragThread, (LPVOID)&c.drag, 0, NULL);
+    Shoot(CAP_SRC_RECT | CAP_DST_CLIP);
+    WaitForSingleObject(t, 10000);
+    CloseHandle(t);
+    qvt::Pump(20);
+    ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << c.what;
+    qvt::DibHolder dib;
+    dib.h = ClipboardDib();
+    BITMAPINFOHEADER bi = qvt::DibHeader(dib.h);
+    EXPECT_EQ(c.w, bi.biWidth) << c.what;
+    EXPECT_EQ(c.h, bi.biHeight) << c.what;
+    /* the drag starts over the child window */
+    EXPECT_EQ(Rgb(kChild), qvt::DibColour(dib.h, 1, 1)) << c.what << ": the screen under the drag";
+    EXPECT_EQ(NULL, FindWindowA("TransClass", NULL)) << c.what << ": the drag window is gone";
+  }
+}
+
+/* Boxes shown directly (the counter's warnings): recorded and answered */
+std::vector<std::string> s_direct;
+int s_directAnswer = IDNO;
+int WINAPI DirectBox(HWND, LPCSTR text, LPCSTR, UINT)
+{
+  s_direct.push_back(text ? text : "");
+  return s_directAnswer;
+}
+
+TEST_F(Capture, NumberedFiles)
+{
+  qvt::TempDir dir;
+  char before[MAX_PATH], after[MAX_PATH];
+  _getcwd(before, sizeof(before));
+  MSG_SetDirectBox(DirectBox);
+  CAPSTATE *s = CAP_State();
+  lstrcpynA(s->dir, dir.path().c_str(), sizeof(s->dir));
+  lstrcpynA(s->file, "shot.bmp", sizeof(s->file));
+  s->type = FMT_TypeIndexBMP;
+  s->useIndex = 1;
+  s->digits = 4;
+  s->index = 7;
+  Front(s_popup);
+
+  static const struct {
+    const char *what;
+    long index;
+    int digits;
+    int answer;
+    const char *file;
+    long nextIndex;
+    int nextDigits;
+    const char *question;
+  } cases[] = {
+      {"index 7", 7, 4, IDNO, "SHOT0007.BMP", 8, 4, NULL},
+      {"9999, No: one digit more", 9999, 4, IDNO, "SHOT9999.BMP", 10000, 5,
+       "Capture file index has reached 10000, reset to zero?"},
+      {"then 10000 with 5 digits", 10000, 5, IDNO, "SHOT10000.BMP", 10001, 5, NULL},
+      {"9999, Yes: 0000 next", 9999, 4, IDYES, "SHOT9999.BMP", 0, 4,
+       "Capture file index has reached 10000, reset to zero?"},
+      {"8 digits run out", 99999999, 8, IDNO, "SHOT99999999.BMP", 0, 8,
+       "Capture file index has reached 100000000, resetting to zero."},
+  };
+  for (const auto &c : cases) {
+    s->index = c.index;
+    s->digits = c.digits;
+    s_direct.clear();
+    s_directAnswer = c.answer;
+    Shoot(CAP_SRC_WINDOW | CAP_DST_FILE);
+    std::string bytes = qvt::ReadFileBytes(dir.file(c.file));
+    ASSERT_GT(bytes.size(), 54u) << c.what << ": " << c.file << " was not written";
+    EXPECT_EQ("BM", bytes.substr(0, 2)) << c.what;
+    EXPECT_EQ(100, *(const int32_t *)&bytes[18]) << c.what << ": the popup's width";
+    EXPECT_EQ(c.nextIndex, s->index) << c.what;
+    EXPECT_EQ(c.nextDigits, s->digits) << c.what;
+    if (c.question) {
+      ASSERT_EQ(1u, s_direct.size()) << c.what;
+      EXPECT_EQ(c.question, s_direct[0]) << c.what;
+    } else {
+      EXPECT_TRUE(s_direct.empty()) << c.what;
+    }
+    _getcwd(after, sizeof(after));
+    EXPECT_STREQ(before, after) << c.what << ": the current folder is left as it was";
+  }
+
+  /* without the index the same file is written again, in the type's format */
+  s->useIndex = 0;
+  lstrcpynA(s->file, "plain.gif", sizeof(s->file));
+  for (int i = 0; i < 2; i++) {
+    DeleteFileA(dir.file("plain.gif").c_str());
+    Shoot(CAP_SRC_WINDOW | CAP_DST_FILE);
+    EXPECT_EQ("BM", qvt::ReadFileBytes(dir.file("plain.gif")).substr(0, 2))
+        << "a BMP whatever the extension says";
+  }
+  EXPECT_EQ(FMT_TypeIndexBMP, FMT_GetSaveType()) << "the capture type became the save type";
+  MSG_SetDirectBox(NULL);
+}
+
+TEST_F(Capture, GreyCopyThatCannotBeMade)
+{
+  qvt::TempDir dir;
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  CAPSTATE *s = CAP_State();
+  lstrcpynA(s->dir, dir.path().c_str(), sizeof(s->dir));
+  lstrcpynA(s->file, "grey.hex", sizeof(s->file));
+  s->useIndex = 0;
+  s->type = FMT_TypeIndexHEX;  /* 1-bit images only in grey */
+  ASSERT_FALSE(FMT_TestSaveCaps(s->type, 0, CAPS_COLOR));
+
+  /* a sound 1-bit image is written as its grey copy */
+  qvt::DibHolder good;
+  good.h = qvt::MakeDib(16, 8, 1, qvt::GreyPalette(2), [](int x, int) { return (uint32_t)(x & 1); });
+  CAP_SaveToFile(good.h);
+  EXPECT_TRUE(qvt::FileExists(dir.file("grey.hex")));
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  /* one whose rows run past its block cannot be greyed: the user is told, nothing written */
+  DeleteFileA(dir.file("grey.hex").c_str());
+  qvt::DibHolder bad;
+  bad.h = qvt::MakeDib(16, 8, 1, qvt::GreyPalette(2), [](int, int) { return 0u; });
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(bad.h);
+  bi->biHeight = 4000;
+  GlobalUnlock(bad.h);
+  CAP_SaveToFile(bad.h);
+  EXPECT_FALSE(qvt::FileExists(dir.file("grey.hex")));
+  EXPECT_EQ("Not enough memory to capture", boxes.last());
+}
+
+TEST_F(Capture, ByTheHotKey)
+{
+  ASSERT_TRUE(CAP_HaveLibrary()) << "CAPTURE.DLL is built beside the program";
+  CAPSTATE *s = CAP_State();
+  s->mode = CAP_SRC_SCREEN | CAP_DST_CLIP;
+  EmptyTheClipboard();
+  INPUT in[2];
+  memset(in, 0, sizeof(in));
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = (WORD)s->key;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  ASSERT_FALSE(s->keyAlt || s->keyCtrl);
+  SendInput(2, in, sizeof(INPUT));
+  for (int i = 0; i < 50 && !IsClipboardFormatAvailable(CF_DIB); i++) {
+    qvt::Pump(5);
+    Sleep(20);
+  }
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << "F" << s->key - VK_F1 + 1 << " captured";
+}
+
+TEST_F(Capture, MenuMovesTheCheckOnly)
+{
+  HMENU menu = GetMenu(hwndFrame);
+  for (UINT id = QV_CMD_CAP_WINDOW; id <= QV_CMD_CAP_MOUSE; id++) {
+    EmptyTheClipboard();
+    CAP_State()->mode = CAP_SRC_SCREEN | CAP_DST_CLIP;
+    SendMessageA(hwndFrame, WM_COMMAND, id, 0);
+    qvt::Pump();
+    for (UINT other = QV_CMD_CAP_WINDOW; other <= QV_CMD_CAP_OPTIONS; other++)
+      EXPECT_EQ(other == id ? (UINT)MF_CHECKED : 0u,
+                GetMenuState(menu, other, MF_BYCOMMAND) & MF_CHECKED)
+          << id << " / " << other;
+    EXPECT_EQ(CAP_SourceOfCommand(id) | CAP_DST_CLIP, CAP_State()->mode);
+    EXPECT_EQ((int)CAP_State()->mode, SET_Get(SET_capture_mode));
+    EXPECT_TRUE(SET_IsChanged(SET_capture_mode));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << "nothing is captured";
+  }
+}
+
+/* ---- the options dialog, driven from a second thread while it runs ---- */
+
+struct FindArgs {
+  HWND found;
+};
+BOOL CALLBACK FindOptions(HWND w, LPARAM lp)
+{
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char title[64] = "";
+  GetWindowTextA(w, title, sizeof(title));
+  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && !strcmp(title, "Capture Options")) {
+    ((FindArgs *)lp)->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct Script {
+  void (*run)(HWND dlg, Script *s);
+  std::vector<std::string> seen;  /* texts read from the dialog */
+  bool ran = false;
+};
+
+DWORD WINAPI RunScript(LPVOID p)
+{
+  Script *s = (Script *)p;
+  for (int i = 0; i < 400; i++) {
+    FindArgs a = {NULL};
+    EnumWindows(FindOptions, (LPARAM)&a);
+    if (a.found) {
+      s->run(a.found, s);
+      s->ran = true;
+      return 0;
+    }
+    Sleep(25);
+  }
+  return 0;
+}
+
+void RunOptions(Script *s)
+{
+  HANDLE t = CreateThread(NULL, 0, RunScript, s, 0, NULL);
+  CAP_SetOptions(hwndFrame);
+  WaitForSingleObject(t, 15000);
+  CloseHandle(t);
+  qvt::Pump();
+}
+
+std::string Text(HWND dlg, int id)
+{
+  char t[256] = "";
+  SendMessageA(GetDlgItem(dlg, id), WM_GETTEXT, sizeof(t), (LPARAM)t);
+  return t;
+}
+
+void Click(HWND dlg, int id) { SendMessageA(GetDlgItem(dlg, id), BM_CLICK, 0, 0); }
+
+void SetText(HWND dlg, int id, const std::string &text)
+{
+  SendMessageA(GetDlgItem(dlg, id), WM_SETTEXT, 0, (LPARAM)text.c_str());
+}
+
+/* Selects the type list's entry of a type index */
+void ChooseType(HWND dlg, int type)
+{
+  HWND list = GetDlgItem(dlg, IDC_CAP_TYPE);
+  int n = (int)SendMessageA(list, CB_GETCOUNT, 0, 0);
+  for (int i = 0; i < n; i++)
+    if ((int)SendMessageA(list, CB_GETITEMDATA, i, 0) == type) {
+      SendMessageA(list, CB_SETCURSEL, i, 0);
+      SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_CAP_TYPE, CBN_SELCHANGE), (LPARAM)list);
+    }
+}
+
+std::string Stored(const char *value)
+{
+  HKEY section = ZRK_REG_OpenSettings("Quorvale", "3.50", "Capture");
+  char name[64], text[64] = "<none>";
+  lstrcpynA(name, value, sizeof(name));
+  ZRK_REG_GetValueString(section, name, text);
+  ZRK_REG_CloseSettings(section);
+  return text;
+}
+
+TEST_F(Capture, OptionsDialog)
+{
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  CAPSTATE *s = CAP_State();
+  s->mode = CAP_SRC_APP | CAP_DST_CLIP;
+  s->file[0] = s->dir[0] = 0;
+  s->type = FMT_TypeIndexDIB;
+  s->useIndex = 0;
+  s->index = 7;
+  s->digits = 4;
+
+  /* Cancel after choosing another type leaves everything as it was */
+  Script cancel;
+  cancel.run = [](HWND dlg, Script *sc) {
+    sc->seen.push_back(Text(dlg, IDC_CAP_FILE));
+    sc->seen.push_back(Text(dlg, IDC_CAP_INDEX));
+    sc->seen.push_back(Text(dlg, IDC_CAP_PREVIEW));
+    sc->seen.push_back(IsWindowEnabled(GetDlgItem(dlg, IDC_CAP_FILE)) ? "file on" : "file off");
+    ChooseType(dlg, FMT_TypeIndexTIF);
+    sc->seen.push_back(Text(dlg, IDC_CAP_PREVIEW));
+    Click(dlg, IDCANCEL);
+  };
+  RunOptions(&cancel);
+  ASSERT_TRUE(cancel.ran);
+  EXPECT_EQ((std::vector<std::string>{"untitled", "0007", "untitled.DIB", "file off",
+                                      "untitled.TIF"}),
+            cancel.seen);
+  EXPECT_EQ(FMT_TypeIndexDIB, s->type) << "Cancel puts the type back";
+  EXPECT_EQ((DWORD)(CAP_SRC_APP | CAP_DST_CLIP), s->mode);
+
+  /* refused names keep the dialog open; a good one is taken with everything else */
+  Script ok;
+  ok.run = [](HWND dlg, Script *sc) {
+    Click(dlg, IDC_CAP_TOFILE);
+    sc->seen.push_back(IsWindowEnabled(GetDlgItem(dlg, IDC_CAP_FILE)) ? "file on" : "file off");
+    sc->seen.push_back(IsWindowEnabled(GetDlgItem(dlg, IDC_CAP_INDEX)) ? "index on" : "index off");
+    SetText(dlg, IDC_CAP_FILE, ".bmp");
+    Click(dlg, IDOK);  /* an empty name without the index */
+    SetText(dlg, IDC_CAP_FILE, "C:\\" + std::string(70, 'f') + "\\shot.bmp");
+    Click(dlg, IDOK);  /* a folder the settings cannot give back */
+    sc->seen.push_back(IsWindow(dlg) && IsWindowVisible(dlg) ? "still open" : "closed");
+    SetText(dlg, IDC_CAP_FILE, "C:\\caps\\shot.bmp");
+    Click(dlg, IDC_CAP_COUNT);
+    sc->seen.push_back(IsWindowEnabled(GetDlgItem(dlg, IDC_CAP_INDEX)) ? "index on" : "index off");
+    SetText(dlg, IDC_CAP_INDEX, "00042");
+    sc->seen.push_back(Text(dlg, IDC_CAP_PREVIEW));
+    ChooseType(dlg, FMT_TypeIndexTIF);
+    Click(dlg, IDC_CAP_CONTENTS);
+    SendMessageA(GetDlgItem(dlg, IDC_CAP_HOTKEY), CB_SETCURSEL, 4, 0);  /* F5 */
+    Click(dlg, IDC_CAP_CTRL);
+    Click(dlg, IDOK);
+  };
+  RunOptions(&ok);
+  ASSERT_TRUE(ok.ran);
+  EXPECT_EQ((std::vector<std::string>{"file on", "index off", "still open", "index on",
+                                      "shot00042.bmp"}),
+            ok.seen);
+  ASSERT_EQ(2u, boxes.boxes.size());
+  EXPECT_EQ("Illegal output file name", boxes.boxes[0].text);
+  EXPECT_EQ("Illegal DOS file name -- name too long", boxes.boxes[1].text);
+  EXPECT_EQ((DWORD)(CAP_SRC_APP | CAP_DST_FILE), s->mode);
+  EXPECT_STREQ("C:\\caps", s->dir);
+  EXPECT_STREQ("shot.bmp", s->file);
+  EXPECT_EQ(1, s->useIndex);
+  EXPECT_EQ(42, s->index);
+  EXPECT_EQ(5, s->digits);
+  EXPECT_EQ(FMT_TypeIndexTIF, s->type);
+  EXPECT_EQ(1, s->contentsOnly);
+  EXPECT_EQ(VK_F5, s->key);
+  EXPECT_EQ(0, s->keyAlt);
+  EXPECT_EQ(1, s->keyCtrl);
+  /* in the registry: the texts, the counters and the hot key */
+  EXPECT_EQ("shot.bmp", Stored("cap_file"));
+  EXPECT_EQ("C:\\caps", Stored("cap_dir"));
+  EXPECT_EQ("42", Stored("cap_file_num"));
+  EXPECT_EQ("5", Stored("cap_file_num_len"));
+  EXPECT_EQ(VK_F5, SET_Get(SET_capture_key));
+  EXPECT_EQ(1, SET_Get(SET_capture_key_ctrl));
+  EXPECT_EQ((int)(CAP_SRC_APP | CAP_DST_FILE), SET_Get(SET_capture_mode));
+
+  /* the hot key back to plain F11 for whoever comes next */
+  Script back;
+  back.run = [](HWND dlg, Script *) {
+    Click(dlg, IDC_CAP_TOCLIP);
+    SendMessageA(GetDlgItem(dlg, IDC_CAP_HOTKEY), CB_SETCURSEL, 10, 0);
+    Click(dlg, IDC_CAP_CTRL);
+    Click(dlg, IDOK);
+  };
+  RunOptions(&back);
+  EXPECT_EQ(VK_F11, s->key);
+  EXPECT_EQ(0, s->keyCtrl);
+}
+
+}  // namespace

@@ -603,23 +603,22 @@ void CAP_Capture(void)
   }
   ReleaseDC(NULL, screen);
 
-  BOOL taken = FALSE;  /* the clipboard or a window owns the objects */
+  BOOL taken = FALSE;  /* the clipboard or a window owns the image */
   if (shot.hdib && shot.bitmap) {
     switch (s_cap.mode & (CAP_DST_FILE | CAP_DST_CLIP | CAP_DST_WINDOW)) {
     case CAP_DST_FILE:
       CAP_SaveToFile(shot.hdib);
       break;
     case CAP_DST_CLIP:
+      /* the clipboard owns what it took; the rest is freed below */
       if (OpenClipboard(hwndFrame)) {
         EmptyClipboard();
-        SetClipboardData(CF_DIB, shot.hdib);
-        SetClipboardData(CF_BITMAP, shot.bitmap);
-        if (palette)
-          SetClipboardData(CF_PALETTE, palette);
+        taken = SetClipboardData(CF_DIB, shot.hdib) != NULL;
+        if (SetClipboardData(CF_BITMAP, shot.bitmap))
+          shot.bitmap = NULL;
+        if (palette && SetClipboardData(CF_PALETTE, palette))
+          palette = NULL;
         CloseClipboard();
-        taken = TRUE;
-        shot.bitmap = NULL;
-        palette = NULL;
       }
       break;
     case CAP_DST_WINDOW: {

@@ -79,6 +79,12 @@ protected:
     delete s_program;
     s_program = NULL;
     UnregisterClassA("QvSolid", hInst);
+    /* the capture settings these tests stored go, so later starts have the defaults */
+    ZRK_REG_DeleteSection("Quorvale", "3.50", "Capture");
+    HKEY core = ZRK_REG_OpenSettings("Quorvale", "3.50", "Core");
+    for (const char *key : {"Capture Key", "Capture Key Alt", "Capture Key Ctrl", "Capture Mode"})
+      ZRK_REG_DeleteKey(core, key);
+    ZRK_REG_CloseSettings(core);
   }
   void SetUp() override
   {

@@ -8,6 +8,7 @@
 #include "flatcut.h"
 #include "dibgeom.h"
 #include <commdlg.h>
+#include <winspool.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -195,10 +196,29 @@ static BOOL TakeEntries(HWND dlg)
   return TRUE;
 }
 
+/* The printer line: some common dialogs leave the template's placeholder in it. It then names
+   the printer the dialog opened on (the one chosen last, else the default printer). */
+static void ShowPrinterName(HWND dlg)
+{
+  char text[MAX_PATH] = "";
+  GetDlgItemTextA(dlg, IDC_PRI_PRINTER, text, sizeof(text));
+  if (strcmp(text, "System Default") != 0)
+    return;  /* the dialog has named the printer itself */
+  char name[MAX_PATH] = "";
+  DWORD size = sizeof(name);
+  if (PRI_GetDeviceName(name) && name[0]) {
+    SetDlgItemTextA(dlg, IDC_PRI_PRINTER, name);
+  } else if (GetDefaultPrinterA(name, &size) && name[0]) {
+    snprintf(text, sizeof(text), "System Default (%s)", name);
+    SetDlgItemTextA(dlg, IDC_PRI_PRINTER, text);
+  }
+}
+
 UINT_PTR CALLBACK PRI_PrintHookProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
 {
   switch (msg) {
   case WM_INITDIALOG:
+    ShowPrinterName(dlg);
     /* the common dialog takes these two for its selection and page-range buttons */
     EnableWindow(GetDlgItem(dlg, IDC_PRI_PERCENT), TRUE);
     EnableWindow(GetDlgItem(dlg, IDC_PRI_ASPECT), TRUE);

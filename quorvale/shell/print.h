@@ -19,6 +19,7 @@
 #define IDC_PRI_FROMPAGE   1152
 #define IDC_PRI_TOPAGE     1153
 #define IDC_PRI_BAR        257
+#define IDC_PRI_PRINTER    1088
 
 /* Messages */
 #define IDS_PRI_NOMEMORY   8210

@@ -260,6 +260,10 @@ TEST_F(PrintJob, PrintDialogEntries)
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_PRI_ASPECT)));
   GetDlgItemTextA(dlg, IDC_PRI_FROMPAGE, t, sizeof(t));
   EXPECT_STREQ("1", t);
+  /* the printer line names the printer, not the template's placeholder */
+  char printer[MAX_PATH];
+  GetDlgItemTextA(dlg, IDC_PRI_PRINTER, printer, sizeof(printer));
+  EXPECT_TRUE(strstr(printer, kPrinter) != NULL) << printer;
 
   static const struct {
     const char *what;

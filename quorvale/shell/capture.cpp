@@ -406,10 +406,13 @@ static void DrawBand(HDC dc, const POINT *start, const POINT *end)
   DrawSizeLabel(dc, start->x, start->y, end->x, end->y);
 }
 
-/* Waits for input without spinning; the drag polls the queue itself */
+/* Waits for input without spinning; the drag polls the queue itself. Sent messages wake it
+   too: the hot-key library's keyboard hook runs on this thread, and every key of the system
+   (Shift for the square among them) waits for it. */
 static void WaitForMouse(void)
 {
-  MsgWaitForMultipleObjectsEx(0, NULL, 50, QS_MOUSEBUTTON | QS_MOUSEMOVE, MWMO_INPUTAVAILABLE);
+  MsgWaitForMultipleObjectsEx(0, NULL, 50, QS_MOUSEBUTTON | QS_MOUSEMOVE | QS_SENDMESSAGE,
+                              MWMO_INPUTAVAILABLE);
 }
 
 static BOOL DragRectangle(HWND window)

@@ -241,8 +241,10 @@ DWORD WINAPI DragThread(LPVOID p)
   };
   SetCursorPos(d->from.x, d->from.y);
   Sleep(60);
-  if (d->shift)
+  if (d->shift) {
     send(0, VK_SHIFT);
+    Sleep(200);  /* held a moment before the click, as a hand does */
+  }
   send(d->right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, 0);
   for (int i = 1; i <= 4; i++) {
     SetCursorPos(d->from.x + (d->to.x - d->from.x) * i / 4,

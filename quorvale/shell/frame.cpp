@@ -7,7 +7,6 @@
 #include "about.h"
 #include "msg.h"
 #include "batch.h"
-#include "pending.h"
 #include "print.h"
 #include "capture.h"
 #include "host.h"

@@ -5,7 +5,6 @@
 #include "imagewnd.h"
 #include "settings.h"
 #include "batch.h"
-#include "pending.h"
 #include "jpgplug.h"
 #include "media.h"
 #include "edit.h"

@@ -4,7 +4,6 @@
 #include "imagewnd.h"
 #include "settings.h"
 #include "msg.h"
-#include "pending.h"
 #include "media.h"
 #include "edit.h"
 #include "host.h"

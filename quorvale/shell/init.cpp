@@ -8,7 +8,6 @@
 #include "thermo.h"
 #include "about.h"
 #include "msg.h"
-#include "pending.h"
 #include "capture.h"
 #include "host.h"
 #include "imagewnd.h"

@@ -1,6 +1,7 @@
 /* Modal dialogs from templates and dialog data exchange. */
 #include "qvmfc.h"
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 /* ---- data exchange ---- */
@@ -89,6 +90,68 @@ void DDX_Text(CDataExchange *dx, int id, LPSTR text, int size)
     text[0] = 0;
     ::GetWindowTextA(h, text, size);
   } else {
+    ::SetWindowTextA(h, text);
+  }
+}
+
+void DDX_Text(CDataExchange *dx, int id, int &value)
+{
+  if (dx->m_bFailed)
+    return;
+  HWND h = dx->PrepareCtrl(id);
+  if (!h)
+    return;
+  if (!dx->m_bSaveAndValidate) {
+    char text[16];
+    snprintf(text, sizeof(text), "%d", value);
+    ::SetWindowTextA(h, text);
+    return;
+  }
+  char text[32] = "";
+  ::GetWindowTextA(h, text, sizeof(text));
+  char *end = NULL;
+  long v = strtol(text, &end, 10);
+  while (end && (*end == ' ' || *end == '\t'))
+    end++;
+  if (end == text || !end || *end || v < -0x7FFFFFFFL || v > 0x7FFFFFFFL) {
+    dx->m_pDlgWnd->MessageBox("Please enter an integer.", NULL, MB_OK | MB_ICONEXCLAMATION);
+    dx->Fail();
+    return;
+  }
+  value = (int)v;
+}
+
+void DDV_MinMaxInt(CDataExchange *dx, int value, int minValue, int maxValue)
+{
+  if (dx->m_bFailed || !dx->m_bSaveAndValidate || !dx->m_hWndLastControl)
+    return;
+  if (value < minValue || value > maxValue) {
+    char message[96];
+    snprintf(message, sizeof(message), "Please enter an integer between %d and %d.", minValue, maxValue);
+    dx->m_pDlgWnd->MessageBox(message, NULL, MB_OK | MB_ICONEXCLAMATION);
+    dx->Fail();
+  }
+}
+
+void DDX_CBString(CDataExchange *dx, int id, LPSTR text, int size)
+{
+  if (dx->m_bFailed || size <= 0)
+    return;
+  HWND h = dx->PrepareCtrl(id);
+  if (!h)
+    return;
+  BOOL list = (::GetWindowLongA(h, GWL_STYLE) & 3) == CBS_DROPDOWNLIST;
+  if (dx->m_bSaveAndValidate) {
+    text[0] = 0;
+    LRESULT sel = ::SendMessageA(h, CB_GETCURSEL, 0, 0);
+    if (list && sel != CB_ERR) {
+      LRESULT n = ::SendMessageA(h, CB_GETLBTEXTLEN, (WPARAM)sel, 0);
+      if (n != CB_ERR && n < size)
+        ::SendMessageA(h, CB_GETLBTEXT, (WPARAM)sel, (LPARAM)text);
+    } else if (!list) {
+      ::GetWindowTextA(h, text, size);
+    }
+  } else if (::SendMessageA(h, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)text) == CB_ERR && !list) {
     ::SetWindowTextA(h, text);
   }
 }

@@ -68,13 +68,16 @@ INT_PTR CALLBACK CPropertyPage::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
 /* ---- sheet ---- */
 
 CPropertySheet::CPropertySheet(LPCSTR caption, HWND parent, UINT selectPage)
-  : m_hWndParent(parent), m_nStartPage(selectPage), m_nPages(0)
+  : m_hWndParent(parent), m_nStartPage(selectPage), m_nPages(0), m_childStyle(0), m_childExStyle(0)
 {
   lstrcpynA(m_caption, caption ? caption : "", sizeof(m_caption));
   memset(m_pages, 0, sizeof(m_pages));
 }
 
-CPropertySheet::~CPropertySheet() {}
+CPropertySheet::~CPropertySheet()
+{
+  DestroyWindow();
+}
 
 void CPropertySheet::AddPage(CPropertyPage *page)
 {
@@ -102,11 +105,23 @@ CPropertyPage *CPropertySheet::GetActivePage() const
 
 void CPropertySheet::OnInitDialog()
 {
-  CenterWindow(m_hWndParent);
+  /* a child sheet stays where its parent puts it */
+  if (!m_childStyle)
+    CenterWindow(m_hWndParent);
 }
 
-int CALLBACK CPropertySheet::SheetCallback(HWND hwnd, UINT msg, LPARAM)
+int CALLBACK CPropertySheet::SheetCallback(HWND hwnd, UINT msg, LPARAM lParam)
 {
+  if (msg == PSCB_PRECREATE && s_pCreating && s_pCreating->m_childStyle && lParam) {
+    /* a child sheet: its own styles, keeping the bits that say how the template reads */
+    const DWORD keep = DS_SETFONT | DS_FIXEDSYS | DS_3DLOOK;
+    DWORD *fields = (DWORD *)lParam;
+    BOOL extended = ((WORD *)lParam)[1] == 0xFFFF;
+    DWORD *style = extended ? &fields[3] : &fields[0];
+    DWORD *exStyle = extended ? &fields[2] : &fields[1];
+    *style = (*style & keep) | s_pCreating->m_childStyle;
+    *exStyle = s_pCreating->m_childExStyle;
+  }
   if (msg == PSCB_INITIALIZED && s_pCreating) {
     s_pCreating->m_hWnd = hwnd;
     s_pCreating->OnInitDialog();
@@ -114,15 +129,11 @@ int CALLBACK CPropertySheet::SheetCallback(HWND hwnd, UINT msg, LPARAM)
   return 0;
 }
 
-INT_PTR CPropertySheet::DoModal()
+void CPropertySheet::FillPages(PROPSHEETPAGEA *pages)
 {
-  if (m_nPages == 0)
-    return -1;
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_TAB_CLASSES};
   InitCommonControlsEx(&icc);
-
-  PROPSHEETPAGEA pages[kMaxPages];
-  memset(pages, 0, sizeof(pages));
+  memset(pages, 0, sizeof(PROPSHEETPAGEA) * kMaxPages);
   for (int i = 0; i < m_nPages; i++) {
     pages[i].dwSize = sizeof(PROPSHEETPAGEA);
     pages[i].dwFlags = PSP_DEFAULT;
@@ -131,6 +142,15 @@ INT_PTR CPropertySheet::DoModal()
     pages[i].pfnDlgProc = CPropertyPage::PageProc;
     pages[i].lParam = (LPARAM)m_pages[i];
   }
+}
+
+INT_PTR CPropertySheet::DoModal()
+{
+  if (m_nPages == 0)
+    return -1;
+  PROPSHEETPAGEA pages[kMaxPages];
+  FillPages(pages);
+  m_childStyle = m_childExStyle = 0;
   PROPSHEETHEADERA header;
   memset(&header, 0, sizeof(header));
   header.dwSize = sizeof(header);
@@ -153,4 +173,56 @@ INT_PTR CPropertySheet::DoModal()
   if (r < 0)
     return -1;
   return r > 0 ? IDOK : IDCANCEL;
+}
+
+BOOL CPropertySheet::Create(HWND parent, DWORD style, DWORD exStyle)
+{
+  if (m_nPages == 0 || m_hWnd)
+    return FALSE;
+  PROPSHEETPAGEA pages[kMaxPages];
+  FillPages(pages);
+  m_hWndParent = parent;
+  m_childStyle = style | WS_CHILD;
+  m_childExStyle = exStyle;
+  PROPSHEETHEADERA header;
+  memset(&header, 0, sizeof(header));
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK | PSH_NOCONTEXTHELP | PSH_MODELESS;
+  header.hwndParent = parent;
+  header.hInstance = AfxGetResourceHandle();
+  header.pszCaption = m_caption;
+  header.nPages = (UINT)m_nPages;
+  header.nStartPage = m_nStartPage < (UINT)m_nPages ? m_nStartPage : 0;
+  header.ppsp = pages;
+  header.pfnCallback = SheetCallback;
+
+  CPropertySheet *outer = s_pCreating;
+  s_pCreating = this;
+  HWND h = (HWND)PropertySheetA(&header);
+  s_pCreating = outer;
+  if (!h || !::IsWindow(h)) {
+    m_hWnd = NULL;
+    return FALSE;
+  }
+  m_hWnd = h;
+  /* a sheet inside another dialog has no buttons of its own */
+  static const int buttons[] = {IDOK, IDCANCEL, IDHELP, 0x3021};
+  for (int id : buttons)
+    if (HWND b = ::GetDlgItem(h, id)) {
+      ::ShowWindow(b, SW_HIDE);
+      ::EnableWindow(b, FALSE);
+    }
+  return TRUE;
+}
+
+BOOL CPropertySheet::DestroyWindow()
+{
+  if (!m_hWnd || !m_childStyle)
+    return FALSE;
+  HWND h = m_hWnd;
+  m_hWnd = NULL;
+  BOOL ok = ::IsWindow(h) && ::DestroyWindow(h);
+  for (int i = 0; i < m_nPages; i++)
+    m_pages[i]->m_hWnd = NULL;
+  return ok;
 }

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <commdlg.h>
 
 /* The module whose resources (dialog templates, strings) the classes load. */
 HINSTANCE AfxGetResourceHandle(void);
@@ -78,6 +79,9 @@ public:
      object already has a window, `hwnd` is not a window or its procedure cannot be replaced.
      The window's destruction (WM_NCDESTROY) unsubclasses it by itself, then PostNcDestroy. */
   BOOL SubclassWindow(HWND hwnd);
+  /* A window of this layer's own class, its messages routed through WindowProc from the
+     moment it exists. FALSE when this object already has a window or it cannot be made. */
+  BOOL CreateEx(DWORD exStyle, LPCSTR name, DWORD style, const RECT &rect, HWND parent, UINT id);
   /* Gives the window its previous procedure back and detaches it; the window, or NULL. */
   HWND UnsubclassWindow();
   /* The window's previous procedure (DefWindowProc for a window that is not subclassed). */
@@ -153,6 +157,13 @@ void DDX_Check(CDataExchange *dx, int id, int &value);
 void DDX_Radio(CDataExchange *dx, int firstId, int &value);
 /* Text into a buffer of `size` bytes (the terminator included). */
 void DDX_Text(CDataExchange *dx, int id, LPSTR text, int size);
+/* A whole number (decimal text); reading fails, with a message, when the text is not one. */
+void DDX_Text(CDataExchange *dx, int id, int &value);
+/* Range of the last number exchanged: reading fails, with a message, outside min..max. */
+void DDV_MinMaxInt(CDataExchange *dx, int value, int minValue, int maxValue);
+/* The text of a combo box: filling a drop-down list selects the entry that starts with the
+   text (ignoring case), or the edit part shows it; reading takes the selected text. */
+void DDX_CBString(CDataExchange *dx, int id, LPSTR text, int size);
 /* Limit of the last text exchanged: filling limits the edit control to `maxChars`; reading
    fails, with a message, when the text is longer. */
 void DDV_MaxChars(CDataExchange *dx, LPCSTR text, int maxChars);
@@ -242,6 +253,11 @@ public:
 
   /* IDOK when the sheet closed with OK, IDCANCEL otherwise, -1 when it could not be shown. */
   virtual INT_PTR DoModal();
+  /* The sheet as a child window of `parent` (for a sheet inside another dialog): the style
+     and extended style replace the sheet's own, and the sheet's buttons are left out.
+     FALSE when there are no pages or the window cannot be made. DestroyWindow ends it. */
+  BOOL Create(HWND parent, DWORD style, DWORD exStyle);
+  BOOL DestroyWindow();
 
 protected:
   /* The sheet's window exists and its first page is shown. Default: centred on its owner. */
@@ -254,8 +270,112 @@ private:
   UINT m_nStartPage;
   CPropertyPage *m_pages[kMaxPages];
   int m_nPages;
+  DWORD m_childStyle, m_childExStyle;   /* of a child sheet; 0 for a modal one */
+  void FillPages(PROPSHEETPAGEA *pages);
   static int CALLBACK SheetCallback(HWND hwnd, UINT msg, LPARAM lParam);
   static CPropertySheet *s_pCreating;
+};
+
+/* The system's Open or Save As dialog in its explorer form, with a child template of the
+   module whose controls this object's dialog handlers serve (the object's window is that
+   child dialog; GetFileDialog() is the system dialog around it). The filter is the
+   "description|pattern|...||" form. */
+class CFileDialog : public CDialog {
+public:
+  CFileDialog(BOOL open, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, HWND parent);
+  virtual ~CFileDialog();
+  /* IDOK or IDCANCEL */
+  virtual INT_PTR DoModal();
+
+  OPENFILENAMEA m_ofn;
+  char m_szFileName[MAX_PATH];   /* the file name given, then the full path chosen */
+  char m_szDefExt[16];
+
+  HWND GetFileDialog() const { return m_hWnd ? ::GetParent(m_hWnd) : NULL; }
+  /* The full path chosen (after IDOK) */
+  LPCSTR GetPathName() const { return m_szFileName; }
+  /* The text of the running dialog's file-name box into text; FALSE when there is none. */
+  BOOL GetFileNameText(LPSTR text, int size) const;
+  /* The file-name box's text, and the name the dialog would start with. */
+  void SetFileNameText(LPCSTR text);
+  /* The extension (no dot) added to names typed without one, here and in the running dialog. */
+  void SetDefExt(LPCSTR ext);
+
+protected:
+  /* The user pressed Save or Open: TRUE keeps the dialog open. Default: FALSE. */
+  virtual BOOL OnFileNameOK();
+  /* The system dialog has placed its controls. Default: nothing. */
+  virtual void OnInitDone();
+  /* Another file type was chosen (m_ofn.nFilterIndex is the new one). Default: nothing. */
+  virtual void OnTypeChange();
+
+private:
+  char *m_filter;
+  BOOL m_bOpen;
+  static UINT_PTR CALLBACK HookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+/* The system's Print dialog and the printer it chose: the device mode and names blocks are
+   owned here and freed by the destructor; a device context it returned (PD_RETURNDC) is the
+   caller's to take (m_pd.hDC) and delete. */
+class CPrintDialog {
+public:
+  CPrintDialog(BOOL setupOnly, DWORD flags, HWND parent);
+  virtual ~CPrintDialog();
+  /* IDOK or IDCANCEL */
+  INT_PTR DoModal();
+  /* The default printer without showing anything: FALSE when there is none. */
+  BOOL GetDefaults();
+  /* A device context for the chosen printer and its device mode; NULL when none. */
+  HDC CreatePrinterDC() const;
+  /* The printer's device and port names ("" when none) */
+  void GetDeviceName(LPSTR name, int size) const;
+  void GetPortName(LPSTR name, int size) const;
+  /* The device mode block, locked (the caller unlocks m_pd.hDevMode); NULL when none. */
+  DEVMODEA *GetDevMode() const;
+
+  PRINTDLGA m_pd;
+
+private:
+  void Names(int which, LPSTR name, int size) const;
+  CPrintDialog(const CPrintDialog &);
+  CPrintDialog &operator=(const CPrintDialog &);
+};
+
+/* A rectangle the user moves and resizes with the mouse: it draws its frame and handles,
+   tells which part a point is on, shows the cursor for that part, and follows the mouse
+   until the button is let go (Escape puts the rectangle back). AdjustRect sees every step. */
+class CRectTracker {
+public:
+  enum StyleFlags { solidLine = 1, dottedLine = 2, hatchedBorder = 4, resizeInside = 8, resizeOutside = 16,
+                    hatchInside = 32 };
+  enum TrackerHit { hitNothing = -1, hitTopLeft = 0, hitTopRight = 1, hitBottomRight = 2, hitBottomLeft = 3,
+                    hitTop = 4, hitRight = 5, hitBottom = 6, hitLeft = 7, hitMiddle = 8 };
+
+  CRectTracker();
+  CRectTracker(const RECT &rect, UINT style);
+  virtual ~CRectTracker();
+
+  RECT m_rect;
+  UINT m_nStyle;
+  int  m_nHandleSize;
+
+  void Draw(HDC dc) const;
+  /* The rectangle with its handles (outside handles included) */
+  void GetTrueRect(RECT *rect) const;
+  /* The part of the tracker under the point (client coordinates of its window) */
+  int  HitTest(POINT point) const;
+  /* Shows the cursor for the part under the mouse; FALSE when it is not over the tracker. */
+  BOOL SetCursor(HWND wnd, UINT hitTest) const;
+  /* Follows the mouse from `point` until the button is let go: TRUE when the rectangle
+     changed. The window is repainted after each step; `clipTo` bounds the mouse. */
+  BOOL Track(HWND wnd, POINT point, BOOL allowInvert = FALSE, HWND clipTo = NULL);
+
+protected:
+  /* Each step of the mouse: the rectangle as it would become for the part being dragged.
+     Default: the rectangle is kept at least one unit wide and high. */
+  virtual void AdjustRect(int hit, RECT *rect);
+  void HandleRect(int handle, RECT *out) const;
 };
 
 #endif

@@ -1,5 +1,6 @@
 /* The module state, the application object and the plain window wrapper. */
 #include "qvmfc.h"
+#include <string.h>
 
 static HINSTANCE s_resources;
 static CWinApp *s_app;
@@ -73,6 +74,39 @@ BOOL CWnd::SubclassWindow(HWND hwnd)
   }
   m_pfnSuper = old;
   m_hWnd = hwnd;
+  return TRUE;
+}
+
+/* the class of this layer's own windows: the system's default procedure until subclassed */
+static const char kWndClass[] = "QvMfcWindow";
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR name, DWORD style, const RECT &rect, HWND parent, UINT id)
+{
+  if (m_hWnd)
+    return FALSE;
+  HINSTANCE module = GetModuleHandleA(NULL);
+  WNDCLASSA wc;
+  if (!GetClassInfoA(module, kWndClass, &wc)) {
+    memset(&wc, 0, sizeof(wc));
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = module;
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.lpszClassName = kWndClass;
+    if (!RegisterClassA(&wc))
+      return FALSE;
+  }
+  HWND h = ::CreateWindowExA(exStyle, kWndClass, name ? name : "", style & ~WS_VISIBLE, rect.left, rect.top,
+                             rect.right - rect.left, rect.bottom - rect.top, parent, (HMENU)(UINT_PTR)id, module,
+                             NULL);
+  if (!h)
+    return FALSE;
+  if (!SubclassWindow(h)) {
+    ::DestroyWindow(h);
+    return FALSE;
+  }
+  if (style & WS_VISIBLE)
+    ::ShowWindow(h, SW_SHOWNA);
   return TRUE;
 }
 

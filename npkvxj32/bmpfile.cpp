@@ -6,6 +6,7 @@
 #include "notice.h"
 #include "npkres.h"
 #include "dibgeom.h"
+#include "savepipe.h"
 
 BOOL WriteBmpFile(CStreamImage *owner, LPCSTR path, HGLOBAL dib)
 {
@@ -15,21 +16,17 @@ BOOL WriteBmpFile(CStreamImage *owner, LPCSTR path, HGLOBAL dib)
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) {
     ZRK_DibEndView(&v);
-    char format[128], text[MAX_PATH + 128];
-    NPK_LoadString(IDS_CANNOT_CREATE, format, sizeof(format));
-    snprintf(text, sizeof(text), format, path);
-    if (owner)
-      owner->Notify(text);
-    else
-      NPK_MessageBox(NULL, text, NULL, MB_OK);
+    NPK_FileNotice(owner, IDS_CANNOT_CREATE, path);
     return FALSE;
   }
-  BOOL ok = WriteBMPHeaders(file, v.bi, NULL, v.colors);
-  if (ok) {
-    DWORD size = DIBImageSize(v.bi), written = 0;
-    ok = WriteFile(file, v.bits, size, &written, NULL) && written == size;
-  }
-  CloseHandle(file);
+  BOOL ok = WriteBMPHeaders(file, v.bi, NULL, v.colors) && NPK_WriteAll(file, v.bits, DIBImageSize(v.bi));
+  if (!CloseHandle(file))
+    ok = FALSE;
   ZRK_DibEndView(&v);
+  if (!ok) {
+    /* a partial file is no picture: it goes, and the user is told */
+    DeleteFileA(path);
+    NPK_FileNotice(owner, IDS_SHORT_WRITE, path);
+  }
   return ok;
 }

@@ -7,7 +7,7 @@
 #include "streamimg.h"
 #include "view.h"
 #include "packdib.h"
-#include "pending.h"
+#include "commands.h"
 #include "notice.h"
 
 static NPNetscapeFuncs *g_browser;

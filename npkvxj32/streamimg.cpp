@@ -11,6 +11,7 @@
 #include "npkres.h"
 #include "scanscr.h"
 #include "dibgeom.h"
+#include "savepipe.h"
 
 /* the first allocation of a buffer of unknown size, and the least step it grows by */
 static const DWORD kGrowStep = 10000;
@@ -974,6 +975,36 @@ void CStreamImage::Repaint(const RECT *area, HDC dc)
   PaintDIB(dc, d, palette, &r, sx, sy);
   if (own)
     ReleaseDC(paintTarget, own);
+}
+
+void CStreamImage::TakeStream(GrowBuf &buf)
+{
+  FreeBuffer(input, block.input);
+  input = buf;
+  memset(&buf, 0, sizeof(buf));
+  AimQueue(input, block.input, 0);
+}
+
+BOOL CStreamImage::RotateDIB(int degrees)
+{
+  int code = degrees == 90 ? 2 : degrees == 180 ? 4 : degrees == 270 ? 6 : 0;
+  if (!code)
+    return TRUE;
+  short status = 0;
+  HGLOBAL turned = RotatePackedDIB(dib, code, &status);
+  if (!turned)
+    return FALSE;
+  if (turned != dib) {
+    /* the DIB stays locked while the object holds it */
+    if (!GlobalLock(turned)) {
+      GlobalFree(turned);
+      return FALSE;
+    }
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    dib = turned;
+  }
+  return TRUE;
 }
 
 void CStreamImage::Notify(LPCSTR text)

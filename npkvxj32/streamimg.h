@@ -82,6 +82,17 @@ public:
   BOOL RealizeDisplayPalette();
   /* The text on the browser's status line, then in a message box. */
   void Notify(LPCSTR text);
+  /* Takes the buffer as this object's received bytes (the one it had is freed); the buffer
+     is the object's from now on. */
+  void TakeStream(GrowBuf &buf);
+  /* Turns the DIB by 90, 180 or 270 degrees (any other angle leaves it): FALSE when the
+     turn failed, the DIB then as it was. */
+  BOOL RotateDIB(int degrees);
+  /* Prints the picture once, stretched into the destination (printer units), as a one-page
+     document: a 24-bit picture as it is, any other depth from a fresh 24-bit decode of the
+     received bytes. FALSE when any step failed; a job that was started is then ended or
+     aborted. */
+  BOOL PrintImage(HDC printer, const RECT &dest);
 
   /* The decoded picture's size (the block's header), 0 before the decode reports it */
   LONG ImageWidth() const;

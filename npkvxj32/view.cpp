@@ -8,7 +8,7 @@
 #include "about.h"
 #include "bmpfile.h"
 #include "packdib.h"
-#include "pending.h"
+#include "commands.h"
 #include "notice.h"
 #include "npkres.h"
 
@@ -150,10 +150,6 @@ HMENU CPluginView::BuildContextMenu()
       continue;
     }
     BOOL enabled = items[i].rule == 0 || (items[i].rule == 1 && done) || (items[i].rule == 2 && image->sourceName[0]);
-    if (items[i].id == IDM_SAVE_AS && !NPK_HaveSaveAs())
-      enabled = FALSE;
-    if (items[i].id == IDM_PRINT && !NPK_HavePrint())
-      enabled = FALSE;
     NPK_LoadString(items[i].id, text, sizeof(text));
     AppendMenuA(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), items[i].id, text);
   }

@@ -12,7 +12,8 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
                                         qv600.cur (the capture rectangle's targeting cursor)
        mkres.py batchmarks OUTDIR    -> BATSEL.bmp, BATOFF.bmp (the Batch list's 20 x 20 marks)
        mkres.py sample FILE.bmp      -> a 24-bit picture to open when no file is named
-       mkres.py browser OUTDIR       -> npkabout.bmp (the browser plug-in's About picture)
+       mkres.py browser OUTDIR       -> npkabout.bmp, npkicon.ico (the browser plug-in's About
+                                        picture and its product icon)
        mkres.py qvjpeg OUTDIR        -> qvjpeg.ico (the JPEG/KVX plug-in's icon)
 Other deliverables add their drawings here as functions that return pixel grids.
 """
@@ -567,6 +568,17 @@ def about_picture():
     return [[VGA[v] for v in row] for row in c]
 
 
+def icon_browser():
+    # a small browser window whose page holds a picture
+    c = [[None] * 32 for _ in range(32)]
+    fill_rect(c, 1, 3, 31, 29, BLACK)
+    fill_rect(c, 2, 4, 30, 8, NAVY)             # the title bar
+    fill_rect(c, 2, 8, 30, 28, WHITE)
+    fill_rect(c, 6, 11, 26, 25, BLACK)
+    landscape(c, 7, 12, 25, 24, sun=0.7, ridge=0.9)
+    return c
+
+
 def write_sample(path):
     w, h = 400, 260
     c = [[WHITE] * w for _ in range(h)]
@@ -602,6 +614,7 @@ def main():
         batch_marks(out)
     elif sys.argv[1] == 'browser':
         write_bmp24(os.path.join(out, 'npkabout.bmp'), about_picture())
+        write_icon(os.path.join(out, 'npkicon.ico'), icon_browser())
     elif sys.argv[1] == 'qvjpeg':
         write_icon(os.path.join(out, 'qvjpeg.ico'), icon_qvjpeg())
     elif sys.argv[1] == 'program':

@@ -3,7 +3,6 @@
 #include "npk_test.h"
 #include "view.h"
 #include "packdib.h"
-#include "pending.h"
 #include "npkres.h"
 
 using namespace npkt;
@@ -43,8 +42,8 @@ TEST(View, MenuEnablingByStateAndMode)
     EXPECT_EQ(c.mode == NP_FULL, (GetMenuState(menu, IDM_VIEW_IMAGE, MF_BYCOMMAND) & MF_GRAYED) != 0);
     bool done = c.state == SS_END;
     EXPECT_EQ(!done, (GetMenuState(menu, IDM_WALLPAPER, MF_BYCOMMAND) & MF_GRAYED) != 0) << c.state;
-    EXPECT_EQ(!(done && NPK_HaveSaveAs()), (GetMenuState(menu, IDM_SAVE_AS, MF_BYCOMMAND) & MF_GRAYED) != 0);
-    EXPECT_EQ(!(done && NPK_HavePrint()), (GetMenuState(menu, IDM_PRINT, MF_BYCOMMAND) & MF_GRAYED) != 0);
+    EXPECT_EQ(!done, (GetMenuState(menu, IDM_SAVE_AS, MF_BYCOMMAND) & MF_GRAYED) != 0);
+    EXPECT_EQ(!done, (GetMenuState(menu, IDM_PRINT, MF_BYCOMMAND) & MF_GRAYED) != 0);
     EXPECT_EQ(c.src == NULL, (GetMenuState(menu, IDM_COPY_LOCATION, MF_BYCOMMAND) & MF_GRAYED) != 0);
     for (UINT id : always)
       EXPECT_EQ(0u, GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;

@@ -400,6 +400,11 @@ static LONG UnprotectText(LPCSTR stored, LPSTR out, DWORD size)
   return r;
 }
 
+BOOL CFG_IsSecretText(LPCSTR text)
+{
+  return text && IsProtectedText(text);
+}
+
 LONG CFG_SetSecret(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, LPCSTR text)
 {
   char stored[kSecretText];

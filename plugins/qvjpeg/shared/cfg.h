@@ -47,6 +47,8 @@ LONG CFG_DeleteApp(HKEY root, LPCSTR app);
    by an older version (or found in the INI file) is returned and at once rewritten in the
    protected form. A value that cannot be unprotected reads as empty. Same results as
    CFG_GetString / CFG_SetString. */
+/* Whether a stored text is in the protected form CFG_SetSecret writes. */
+BOOL CFG_IsSecretText(LPCSTR text);
 LONG CFG_GetSecret(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, LPSTR buffer, DWORD *size);
 LONG CFG_SetSecret(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, LPCSTR text);
 

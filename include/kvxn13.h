@@ -133,6 +133,7 @@
    "KVXP" with KVXN13_F_KVX) from the same coefficients, comments and orientation.
    KVXN13_OP_TO_SEQUENTIAL 16010 (p.repack): a baseline file from the same coefficients:
    "JPEG" from JPEG input, "KX2J" (same palette, protection, comments) from KVX input.
+   The three byte-output operations end in one DONE, with KVXN13_F_FINAL_PASS set in flags.
    The block `password` opens a protected source in every operation.
 
    KVXN13_OP_COLOUR_MAP 82010, KVXN13_OP_TO_24 89010 (p.colourmap): the header, colour table
@@ -278,7 +279,7 @@
 #define KVXN13_F_TWO_PASS        0x00001000  /* decode: choose the palette from the image */
 #define KVXN13_F_COLOUR_COUNT    0x00002000  /* decode: chooseColours sets the count */
 #define KVXN13_F_CALLER_BUFFERS  0x00020000  /* accepted: comment buffers are lent per comment */
-#define KVXN13_F_FINAL_PASS      0x00100000  /* out, progressive decode: the pass showed the last scan */
+#define KVXN13_F_FINAL_PASS      0x00100000  /* out: the pass showed the last scan (or the file is done) */
 #define KVXN13_F_FAST            0x00200000  /* decode: fast transform and plain upsampling */
 #define KVXN13_F_ALL_INPUT       0x00400000  /* progressive decode: show all input received */
 #define KVXN13_F_KVX             0x00800000  /* encode, transcode: a KVX result (the kind decides) */

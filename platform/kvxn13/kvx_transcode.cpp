@@ -212,5 +212,7 @@ LONG KvTranscodeStep(KvState *s)
   }
   if ((r = KvDrainOutput(s)) != 0)
     return r;
+  /* the whole file in one pass: a caller that steps passes sees it was the last */
+  s->block->p.repack.flags |= KVXN13_F_FINAL_PASS;
   return KVXN13_RES_DONE;
 }

@@ -347,12 +347,23 @@ TEST(Printing, ModeSelectsTheRecord)
   RECT all = {0, 0, 200, 150};
   FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
 
-  /* a full-page record holds no place: nothing is drawn from it */
+  /* a full-page record holds no place: the print setup opens (here cancelled), nothing is
+     drawn from the record */
   NPPrint full;
   memset(&full, 0, sizeof(full));
   full.mode = NP_FULL;
   full.print.fullPrint.platformPrint = dc;
-  NPP_Print(&inst->npp, &full);
+  bool cancelled = false;
+  qvjt::RunModal([&]() -> INT_PTR {
+    NPP_Print(&inst->npp, &full);
+    return 0;
+  }, {[]() {
+    HWND setup = qvjt::FindCaption("Print Image Setup");
+    if (setup)
+      qvjt::Click(setup, IDCANCEL);
+    return setup != NULL;
+  }}, &cancelled);
+  EXPECT_TRUE(cancelled) << "the print setup came up";
   EXPECT_TRUE(full.print.fullPrint.pluginPrinted);
   for (int x = 0; x < 200; x += 7)
     EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, x, x * 150 / 200)) << x;

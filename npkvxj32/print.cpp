@@ -388,7 +388,6 @@ BOOL CPrintSetupDlg::OnInitDialog()
   CheckDlgButton(IDC_PRINT_ASPECT, BST_CHECKED);
   m_preview.SetKeepAspect(TRUE);
   PlaceImage();
-  CenterWindow(m_hWndParent);
   return TRUE;
 }
 
@@ -461,7 +460,7 @@ void CPrintSetupDlg::FitDialog()
   GetClientRect(m_hWnd, &client);
   LONG cw = m_pane.right + m_margins.cx, ch = m_pane.bottom + m_margins.cy;
   LONG w = cw + (window.right - window.left) - client.right, h = ch + (window.bottom - window.top) - client.bottom;
-  ::SetWindowPos(m_hWnd, NULL, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_SHOWWINDOW);
+  ::SetWindowPos(m_hWnd, NULL, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CPrintSetupDlg::PlaceImage()

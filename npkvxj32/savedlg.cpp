@@ -115,17 +115,8 @@ void ClearUncarriedOptions(DWORD tag, SaveRequest &req)
 void NPK_SaveHelp(HWND owner)
 {
   char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(AfxGetResourceHandle(), path, sizeof(path));
-  if (!n || n >= sizeof(path))
-    return;
-  char *dot = strrchr(path, '.');
-  char *slash = strrchr(path, '\\');
-  if (dot && (!slash || dot > slash))
-    *dot = 0;
-  if (strlen(path) + 5 > sizeof(path))
-    return;
-  strcat(path, ".HLP");
-  WinHelpA(owner, path, HELP_CONTEXTPOPUP, 210);
+  if (NPK_HelpFile(path, sizeof(path)))
+    WinHelpA(owner, path, HELP_CONTEXTPOPUP, 210);
 }
 
 /* ---- the dialog ---- */

@@ -229,20 +229,26 @@ void CPluginView::SetAsWallpaper()
   SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, path, SPIF_SENDWININICHANGE);
 }
 
-void CPluginView::OpenHelp()
+BOOL NPK_HelpFile(LPSTR path, int size)
 {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(AfxGetResourceHandle(), path, sizeof(path));
-  if (!n || n >= sizeof(path))
-    return;
+  DWORD n = GetModuleFileNameA(AfxGetResourceHandle(), path, (DWORD)size);
+  if (!n || n >= (DWORD)size)
+    return FALSE;
   char *dot = strrchr(path, '.');
   char *slash = strrchr(path, '\\');
   if (dot && (!slash || dot > slash))
     *dot = 0;
-  if (strlen(path) + 5 > sizeof(path))
-    return;
+  if (strlen(path) + 5 > (size_t)size)
+    return FALSE;
   strcat(path, ".HLP");
-  WinHelpA(m_hWnd, path, HELP_CONTENTS, 0);
+  return TRUE;
+}
+
+void CPluginView::OpenHelp()
+{
+  char path[MAX_PATH];
+  if (NPK_HelpFile(path, sizeof(path)))
+    WinHelpA(m_hWnd, path, HELP_CONTENTS, 0);
 }
 
 void CPluginView::OnCommand(UINT id)

@@ -64,4 +64,7 @@ BOOL CopyDIBToClipboard(HWND owner, HGLOBAL dib);
    "\MorvaneW.bmp" where the volume has no long names. FALSE when it does not fit. */
 BOOL WallpaperPath(LPSTR path, int size);
 
+/* The plug-in's help file: its own path with the extension ".HLP". FALSE when it does not fit. */
+BOOL NPK_HelpFile(LPSTR path, int size);
+
 #endif

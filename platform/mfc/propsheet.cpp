@@ -129,11 +129,13 @@ int CALLBACK CPropertySheet::SheetCallback(HWND hwnd, UINT msg, LPARAM lParam)
   return 0;
 }
 
-void CPropertySheet::FillPages(PROPSHEETPAGEA *pages)
+/* The system's sheet over the pages: modal, or with PSH_MODELESS its window */
+INT_PTR CPropertySheet::Run(DWORD extraFlags)
 {
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_TAB_CLASSES};
   InitCommonControlsEx(&icc);
-  memset(pages, 0, sizeof(PROPSHEETPAGEA) * kMaxPages);
+  PROPSHEETPAGEA pages[kMaxPages];
+  memset(pages, 0, sizeof(pages));
   for (int i = 0; i < m_nPages; i++) {
     pages[i].dwSize = sizeof(PROPSHEETPAGEA);
     pages[i].dwFlags = PSP_DEFAULT;
@@ -142,19 +144,10 @@ void CPropertySheet::FillPages(PROPSHEETPAGEA *pages)
     pages[i].pfnDlgProc = CPropertyPage::PageProc;
     pages[i].lParam = (LPARAM)m_pages[i];
   }
-}
-
-INT_PTR CPropertySheet::DoModal()
-{
-  if (m_nPages == 0)
-    return -1;
-  PROPSHEETPAGEA pages[kMaxPages];
-  FillPages(pages);
-  m_childStyle = m_childExStyle = 0;
   PROPSHEETHEADERA header;
   memset(&header, 0, sizeof(header));
   header.dwSize = sizeof(header);
-  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK | PSH_NOCONTEXTHELP;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK | PSH_NOCONTEXTHELP | extraFlags;
   header.hwndParent = m_hWndParent;
   header.hInstance = AfxGetResourceHandle();
   header.pszCaption = m_caption;
@@ -167,6 +160,15 @@ INT_PTR CPropertySheet::DoModal()
   s_pCreating = this;
   INT_PTR r = PropertySheetA(&header);
   s_pCreating = outer;
+  return r;
+}
+
+INT_PTR CPropertySheet::DoModal()
+{
+  if (m_nPages == 0)
+    return -1;
+  m_childStyle = m_childExStyle = 0;
+  INT_PTR r = Run(0);
   m_hWnd = NULL;
   for (int i = 0; i < m_nPages; i++)
     m_pages[i]->m_hWnd = NULL;
@@ -179,27 +181,10 @@ BOOL CPropertySheet::Create(HWND parent, DWORD style, DWORD exStyle)
 {
   if (m_nPages == 0 || m_hWnd)
     return FALSE;
-  PROPSHEETPAGEA pages[kMaxPages];
-  FillPages(pages);
   m_hWndParent = parent;
   m_childStyle = style | WS_CHILD;
   m_childExStyle = exStyle;
-  PROPSHEETHEADERA header;
-  memset(&header, 0, sizeof(header));
-  header.dwSize = sizeof(header);
-  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK | PSH_NOCONTEXTHELP | PSH_MODELESS;
-  header.hwndParent = parent;
-  header.hInstance = AfxGetResourceHandle();
-  header.pszCaption = m_caption;
-  header.nPages = (UINT)m_nPages;
-  header.nStartPage = m_nStartPage < (UINT)m_nPages ? m_nStartPage : 0;
-  header.ppsp = pages;
-  header.pfnCallback = SheetCallback;
-
-  CPropertySheet *outer = s_pCreating;
-  s_pCreating = this;
-  HWND h = (HWND)PropertySheetA(&header);
-  s_pCreating = outer;
+  HWND h = (HWND)Run(PSH_MODELESS);
   if (!h || !::IsWindow(h)) {
     m_hWnd = NULL;
     return FALSE;

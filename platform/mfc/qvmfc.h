@@ -271,7 +271,7 @@ private:
   CPropertyPage *m_pages[kMaxPages];
   int m_nPages;
   DWORD m_childStyle, m_childExStyle;   /* of a child sheet; 0 for a modal one */
-  void FillPages(PROPSHEETPAGEA *pages);
+  INT_PTR Run(DWORD extraFlags);
   static int CALLBACK SheetCallback(HWND hwnd, UINT msg, LPARAM lParam);
   static CPropertySheet *s_pCreating;
 };

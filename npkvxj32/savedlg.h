@@ -8,7 +8,10 @@
 #include "saverequest.h"
 
 class CStreamImage;
+namespace npk {
 class CSaveOptSheet;
+}
+using npk::CSaveOptSheet;
 
 /* ---- the rules ---- */
 

@@ -141,6 +141,8 @@ BOOL BuildCommentFor(int mode, LPCSTR newComment, LPCSTR current, SaveRequest &r
   return ok;
 }
 
+namespace npk {
+
 /* ---- page base ---- */
 
 CAdvPropertyPage::CAdvPropertyPage(UINT templateId)
@@ -762,3 +764,5 @@ BOOL CSaveOptSheet::DoDataExchange(BOOL save)
       ((CAdvPropertyPage *)GetPage(i))->SaveSettings();
   return TRUE;
 }
+
+}  // namespace npk

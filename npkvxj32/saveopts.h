@@ -31,6 +31,10 @@ BOOL BuildCommentFor(int mode, LPCSTR newComment, LPCSTR current, SaveRequest &r
 /* the last comment's setting is read into 260 bytes: the edit holds no more than fits */
 enum { kCommentChars = 259 };
 
+/* The page classes live in their own namespace: the JPEG plug-in has an optimize page of
+   the same name, and programs that link both (the benchmarks) must not mix them up. */
+namespace npk {
+
 /* ---- the page base ---- */
 
 class CAdvPropertyPage : public CPropertyPage {
@@ -216,6 +220,18 @@ private:
   DWORD m_format;
   BOOL m_formatSet;
 };
+
+}  // namespace npk
+
+using npk::CAdvPropertyPage;
+using npk::COptimizeProp;
+using npk::CEncryptProp;
+using npk::CRotateProp;
+using npk::CColorProp;
+using npk::CCommentProp;
+using npk::CProgressiveProp;
+using npk::CScrSaverProp;
+using npk::CSaveOptSheet;
 
 /* The page settings' names */
 #define NPK_SET_SLIDER      "OPTISLIDESETTING"

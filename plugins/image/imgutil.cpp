@@ -172,9 +172,9 @@ IMGSOURCE::~IMGSOURCE()
 
 /* ---- messages ---- */
 
-static int DefaultMessage(LPCSTR text, UINT style)
+static int DefaultMessage(LPCSTR text, LPCSTR caption, UINT style)
 {
-  return MessageBoxA(NULL, text, NULL, style);
+  return MessageBoxA(NULL, text, caption, style);
 }
 
 static IMGMESSAGEPROC g_messageProc = DefaultMessage;
@@ -186,16 +186,21 @@ IMGMESSAGEPROC IMG_SetMessageProc(IMGMESSAGEPROC proc)
   return old;
 }
 
+int IMG_MessageCaption(LPCSTR text, LPCSTR caption, UINT style)
+{
+  return g_messageProc(text, caption, style);
+}
+
 int IMG_MessageText(LPCSTR text, UINT style)
 {
-  return g_messageProc(text, style);
+  return g_messageProc(text, NULL, style);
 }
 
 void IMG_Message(UINT id)
 {
   char text[128];
   if (!LoadStringA(hInstImage, id, text, sizeof(text)))
-    text[0] = '\0';
+    wsprintfA(text, "Internal error (id = %u)", id);
   IMG_MessageText(text, MB_OK | MB_TASKMODAL);
 }
 

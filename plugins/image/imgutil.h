@@ -97,13 +97,17 @@ private:
 };
 
 /* ---- messages ----
-   Every message of the plug-in goes through IMG_MessageText: by default a message box with
-   no owner and the system's default caption. Tests install their own method. */
-typedef int (*IMGMESSAGEPROC)(LPCSTR text, UINT style);
+   Every message of the plug-in goes through IMG_MessageCaption: by default a message box with
+   no owner (and the system's default caption unless one is given). Tests install their own
+   method. */
+typedef int (*IMGMESSAGEPROC)(LPCSTR text, LPCSTR caption, UINT style);
 /* Installs `proc` (NULL = the message box) and returns the one it replaces */
 IMGMESSAGEPROC IMG_SetMessageProc(IMGMESSAGEPROC proc);
+int IMG_MessageCaption(LPCSTR text, LPCSTR caption, UINT style);
+/* With the system's default caption */
 int IMG_MessageText(LPCSTR text, UINT style);
-/* String `id` of the plug-in (at most 127 characters), task-modal with an OK button */
+/* String `id` of the plug-in (at most 127 characters; "Internal error (id = n)" when it is
+   missing), task-modal with an OK button */
 void IMG_Message(UINT id);
 
 /* ---- progress ----

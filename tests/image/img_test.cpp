@@ -139,10 +139,12 @@ std::vector<RGBQUAD> Colours(int n)
 
 static Messages *g_messages;
 
-static int RecordMessage(LPCSTR text, UINT)
+static int RecordMessage(LPCSTR text, LPCSTR caption, UINT)
 {
-  if (g_messages)
+  if (g_messages) {
     g_messages->texts.push_back(text);
+    g_messages->captions.push_back(caption ? caption : "(default)");
+  }
   return IDOK;
 }
 

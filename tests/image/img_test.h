@@ -63,11 +63,12 @@ public:
   Messages();
   ~Messages();
   std::vector<std::string> texts;
+  std::vector<std::string> captions;   /* "(default)" for the system's caption */
   std::string last() const { return texts.empty() ? std::string() : texts.back(); }
-  void clear() { texts.clear(); }
+  void clear() { texts.clear(); captions.clear(); }
   static std::string Text(UINT id);
 private:
-  int (*prev_)(LPCSTR, UINT);
+  int (*prev_)(LPCSTR, LPCSTR, UINT);
 };
 
 /* Records the calls of the progress seam while it lives */

@@ -15,8 +15,12 @@ usage: mkres.py cursors OUTDIR       -> zrk400.cur .. zrk404.cur (the point edit
        mkres.py browser OUTDIR       -> npkabout.bmp, npkicon.ico (the browser plug-in's About
                                         picture and its product icon)
        mkres.py qvjpeg OUTDIR        -> qvjpeg.ico (the JPEG/KVX plug-in's icon)
+       mkres.py imageplugin OUTDIR   -> img600.ico (the image plug-in's icon), img400.cur (the
+                                        cursor that moves the crop rectangle) and img500.bmp
+                                        (the pattern of the image's place in the frame preview)
 Other deliverables add their drawings here as functions that return pixel grids.
 """
+import math
 import struct
 import sys
 import os
@@ -598,13 +602,60 @@ def write_sample(path):
         f.write(head + bih + bytes(pixels))
 
 
+# ---- the image plug-in's drawings ----
+
+def icon_operations():
+    # a picture turned on a page, with a curved arrow round its corner
+    c = [[None] * 32 for _ in range(32)]
+    fill_rect(c, 2, 8, 24, 30, BLACK)
+    fill_rect(c, 3, 9, 23, 29, WHITE)
+    fill_rect(c, 5, 11, 21, 27, NAVY)
+    landscape(c, 6, 12, 20, 26)
+    for i in range(40):
+        a = math.pi / 2 * i / 39
+        for r in (9.0, 9.7, 10.4):
+            put(c, int(round(19 + r * math.cos(a))), int(round(12 - r * math.sin(a))), RED)
+    for d in range(4):
+        for x in range(28 - (3 - d), 30 + (3 - d)):
+            put(c, x, 13 + d, RED)
+    return c
+
+
+def cursor_move():
+    # four arrows from the centre: the whole rectangle moves
+    c = canvas()
+    outlined_line(c, 15, 3, 15, 27)
+    outlined_line(c, 3, 15, 27, 15)
+    for d in range(1, 4):
+        for (x, y) in ((15 - d, 3 + d), (15 + d, 3 + d), (15 - d, 27 - d), (15 + d, 27 - d),
+                       (3 + d, 15 - d), (3 + d, 15 + d), (27 - d, 15 - d), (27 - d, 15 + d)):
+            put(c, x, y, 0)
+    return c, (15, 15)
+
+
+def place_pattern():
+    # light grey diagonal hatching on white, 8 x 8
+    g = [[(255, 255, 255)] * 8 for _ in range(8)]
+    for y in range(8):
+        g[y][(y + 0) % 8] = (160, 160, 160)
+        g[y][(y + 4) % 8] = (208, 208, 208)
+    return g
+
+
+def image_plugin(out):
+    write_icon(os.path.join(out, 'img600.ico'), icon_operations())
+    grid, hs = cursor_move()
+    write_cursor(os.path.join(out, 'img400.cur'), grid, hs)
+    write_bmp24(os.path.join(out, 'img500.bmp'), place_pattern())
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == 'sample':
         return write_sample(sys.argv[2])
     if len(sys.argv) >= 3 and sys.argv[1] == 'solidbmp':
         return solid_bitmaps(sys.argv[2], sys.argv[3:])
     if len(sys.argv) != 3 or sys.argv[1] not in ('cursors', 'buttons', 'program',
-                                                   'batchmarks', 'browser', 'qvjpeg'):
+                                                   'batchmarks', 'browser', 'qvjpeg', 'imageplugin'):
         sys.exit(__doc__)
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -617,6 +668,8 @@ def main():
         write_icon(os.path.join(out, 'npkicon.ico'), icon_browser())
     elif sys.argv[1] == 'qvjpeg':
         write_icon(os.path.join(out, 'qvjpeg.ico'), icon_qvjpeg())
+    elif sys.argv[1] == 'imageplugin':
+        image_plugin(out)
     elif sys.argv[1] == 'program':
         write_icon(os.path.join(out, 'qv400.ico'), icon_program())
         write_icon(os.path.join(out, 'qv401.ico'), icon_image())

@@ -74,11 +74,14 @@ TEST(StartUp, FrameHasTheFullMenu)
     "24-Bit Color{1872=Decrease color to 24-bit,1873=Increase color to 24-bit},"
     "32-Bit Color{1878=Increase color to 32-bit (Opaque),"
     "1879=Increase color to 32-bit (Transparent)}}",
+    /* the image plug-in beside the program, loaded by IMGHOST, with the ids it handed out */
+    "&Image{28672=Invert Image,28673=Flip Image,28674=Mirror Image,-,28675=Crop...,"
+    "28676=Scale...,28677=Rotate...,28678=Frame/Caption...,28679=Tile...,28680=Mask...}",
     "&Window{2305=&Tile,2306=&Cascade,2308=Arrange &Icons,2307=Close &All}",
     "&Help{2560=&Index,2561=Using &Help,-,2562=&System Info,-,2563=&About QuorVale...}",
   };
-  ASSERT_EQ(6, GetMenuItemCount(menu));
-  for (int i = 0; i < 6; i++) {
+  ASSERT_EQ(7, GetMenuItemCount(menu));
+  for (int i = 0; i < 7; i++) {
     std::string got = MenuText(menu, i) + "{" + DescribeMenu(GetSubMenu(menu, i)) + "}";
     /* item 272 carries the recent-files popup, whose entries depend on the registry */
     size_t r = got.find("Last Files...{");

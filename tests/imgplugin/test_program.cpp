@@ -172,7 +172,7 @@ TEST_F(ImageMenu, CommandsMatchImageMagickAndUndo)
     {ROW_INVERT, "invert", false}, {ROW_FLIP, "flip", false}, {ROW_MIRROR, "mirror", false},
     {ROW_ROTATE, "rotate", true},
   };
-  for (int bits : {1, 4, 8, 24}) {
+  for (int bits : {1, 4, 8, 24, 32}) {
     std::string src = "src" + std::to_string(bits);
     HWND w = Open(src + ".bmp");
     ASSERT_TRUE(w != NULL);
@@ -264,6 +264,10 @@ TEST_F(ImageMenu, TheThumbnailSettingScalesFilesAsTheyOpen)
   ZRK_REG_DeleteSection(QV_HOST_PRODUCT, QV_HOST_VERSION_TEXT, "Image");
   Compare(IMW_GetHDib(w), Expected("thumb24.rgb", w20, h20), "thumbnail", 0.6, 1);
   EXPECT_EQ(0, IMW_TestFlag(w, IMF_MODIFIED)) << "a thumbnail is not a change";
+  /* the full picture is one Undo away */
+  Undo();
+  EXPECT_EQ(45, qvt::DibHeader(IMW_GetHDib(w)).biWidth);
+  EXPECT_EQ(31, qvt::DibHeader(IMW_GetHDib(w)).biHeight);
   Close(w);
   /* with the setting off, files open at their size */
   w = Open("src24.bmp");
@@ -301,6 +305,148 @@ TEST_F(ImageMenu, DialogCommandsThroughTheMenu)
     Undo();
     Compare(IMW_GetHDib(w), original, std::string(c.what) + ", undone");
   }
+  Close(w);
+}
+
+/* The dialog commands' pixels against ImageMagick's crop, tile, border and rotation; the
+   mask by region (its shapes are our own drawings) */
+TEST_F(ImageMenu, DialogCommandsMatchImageMagick)
+{
+  HWND w = Open("src24.bmp");
+  Rgb original = Expected("src24.rgb", 45, 31);
+  int rw = 0, rh = 0;
+  ASSERT_EQ(2, sscanf(qvt::ReadFileBytes(Fixture("rot30_24.size")).c_str(), "%d %d", &rw, &rh));
+  static const struct {
+    int row;
+    const char *what, *want;
+    std::function<void(HWND)> drive;
+    int width, height;
+  } cases[] = {
+    {ROW_CROP, "crop 13 left, 12 right", "crop24.rgb",
+     [](HWND d) { SetText(d, IDC_WIDTH, "20"); Click(d, IDOK); }, 20, 31},
+    {ROW_TILE, "tile 2 by 2", "tile24.rgb",
+     [](HWND d) {
+       if (imgp::Checked(d, IDC_TIL_MIRROR))
+         Click(d, IDC_TIL_MIRROR);
+       SetText(d, IDC_WIDTH, "2");
+       SetText(d, IDC_HEIGHT, "2");
+       Click(d, IDOK);
+     }, 90, 62},
+    {ROW_TILE, "mirrored tiles 2 by 2", "tilem24.rgb",
+     [](HWND d) {
+       if (!imgp::Checked(d, IDC_TIL_MIRROR))
+         Click(d, IDC_TIL_MIRROR);
+       SetText(d, IDC_WIDTH, "2");
+       SetText(d, IDC_HEIGHT, "2");
+       Click(d, IDOK);
+     }, 90, 62},
+    {ROW_FRAME, "frame 5 left and right", "frame24.rgb",
+     [](HWND d) {
+       ChooseCombo(d, IDC_FRM_STYLE, 0);
+       SetText(d, IDC_HEIGHT, "31");
+       SetText(d, IDC_WIDTH, "55");
+       Click(d, IDOK);
+     }, 55, 31},
+  };
+  for (const auto &c : cases) {
+    imgp::DialogDriver driver;
+    driver.on = [&](HWND d, int) { c.drive(d); };
+    Run(c.row);
+    EXPECT_TRUE(driver.boxes.empty()) << c.what;
+    Compare(IMW_GetHDib(w), Expected(c.want, c.width, c.height), c.what);
+    Undo();
+    Compare(IMW_GetHDib(w), original, std::string(c.what) + ", undone");
+  }
+
+  /* a circle: the middle keeps the picture, the corners take the mask colour */
+  {
+    imgp::DialogDriver driver;
+    driver.on = [](HWND d, int) {
+      if (imgp::Checked(d, IDC_MAS_INVERT))
+        Click(d, IDC_MAS_INVERT);
+      ChooseList(d, IDC_MAS_LIST, 1);
+      Click(d, IDOK);
+    };
+    Run(ROW_MASK);
+    HGLOBAL now = IMW_GetHDib(w);
+    uint32_t ground = qvt::DibColour(now, 0, 0);
+    for (int y : {0, 30})
+      for (int x : {0, 44})
+        EXPECT_EQ(ground, qvt::DibColour(now, x, y)) << "mask corner " << x << "," << y;
+    for (int y = 12; y <= 18; y++)
+      for (int x = 18; x <= 26; x++)
+        EXPECT_EQ(original.at(x, y), qvt::DibColour(now, x, y) & 0xFFFFFFu) << "mask middle " << x << "," << y;
+    Undo();
+    Compare(IMW_GetHDib(w), original, "mask, undone");
+  }
+
+  /* 30 degrees in high quality: our box is the turned half sides, truncated, so ImageMagick's
+     is up to 4 pixels larger; about the centre the two pictures agree closely */
+  {
+    imgp::DialogDriver driver;
+    driver.on = [](HWND d, int) {
+      Click(d, IDC_ROT_CUSTOM);
+      SetText(d, IDC_ROT_AMOUNT, "30");
+      ChooseCombo(d, IDC_QUALITY, 1);
+      Click(d, IDOK);
+    };
+    Run(ROW_ROTATE);
+    HGLOBAL now = IMW_GetHDib(w);
+    BITMAPINFOHEADER bi = qvt::DibHeader(now);
+    EXPECT_EQ(53, bi.biWidth);
+    EXPECT_EQ(47, bi.biHeight);
+    Rgb want = Expected("rot30_24.rgb", rw, rh);
+    double sum = 0;
+    int n = 0;
+    for (int y = -8; y <= 8; y++)
+      for (int x = -12; x <= 12; x++) {
+        uint32_t a = qvt::DibColour(now, bi.biWidth / 2 + x, bi.biHeight / 2 + y);
+        uint32_t b = want.at(rw / 2 + x, rh / 2 + y);
+        for (int s = 0; s < 24; s += 8, n++)
+          sum += abs((int)((a >> s) & 255) - (int)((b >> s) & 255));
+      }
+    EXPECT_LE(sum / n, 10.0) << "rotate 30: mean difference in the middle";
+    /* the uncovered corners take the background */
+    EXPECT_EQ(0xC0C0C0u, qvt::DibColour(now, 0, 0) & 0xFFFFFFu);
+    Undo();
+    Compare(IMW_GetHDib(w), original, "rotate 30, undone");
+  }
+  Close(w);
+}
+
+/* A window holding a 16-bit picture: the command works on it widened to 24 bits, and the
+   window's depth follows */
+TEST_F(ImageMenu, SixteenBitPicturesAreWidenedFirst)
+{
+  HWND w = Open("src24.bmp");
+  const int width = 5, height = 3, stride = 12;
+  HGLOBAL dib16 = GlobalAlloc(GHND, 40 + stride * height);
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(dib16);
+  bi->biSize = 40;
+  bi->biWidth = width;
+  bi->biHeight = height;
+  bi->biPlanes = 1;
+  bi->biBitCount = 16;
+  bi->biSizeImage = stride * height;
+  WORD *px = (WORD *)(bi + 1);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      px[y * stride / 2 + x] = (WORD)((x * 6) << 10 | (y * 9) << 5 | (x + y) * 3);
+  GlobalUnlock(dib16);
+  HGLOBAL wide = ZRK_DIBConvert16To24(dib16, FALSE);
+  ASSERT_TRUE(wide != NULL);
+  IMW_SetHDib(w, dib16);
+  Run(ROW_INVERT);
+  HGLOBAL now = IMW_GetHDib(w);
+  EXPECT_EQ(24, qvt::DibHeader(now).biBitCount);
+  EXPECT_EQ(24, (int)IMW_GetField(w, IMW_BITCOUNT));
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      EXPECT_EQ(~qvt::DibColour(wide, x, y) & 0xFFFFFFu, qvt::DibColour(now, x, y) & 0xFFFFFFu)
+          << "(" << x << "," << y << ")";
+  GlobalFree(wide);
+  Undo();
+  EXPECT_EQ(16, qvt::DibHeader(IMW_GetHDib(w)).biBitCount);
   Close(w);
 }
 

@@ -75,7 +75,7 @@ TEST(SysDialog, FieldsReportAndTaskList)
       << "program folder " << Field(dlg, IDC_SYS_EXEPATH) << ", expected " << qvt::ExeDir();
   EXPECT_GE(atoi(Field(dlg, IDC_SYS_TASKS).c_str()), 1) << "the frame is a task";
   EXPECT_GE(atoi(Field(dlg, IDC_SYS_OWNWINDOWS).c_str()), 2) << "frame and dialog";
-  EXPECT_EQ("0", Field(dlg, IDC_SYS_FUNCDLLS)) << "no host library, no function plug-ins";
+  EXPECT_EQ("1", Field(dlg, IDC_SYS_FUNCDLLS)) << "IMGHOST beside the program loads IMAGE.DLL";
   EXPECT_EQ("Present", Field(dlg, IDC_SYS_FPU));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_SYS_SCREEN))) << "the screen is shown";
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_SYS_PRINTER)));

@@ -308,6 +308,16 @@ TEST_F(ImageMenu, DialogCommandsThroughTheMenu)
   Close(w);
 }
 
+/* The Tile dialog answered with 2 across, 2 down and "Mirror Tiles" as asked */
+void TwoByTwo(HWND d, bool mirror)
+{
+  if (imgp::Checked(d, IDC_TIL_MIRROR) != mirror)
+    Click(d, IDC_TIL_MIRROR);
+  SetText(d, IDC_WIDTH, "2");
+  SetText(d, IDC_HEIGHT, "2");
+  Click(d, IDOK);
+}
+
 /* The dialog commands' pixels against ImageMagick's crop, tile, border and rotation; the
    mask by region (its shapes are our own drawings) */
 TEST_F(ImageMenu, DialogCommandsMatchImageMagick)
@@ -324,22 +334,8 @@ TEST_F(ImageMenu, DialogCommandsMatchImageMagick)
   } cases[] = {
     {ROW_CROP, "crop 13 left, 12 right", "crop24.rgb",
      [](HWND d) { SetText(d, IDC_WIDTH, "20"); Click(d, IDOK); }, 20, 31},
-    {ROW_TILE, "tile 2 by 2", "tile24.rgb",
-     [](HWND d) {
-       if (imgp::Checked(d, IDC_TIL_MIRROR))
-         Click(d, IDC_TIL_MIRROR);
-       SetText(d, IDC_WIDTH, "2");
-       SetText(d, IDC_HEIGHT, "2");
-       Click(d, IDOK);
-     }, 90, 62},
-    {ROW_TILE, "mirrored tiles 2 by 2", "tilem24.rgb",
-     [](HWND d) {
-       if (!imgp::Checked(d, IDC_TIL_MIRROR))
-         Click(d, IDC_TIL_MIRROR);
-       SetText(d, IDC_WIDTH, "2");
-       SetText(d, IDC_HEIGHT, "2");
-       Click(d, IDOK);
-     }, 90, 62},
+    {ROW_TILE, "tile 2 by 2", "tile24.rgb", [](HWND d) { TwoByTwo(d, false); }, 90, 62},
+    {ROW_TILE, "mirrored tiles 2 by 2", "tilem24.rgb", [](HWND d) { TwoByTwo(d, true); }, 90, 62},
     {ROW_FRAME, "frame 5 left and right", "frame24.rgb",
      [](HWND d) {
        ChooseCombo(d, IDC_FRM_STYLE, 0);

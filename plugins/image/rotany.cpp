@@ -37,24 +37,39 @@ BOOL ROT_BoundingBox(long width, long height, double rad, DWORD *newWidth, DWORD
 
 namespace {
 
+/* Fixed point of the sample map: 1/16384 of a pixel */
+const int kMapShift = 14;
+const double kMapOne = 1 << kMapShift;
+
 /* The inverse map of one rotation: for sub-sample k of column x, XC[x * n + k] and
-   XS[x * n + k]; of row y, YC and YS likewise. A sample of (x, y) with offsets (kx, ky) lies
-   at sx = ((XC + YS) >> 1) + cx, sy = ((YC - XS) >> 1) + cy. */
+   XS[x * n + k]; of row y, YC and YS likewise, in steps of 1/16384 pixel, with the source's
+   centre (W / 2, H / 2, halves kept) in XC and YC. A sample of (x, y) with offsets (kx, ky)
+   lies in source pixel sx = (XC + YS) >> 14, sy = (YC - XS) >> 14.
+   Each entry is rounded to the nearest step and the shift rounds toward minus infinity, so
+   both halves of the picture round alike: the map is symmetric about the centre, and at a
+   quarter turn (where the sine or cosine is not quite 0) every point that lies on a pixel
+   edge stays on it and goes to the pixel after it, so no pixel is lost or doubled. Sides
+   within 16 bits keep every entry and every sum inside an int. */
 struct Map {
   int n;                   /* sub-samples per axis: 1 (low) or 2 (high) */
   int *xc, *xs, *yc, *ys;
   const BYTE **rows;       /* source row starts, stored order */
-  int cx, cy;
   DWORD sw, sh;
   BOOL Build(const IMGVIEW &s, DWORD nw, DWORD nh, double rad, int n);
   void Free();
   inline bool At(int xc, int xs, int yc, int ys, int *sx, int *sy) const
   {
-    *sx = ((xc + ys) >> 1) + cx;
-    *sy = ((yc - xs) >> 1) + cy;
+    *sx = (xc + ys) >> kMapShift;
+    *sy = (yc - xs) >> kMapShift;
     return (unsigned)*sx < sw && (unsigned)*sy < sh;
   }
 };
+
+/* v x f in map steps, to the nearest (halves away from zero, alike on both sides) */
+inline int Steps(float f, float v)
+{
+  return (int)lround(kMapOne * (double)f * (double)v);
+}
 
 BOOL Map::Build(const IMGVIEW &s, DWORD nw, DWORD nh, double rad, int subs)
 {
@@ -72,8 +87,7 @@ BOOL Map::Build(const IMGVIEW &s, DWORD nw, DWORD nh, double rad, int subs)
     rows[y] = IMG_Row(&s, y);
   sw = s.width;
   sh = s.height;
-  cx = (int)(s.width / 2);
-  cy = (int)(s.height / 2);
+  const int cx = (int)s.width << (kMapShift - 1), cy = (int)s.height << (kMapShift - 1);
   float halfW = nw / 2.0f, halfH = nh / 2.0f;
   float sn = (float)sin(rad), cs = (float)cos(rad);
   static const float lowOffset[1] = {0.5f}, highOffset[2] = {0.25f, 0.75f};
@@ -81,15 +95,15 @@ BOOL Map::Build(const IMGVIEW &s, DWORD nw, DWORD nh, double rad, int subs)
   for (DWORD x = 0; x < nw; x++) {
     float t = (float)x - halfW;
     for (int k = 0; k < n; k++) {
-      xc[x * n + k] = (int)((double)cs * 2.0 * (double)(t + d[k]));
-      xs[x * n + k] = (int)((double)sn * 2.0 * (double)(t + d[k]));
+      xc[x * n + k] = Steps(cs, t + d[k]) + cx;
+      xs[x * n + k] = Steps(sn, t + d[k]);
     }
   }
   for (DWORD y = 0; y < nh; y++) {
     float u = (float)y - halfH;
     for (int k = 0; k < n; k++) {
-      yc[y * n + k] = (int)((double)cs * 2.0 * (double)(u + d[k]));
-      ys[y * n + k] = (int)((double)sn * 2.0 * (double)(u + d[k]));
+      yc[y * n + k] = Steps(cs, u + d[k]) + cy;
+      ys[y * n + k] = Steps(sn, u + d[k]);
     }
   }
   return TRUE;

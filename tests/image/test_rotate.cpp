@@ -1,6 +1,7 @@
 /* Rotation: the dispatch by angle, the amount rules, bounding boxes and the any-angle
    kernels' depths, backgrounds and progress. */
 #include <gtest/gtest.h>
+#include <math.h>
 #include <string.h>
 #include "img_test.h"
 #include "rotate.h"
@@ -254,4 +255,179 @@ TEST(Rotate, SixteenBitsAreWidened)
     EXPECT_EQ(24, bi.biBitCount) << angle;
     EXPECT_EQ(0xF8F8F8u, got.at(got.width / 2, got.height / 2)) << angle;
   }
+}
+
+/* ---- the any-angle map against the geometry of the turn ----
+   Destination sample (x + dx, y + dy) lies at (t, u) from the result's centre (new width / 2,
+   new height / 2). Turned back by theta it lands at (W / 2 + c t + s u, H / 2 + c u - s t) in
+   the source, in the pixel that holds that point; a point on a pixel edge goes to the pixel
+   on its plus side. Worked in double precision with the sine and cosine of whole degrees,
+   exact at quarter turns. Points that lie within 1e-4 of an edge without being on it may go
+   either way: pixels with such a sample are not compared. */
+namespace {
+
+struct Turn {
+  int W, H, nw, nh;
+  double c, s;
+  Turn(int w, int h, int neww, int newh, int theta) : W(w), H(h), nw(neww), nh(newh)
+  {
+    double r = theta * 3.14159265358979323846 / 180.0;
+    c = cos(r);
+    s = sin(r);
+    for (double *v : {&c, &s})
+      if (fabs(*v - floor(*v + 0.5)) < 1e-12)
+        *v = floor(*v + 0.5);
+  }
+  /* FALSE when the point is too near an edge to tell */
+  bool Sample(double x, double y, int *sx, int *sy) const
+  {
+    double t = x - nw / 2.0, u = y - nh / 2.0;
+    double px = W / 2.0 + c * t + s * u, py = H / 2.0 + c * u - s * t;
+    for (double p : {px, py}) {
+      double off = fabs(p - floor(p + 0.5));
+      if (off != 0 && off < 1e-4)
+        return false;
+    }
+    *sx = (int)floor(px);
+    *sy = (int)floor(py);
+    if (*sx < 0 || *sx >= W || *sy < 0 || *sy >= H)
+      *sx = *sy = -1;
+    return true;
+  }
+};
+
+/* A picture of `bits` (8: grey table) whose value at (x, y) equals the one at
+   (W-1-x, H-1-y) when `symmetric` */
+Raw Picture(int w, int h, int bits, bool symmetric)
+{
+  Raw r = BusyRaw(w, h, bits, w * 31 + h);
+  if (symmetric)
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        if (y * w + x > (h - 1 - y) * w + (w - 1 - x))
+          r.set(x, y, r.at(w - 1 - x, h - 1 - y));
+  return r;
+}
+
+struct TurnCase {
+  int w, h;
+};
+const TurnCase kTurnSizes[] = {{12, 1}, {13, 1}, {1, 12}, {4, 3}, {5, 3}, {6, 4}, {7, 5}, {2, 2}, {1, 1}, {9, 6}};
+const int kTurnAngles[] = {0, 1, 90, 180, 270, 359};
+
+/* Channel k (blue, green, red) of a 24-bit value, or the grey level of an 8-bit one */
+uint32_t Channel(uint32_t v, int bits, int k) { return bits == 8 ? (k ? 0 : v) : (v >> (8 * k)) & 255; }
+
+}  // namespace
+
+TEST(Rotate, AnyAngleMapsAsTheTurn)
+{
+  BackGuard guard;
+  nRotBackIndex = 7;
+  rgbRotBack[0] = 0x33;
+  rgbRotBack[1] = 0x22;
+  rgbRotBack[2] = 0x11;
+  const uint32_t back24 = 0x332211, back8 = 7;
+  for (int bits : {8, 24})
+    for (const auto &sz : kTurnSizes)
+      for (int theta : kTurnAngles)
+        for (WORD q = 0; q < 2; q++) {
+          Raw src = Picture(sz.w, sz.h, bits, false);
+          Dib out(ROT_RotateAnyAngle(Dib(ToDib(src, bits == 8 ? Grey(256) : std::vector<RGBQUAD>())).h, q, (WORD)theta));
+          ASSERT_TRUE(out.h != NULL);
+          Raw got = FromDib(out.h);
+          Turn turn(sz.w, sz.h, got.width, got.height, theta);
+          static const double low[] = {0.5}, high[] = {0.25, 0.75};
+          const double *d = q ? high : low;
+          const int n = q ? 2 : 1;
+          int compared = 0, skipped = 0, wrong = 0;
+          for (int y = 0; y < got.height; y++)
+            for (int x = 0; x < got.width; x++) {
+              uint32_t sum[3] = {0, 0, 0};
+              bool clear = true;
+              for (int ky = 0; ky < n && clear; ky++)
+                for (int kx = 0; kx < n && clear; kx++) {
+                  int sx = -1, sy = -1;
+                  if (!(clear = turn.Sample(x + d[kx], y + d[ky], &sx, &sy)))
+                    break;
+                  uint32_t v = sx < 0 ? (bits == 8 ? back8 : back24) : src.at(sx, sy);
+                  for (int k = 0; k < 3; k++)
+                    sum[k] += Channel(v, bits, k);
+                }
+              if (!clear) {
+                skipped++;
+                continue;
+              }
+              compared++;
+              uint32_t want = 0;
+              for (int k = 0; k < 3; k++)
+                want |= (sum[k] / (n * n)) << (8 * k);
+              if (got.at(x, y) != want && wrong++ < 3)
+                ADD_FAILURE() << sz.w << "x" << sz.h << " " << bits << " bits, theta " << theta
+                              << ", quality " << q << ": pixel " << x << "," << y << " is "
+                              << std::hex << got.at(x, y) << ", the turn gives " << want;
+            }
+          EXPECT_EQ(0, wrong) << sz.w << "x" << sz.h << " " << bits << " bits, theta " << theta << ", quality " << q;
+          if (theta % 90 == 0) {
+            EXPECT_EQ(0, skipped) << sz.w << "x" << sz.h << " theta " << theta;
+          }
+          EXPECT_GT(compared, 3 * skipped) << sz.w << "x" << sz.h << " theta " << theta;
+        }
+}
+
+/* At quarter turns the nearest samples keep every source pixel once; a side of even length
+   gets one column or row of background (the result is a pixel larger that way) */
+TEST(Rotate, AnyAngleQuarterTurnsKeepEveryPixelOnce)
+{
+  BackGuard guard;
+  rgbRotBack[0] = rgbRotBack[1] = rgbRotBack[2] = 0xEE;
+  for (const auto &sz : kTurnSizes)
+    for (int theta : {0, 90, 180, 270}) {
+      Raw src(sz.w, sz.h, 24);
+      for (int y = 0; y < sz.h; y++)
+        for (int x = 0; x < sz.w; x++)
+          src.set(x, y, (uint32_t)(0x100 * (y + 1) + x + 1));
+      Raw got = FromDib(Dib(ROT_RotateAnyAngle(Dib(ToDib(src)).h, 0, (WORD)theta)).h);
+      std::vector<int> seen(sz.w * sz.h);
+      int back = 0;
+      for (int y = 0; y < got.height; y++)
+        for (int x = 0; x < got.width; x++) {
+          uint32_t v = got.at(x, y);
+          if (v == 0xEEEEEE) {
+            back++;
+            continue;
+          }
+          int sx = (int)(v & 0xFF) - 1, sy = (int)(v >> 8) - 1;
+          ASSERT_TRUE(sx >= 0 && sx < sz.w && sy >= 0 && sy < sz.h) << std::hex << v;
+          seen[sy * sz.w + sx]++;
+        }
+      for (int i = 0; i < sz.w * sz.h; i++)
+        EXPECT_EQ(1, seen[i]) << sz.w << "x" << sz.h << " theta " << theta << ": source pixel "
+                              << i % sz.w << "," << i / sz.w;
+      EXPECT_EQ(got.width * got.height - sz.w * sz.h, back) << sz.w << "x" << sz.h << " theta " << theta;
+    }
+}
+
+/* A picture that is the same turned by half a turn stays so when it is turned: at 1 and 359
+   degrees for every size, at quarter turns where both sides are odd (an even side puts one
+   row or column of background on one side only). Both qualities, palette and true colour. */
+TEST(Rotate, AnyAngleKeepsASymmetricPictureSymmetric)
+{
+  BackGuard guard;
+  nRotBackIndex = 3;
+  for (int bits : {4, 24})
+    for (const auto &sz : kTurnSizes)
+      for (int theta : kTurnAngles)
+        for (WORD q = 0; q < 2; q++) {
+          if (theta % 90 == 0 && (sz.w % 2 == 0 || sz.h % 2 == 0))
+            continue;
+          Raw src = Picture(sz.w, sz.h, bits, true);
+          Raw got = FromDib(Dib(ROT_RotateAnyAngle(Dib(ToDib(src, bits == 4 ? Colours(16) : std::vector<RGBQUAD>())).h, q, (WORD)theta)).h);
+          int wrong = 0;
+          for (int y = 0; y < got.height; y++)
+            for (int x = 0; x < got.width; x++)
+              if (got.at(x, y) != got.at(got.width - 1 - x, got.height - 1 - y) && wrong++ < 2)
+                ADD_FAILURE() << sz.w << "x" << sz.h << " " << bits << " bits, theta " << theta
+                              << ", quality " << q << ": " << x << "," << y << " differs from its opposite";
+        }
 }

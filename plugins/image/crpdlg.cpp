@@ -34,7 +34,7 @@ void CRP_CropImage(HWND window)
   BOOL owned;
   s_source = IMG_Widen16(dib, &owned);
   if (!s_source) {
-    IMG_Message(IDS_CRP_NOMEM);
+    IMG_Message(IMG_WidenFailure(dib, IDS_CRP_NOIMAGE, IDS_CRP_NOMEM));
     return;
   }
   s_palette = palette;

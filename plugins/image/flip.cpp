@@ -16,8 +16,9 @@ static HDIB OpenCopy(HDIB copy, IMGVIEW *v, UINT noImage, UINT noMemory)
   BOOL owned;
   HDIB work = IMG_Widen16(copy, &owned);
   if (!work) {
+    UINT why = IMG_WidenFailure(copy, noImage, noMemory);
     GlobalFree(copy);
-    IMG_Message(noMemory);
+    IMG_Message(why);
     return NULL;
   }
   if (owned)

@@ -45,8 +45,8 @@ struct FRAMEINFO {
   LOGFONTA font;    /* the caption's font */
 };
 
-/* The framed image, or 0 after a message: 1287 without a usable image, 1285 without memory
-   or when the framed size cannot be an image. A caption that cannot be laid shows 1286 and
+/* The framed image, or 0 after a message: 1287 without a usable image, 1538 for a 16-bit
+   image with colour masks, 1285 without memory or when the framed size cannot be an image. A caption that cannot be laid shows 1286 and
    the framed image comes back without it. With a caption the mask colour (MAS_SetMaskColor)
    becomes the text colour; without invert the letters take it, with invert the rest does.
    The plug-in exports it by this name. */

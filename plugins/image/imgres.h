@@ -12,12 +12,14 @@
 #define IDS_FRM_NOMEM        1285
 #define IDS_FRM_NOTEXT       1286  /* "Cannot add text to image, unknown error" */
 #define IDS_FRM_NOIMAGE      1287
+#define IDS_IMG_UNSUPPORTED16 1538 /* a 16-bit image with colour masks, which no operation takes */
 #define IDS_INV_NOIMAGE      1792
 #define IDS_INV_NOMEM        1793
 #define IDS_MAS_NOMEM        2049  /* "Mask: not enough memory to create new image" */
 #define IDS_MAS_NOMASK       2050  /* "Mask: not enough memory to create mask" */
 #define IDS_ROT_NOMEM        2306
 #define IDS_ROT_NOIMAGE      2307
+#define IDS_ROT_TOOLARGE     2308  /* a turned image whose size cannot be made */
 #define IDS_SCL_NOMEM_LOW    2560  /* "Not enough memory to complete operation" */
 #define IDS_SCL_NOMEM        2561  /* "Not enough memory to scale image" */
 #define IDS_SCL_NOIMAGE      2562

@@ -1,5 +1,6 @@
 /* Checked views, result blocks, 16-bit widening, the message and progress seams. */
 #include "imgutil.h"
+#include "imgres.h"
 #include <string.h>
 
 HINSTANCE hInstImage;
@@ -97,6 +98,24 @@ HDIB IMG_Widen16(HDIB h, BOOL *owned)
   return wide;
 }
 
+UINT IMG_WidenFailure(HDIB h, UINT noImage, UINT noMemory)
+{
+  const BITMAPINFOHEADER *bi = h ? (const BITMAPINFOHEADER *)GlobalLock(h) : NULL;
+  if (!bi)
+    return noImage;
+  SIZE_T size = GlobalSize(h);
+  UINT id = noMemory;
+  if (size >= sizeof(BITMAPINFOHEADER) && bi->biBitCount == 16) {
+    ZRKDIBVIEW g;
+    if (bi->biCompression != BI_RGB)
+      id = IDS_IMG_UNSUPPORTED16;
+    else if (!ZRK_DibViewMemory(bi, size, ZRK_D16, &g))
+      id = noImage;
+  }
+  GlobalUnlock(h);
+  return id;
+}
+
 void IMG_CopyBits(const BYTE *src, unsigned long long from, BYTE *dst, unsigned long long count)
 {
   if (!count)
@@ -152,7 +171,8 @@ void IMG_FullTable(const IMGVIEW *v, RGBQUAD out[256])
   memcpy(out, v->colors, (v->ncolors < 256 ? v->ncolors : 256) * sizeof(RGBQUAD));
 }
 
-IMGSOURCE::IMGSOURCE(HDIB h) : h_(NULL), owned_(FALSE), locked_(FALSE), widenFailed_(FALSE)
+IMGSOURCE::IMGSOURCE(HDIB h)
+    : given_(h), h_(NULL), owned_(FALSE), locked_(FALSE), widenFailed_(FALSE)
 {
   memset(&v, 0, sizeof(v));
   h_ = IMG_Widen16(h, &owned_);

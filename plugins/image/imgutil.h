@@ -63,6 +63,10 @@ unsigned long long IMG_DIBBytes(DWORD width, DWORD height, WORD bits, DWORD tabl
 /* The image an operation works on: `h` itself, or for a 16-bit image a 24-bit copy that the
    caller frees (*owned set). NULL when `h` is NULL or the copy cannot be made. */
 HDIB IMG_Widen16(HDIB h, BOOL *owned);
+/* Why IMG_Widen16 gave NULL for `h`, as the message to show: 1538 for 16-bit pixels with
+   colour masks (any coding but plain 5-5-5, which no operation takes), `noImage` for no
+   image or a damaged one, `noMemory` when only memory was missing */
+UINT IMG_WidenFailure(HDIB h, UINT noImage, UINT noMemory);
 
 /* Bit runs of 1- and 4-bit rows (most significant bit first), for pixels that do not start
    on a byte. IMG_CopyBits writes `count` bits taken from bit `from` of `src` to the start of
@@ -83,13 +87,17 @@ public:
   explicit IMGSOURCE(HDIB h);
   ~IMGSOURCE();
   BOOL ok() const { return locked_; }
-  /* The message id of the failure: `noMemory` when a 16-bit image could not be widened,
-     else `noImage` */
-  UINT Failure(UINT noImage, UINT noMemory) const { return widenFailed_ ? noMemory : noImage; }
+  /* The message id of the failure: that of IMG_WidenFailure when a 16-bit image could not
+     be widened, else `noImage` */
+  UINT Failure(UINT noImage, UINT noMemory) const
+  {
+    return widenFailed_ ? IMG_WidenFailure(given_, noImage, noMemory) : noImage;
+  }
   IMGVIEW v;
   IMGSOURCE(const IMGSOURCE &) = delete;
   IMGSOURCE &operator=(const IMGSOURCE &) = delete;
 private:
+  HDIB given_;
   HDIB h_;
   BOOL owned_;
   BOOL locked_;

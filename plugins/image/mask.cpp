@@ -123,8 +123,10 @@ HDIB MAS_Mask(HDIB dib, HMETAFILE shape, BOOL invert, BOOL alphaMask, BOOL alpha
 {
   *failure = IDS_MAS_NOMEM;
   IMGSOURCE src(dib);
-  if (!src.ok())
+  if (!src.ok()) {
+    *failure = src.Failure(IDS_MAS_NOMEM, IDS_MAS_NOMEM);
     return NULL;
+  }
   const IMGVIEW &s = src.v;
   IMGVIEW d;
   HDIB out = IMG_NewLike(s, s.width, s.height, &d);

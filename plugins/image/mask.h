@@ -15,13 +15,13 @@ struct MASKCOLOR {
 extern MASKCOLOR masColor;
 void MAS_SetMaskColor(DWORD index, BYTE red, BYTE green, BYTE blue);
 
-/* The masked image, or 0 after a message (2049 no memory for the result, 2050 none for the
-   rendered shape). The shape, a metafile that draws black on white, is played stretched to
+/* The masked image, or 0 after a message (2049 no memory for the result or no usable image,
+   2050 none for the rendered shape, 1538 a 16-bit image with colour masks). The shape, a metafile that draws black on white, is played stretched to
    the image's size; a pixel is masked where the rendering is white and invert is off, or
    black and invert is on. 32-bit images: alphaMask sets alpha 255 on masked pixels,
    alphaColour gives them the mask colour; with both off the image comes out unchanged. */
 HDIB MAS_MaskDIB(HDIB dib, HMETAFILE shape, BOOL invert, BOOL alphaMask, BOOL alphaColour);
-/* The same without a message: on failure *failure holds the message id (2049 or 2050) */
+/* The same without a message: on failure *failure holds the message id */
 HDIB MAS_Mask(HDIB dib, HMETAFILE shape, BOOL invert, BOOL alphaMask, BOOL alphaColour,
               UINT *failure);
 

@@ -315,13 +315,6 @@ HDIB ROT_RotateAnyAngle(HDIB dib, WORD quality, WORD theta)
   }
   const IMGVIEW &s = src.v;
   double rad = ROT_Radians(theta);
-  DWORD nw, nh;
-  /* the sample map works in whole numbers of twice a side: sides stay within 16 bits */
-  if (s.width > 0xFFFF || s.height > 0xFFFF ||
-      !ROT_BoundingBox((long)s.width, (long)s.height, rad, &nw, &nh) || nw > 0xFFFF || nh > 0xFFFF) {
-    IMG_Message(IDS_ROT_NOMEM);
-    return NULL;
-  }
   /* grey: a table whose every entry has equal red, green and blue */
   BOOL grey = s.bpp < 24;
   for (DWORD i = 0; grey && i < s.ncolors; i++)
@@ -329,6 +322,16 @@ HDIB ROT_RotateAnyAngle(HDIB dib, WORD quality, WORD theta)
   BOOL high = quality != 0;
   WORD bits = !high ? s.bpp : grey ? 8 : s.bpp == 32 ? 32 : 24;
   DWORD entries = !high ? s.ncolors : grey ? 256 : 0;
+  /* the sample map keeps sides within 16 bits, and the turned picture must fit one block:
+     anything larger is refused as too large before any memory is asked for */
+  DWORD nw, nh;
+  if (s.width > 0xFFFF || s.height > 0xFFFF ||
+      !ROT_BoundingBox((long)s.width, (long)s.height, rad, &nw, &nh) || nw > 0xFFFF || nh > 0xFFFF ||
+      !IMG_DIBBytes(nw, nh, bits, entries)) {
+    IMG_Message(IDS_ROT_TOOLARGE);
+    return NULL;
+  }
+  /* zero-filled: the kernels write every pixel but no row padding */
   IMGVIEW d;
   HDIB out = IMG_NewDIB(s.bi, nw, nh, bits, entries, !high, TRUE, &d);
   if (!out) {

@@ -58,6 +58,13 @@ HDIB ROT_QuarterTurnDIB(HDIB dib, WORD turns)
   const IMGVIEW &s = src.v;
   BOOL half = turns == 2;
   DWORD nw = half ? s.width : s.height, nh = half ? s.height : s.width;
+  /* a narrow 1- or 4-bit picture grows when turned (each row is padded to 4 bytes): a size
+     past what one block holds is refused as too large, not as a lack of memory */
+  if (!IMG_DIBBytes(nw, nh, s.bpp, s.ncolors)) {
+    IMG_Message(IDS_ROT_TOOLARGE);
+    return NULL;
+  }
+  /* zero-filled: the quarter-turn kernels write no row padding */
   IMGVIEW d;
   HDIB out = IMG_NewLike(s, nw, nh, &d);
   if (!out) {

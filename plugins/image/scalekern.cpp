@@ -433,7 +433,7 @@ HDIB SCL_ScaleDIB(HDIB dib, DWORD width, DWORD height, WORD quality, BOOL grey)
   BOOL owned;
   HDIB work = IMG_Widen16(dib, &owned);
   if (!work) {
-    IMG_Message(IDS_SCL_NOMEM_LOW);
+    IMG_Message(IMG_WidenFailure(dib, IDS_SCL_NOIMAGE, IDS_SCL_NOMEM_LOW));
     return NULL;
   }
   HDIB out = NULL;

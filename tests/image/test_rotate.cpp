@@ -431,3 +431,22 @@ TEST(Rotate, AnyAngleKeepsASymmetricPictureSymmetric)
                               << ", quality " << q << ": " << x << "," << y << " differs from its opposite";
         }
 }
+
+/* A turn whose result cannot be an image says so; it is not short of memory */
+TEST(Rotate, TooLargeIsNotOutOfMemory)
+{
+  static const struct { const char *what; int w, h, bits, angle; WORD quality; } cases[] = {
+    {"a side past 65535", 70000, 1, 1, 30, 0},
+    {"a side past 65535, high quality", 1, 70000, 8, 30, 1},
+    {"28285 x 28285 at 24 bits", 1, 40000, 24, 45, 1},
+    {"28285 x 28285 at 24 bits, low quality", 40000, 1, 24, 45, 0},
+    {"a quarter turn of a long 1-bit row", 600000000, 1, 1, 90, 0},
+  };
+  for (const auto &c : cases) {
+    Messages m;
+    Raw src(c.w, c.h, c.bits);
+    Dib dib(ToDib(src, c.bits <= 8 ? Grey(1 << c.bits) : std::vector<RGBQUAD>()));
+    EXPECT_TRUE(ROT_RotateDIB(dib.h, c.quality, c.angle) == NULL) << c.what;
+    EXPECT_EQ(std::vector<std::string>{Messages::Text(IDS_ROT_TOOLARGE)}, m.texts) << c.what;
+  }
+}

@@ -446,6 +446,98 @@ TEST_F(ImageMenu, SixteenBitPicturesAreWidenedFirst)
   Close(w);
 }
 
+HGLOBAL CopyOf(HGLOBAL h)
+{
+  SIZE_T n = GlobalSize(h);
+  HGLOBAL c = GlobalAlloc(GMEM_MOVEABLE, n);
+  memcpy(GlobalLock(c), GlobalLock(h), n);
+  GlobalUnlock(c);
+  GlobalUnlock(h);
+  return c;
+}
+
+/* A picture put into a window as the program holds it: the window takes it over */
+void Put(HWND w, HGLOBAL dib)
+{
+  ASSERT_TRUE(dib != NULL);
+  IMW_SetHDib(w, dib);
+  qvt::Pump();
+}
+
+/* Any-angle rotation keeps a picture that is the same upside down the same upside down, in
+   both qualities; what cannot be turned says why */
+TEST_F(ImageMenu, RotateIsSymmetricAndSaysWhyItRefuses)
+{
+  HWND w = Open("src24.bmp");
+  auto symmetric = [](int x, int y) {
+    /* the same value at (x, y) and (8 - x, 5 - y) */
+    int a = x * 6 + y, b = (8 - x) * 6 + (5 - y);
+    int k = a < b ? a : b;
+    return (uint32_t)(k * 0x070503 + 0x102030) & 0xFFFFFF;
+  };
+  static const struct { const char *amount; int quality; } turns[] = {
+    {"1", 0}, {"1", 1}, {"-1", 0}, {"-1", 1},
+  };
+  for (const auto &t : turns) {
+    Put(w, qvt::MakeDib(9, 6, 24, {}, symmetric));
+    imgp::DialogDriver driver;
+    driver.on = [&](HWND d, int) {
+      Click(d, IDC_ROT_CUSTOM);
+      SetText(d, IDC_ROT_AMOUNT, t.amount);
+      ChooseCombo(d, IDC_QUALITY, t.quality);
+      Click(d, IDOK);
+    };
+    Run(ROW_ROTATE);
+    EXPECT_TRUE(driver.boxes.empty()) << t.amount;
+    HGLOBAL now = IMW_GetHDib(w);
+    BITMAPINFOHEADER bi = qvt::DibHeader(now);
+    EXPECT_EQ(9, bi.biWidth) << t.amount;
+    EXPECT_EQ(7, bi.biHeight) << t.amount;
+    int wrong = 0;
+    for (int y = 0; y < bi.biHeight; y++)
+      for (int x = 0; x < bi.biWidth; x++)
+        if (qvt::DibColour(now, x, y) != qvt::DibColour(now, bi.biWidth - 1 - x, bi.biHeight - 1 - y))
+          wrong++;
+    EXPECT_EQ(0, wrong) << t.amount << " degrees, quality " << t.quality;
+  }
+
+  /* a row of 70000 pixels cannot be turned by 30 degrees; a 16-bit picture with colour masks
+     is not taken by any command */
+  static const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+  HGLOBAL masked = GlobalAlloc(GHND, 40 + sizeof(masks) + 8);
+  BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(masked);
+  bi->biSize = 40;
+  bi->biWidth = 2;
+  bi->biHeight = 2;
+  bi->biPlanes = 1;
+  bi->biBitCount = 16;
+  bi->biCompression = BI_BITFIELDS;
+  bi->biSizeImage = 8;
+  memcpy(bi + 1, masks, sizeof(masks));
+  GlobalUnlock(masked);
+  static const struct { const char *what; int row; const char *box; } refusals[] = {
+    {"long row", ROW_ROTATE, "Rotate: The rotated image would be too large"},
+    {"colour masks", ROW_ROTATE, "Image: 16-bit images with color masks are not supported"},
+    {"colour masks", ROW_INVERT, "Image: 16-bit images with color masks are not supported"},
+  };
+  for (const auto &r : refusals) {
+    if (!strcmp(r.what, "long row"))
+      Put(w, qvt::MakeDib(70000, 1, 1, qvt::GreyPalette(2), [](int x, int) { return (uint32_t)(x & 1); }));
+    else
+      Put(w, CopyOf(masked));
+    imgp::DialogDriver driver;
+    driver.on = [](HWND d, int) {
+      Click(d, IDC_ROT_CUSTOM);
+      SetText(d, IDC_ROT_AMOUNT, "30");
+      Click(d, IDOK);
+    };
+    Run(r.row);
+    EXPECT_EQ(std::vector<std::string>{r.box}, driver.boxes) << r.what;
+  }
+  GlobalFree(masked);
+  Close(w);
+}
+
 TEST_F(ImageMenu, TheSettingsButtonOpensTheScaleDefaults)
 {
   imgp::DialogDriver driver;

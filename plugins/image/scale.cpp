@@ -191,10 +191,21 @@ int SCL_CheckTarget(DWORD width, DWORD height, WORD bits)
   return IMG_DIBBytes(width, height, bits, 256) ? SCL_TARGET_OK : SCL_TARGET_TOOLARGE;
 }
 
+int SCL_CheckPercentages(DWORD width, DWORD height, DWORD refWidth, DWORD refHeight)
+{
+  if (!width || !height || !refWidth || !refHeight)
+    return SCL_TARGET_ZERO;
+  unsigned long long pw = (unsigned long long)width * 100 / refWidth;
+  unsigned long long ph = (unsigned long long)height * 100 / refHeight;
+  if (!pw || !ph)
+    return SCL_TARGET_ZERO;
+  return pw > 0xFFFF || ph > 0xFFFF ? SCL_TARGET_TOOLARGE : SCL_TARGET_OK;
+}
+
 WORD SCL_OutputBits(WORD quality, WORD sourceBits, BOOL grey)
 {
   if (!quality)
-    return sourceBits;
+    return sourceBits == 16 ? 24 : sourceBits;
   if (grey && sourceBits <= 8)
     return 8;
   return sourceBits == 32 ? 32 : 24;

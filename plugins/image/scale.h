@@ -68,8 +68,13 @@ WORD SCL_PercentOf(DWORD target, DWORD ref);
 #define SCL_TARGET_TOOLARGE 2   /* a side past SCL_MAXSIDE, or an image past what a DIB holds */
 #define SCL_MAXSIDE 65535
 int SCL_CheckTarget(DWORD width, DWORD height, WORD bits);
-/* Depth of the result: the source's in low quality; in high quality 8 in grey mode, 32 for a
-   32-bit source, else 24 */
+/* The defaults dialog's target in percent units, as the percentages it stands for: those are
+   ratios applied to each picture later, so only their own range (1 to 65535) is checked. A
+   side of 0, or one below 1 percent of its reference, gives SCL_TARGET_ZERO; a percentage
+   past 65535 SCL_TARGET_TOOLARGE. */
+int SCL_CheckPercentages(DWORD width, DWORD height, DWORD refWidth, DWORD refHeight);
+/* Depth of the result: the source's in low quality (24 for a 16-bit source, which is widened
+   first); in high quality 8 in grey mode, 32 for a 32-bit source, else 24 */
 WORD SCL_OutputBits(WORD quality, WORD sourceBits, BOOL grey);
 
 /* ---- kernels ----

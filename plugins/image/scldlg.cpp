@@ -18,10 +18,21 @@ static const UINT kUnitNames[] = {IDS_SCL_PIXELS, IDS_SCL_PERCENTAGE, IDS_SCL_IN
                                   IDS_SCL_CENTIMETERS};
 static const UINT kMeasureNames[] = {IDS_SCL_SCREEN, IDS_SCL_PRINTER, IDS_SCL_CUSTOM};
 
+/* The Scale command's picture, for the dialog's check of the size it will make: its depth
+   and whether it scales in grey */
+static WORD s_sourceBits = 32;
+static BOOL s_sourceGrey;
+
+/* Grey mode: a palette picture of up to 8 bits in a window whose colour flag is clear */
+static BOOL GreyMode(HWND window, WORD bits)
+{
+  return !QV_GetFlag(window, 4) && bits <= 8;
+}
+
 void SCL_ApplyScale(HWND window, HDIB source, DWORD width, DWORD height)
 {
   WORD bits = IMG_DibBits(source);
-  BOOL grey = !QV_GetFlag(window, 4) && bits <= 8;
+  BOOL grey = GreyMode(window, bits);
   IMG_BeginWait();
   HDIB result = SCL_ScaleDIB(source, width, height, wSclQuality, grey);
   if (result) {
@@ -46,6 +57,8 @@ void SCL_ScaleImage(HWND window)
   }
   nRefWidth = nTgtWidth = (DWORD)bi.biWidth;
   nRefHeight = nTgtHeight = (DWORD)bi.biHeight;
+  s_sourceBits = bi.biBitCount;
+  s_sourceGrey = GreyMode(window, bi.biBitCount);
   bScaleDefaults = FALSE;
   if (IMG_Dialog(DLG_SCALE, QV_GetOwnerWindow(window), ScaleProc) != 1)
     return;
@@ -220,10 +233,22 @@ IMG_EXPORT INT_PTR CALLBACK ScaleProc(HWND dialog, UINT msg, WPARAM wParam, LPAR
   }
 }
 
-/* OK: a target of nothing, or one that cannot be made into an image, is refused */
+/* OK: a target of nothing, or one that cannot be made into an image, is refused. The Scale
+   command's target is judged at the depth the scale will make (a 1-bit picture stays 1-bit in
+   low quality); the defaults describe no picture, so percentages are held to their range
+   and a size in pixels must be possible at the deepest result. */
 static BOOL OnOk(HWND dialog)
 {
-  switch (SCL_CheckTarget(nTgtWidth, nTgtHeight, 32)) {
+  LRESULT q = Selection(dialog, IDC_QUALITY);
+  int check;
+  if (bScaleDefaults && wSclUnits == SCL_UNIT_PERCENT)
+    check = SCL_CheckPercentages(nTgtWidth, nTgtHeight, nRefWidth, nRefHeight);
+  else if (bScaleDefaults)
+    check = SCL_CheckTarget(nTgtWidth, nTgtHeight, 32);
+  else
+    check = SCL_CheckTarget(nTgtWidth, nTgtHeight,
+                            SCL_OutputBits(q == CB_ERR ? wSclQuality : (WORD)q, s_sourceBits, s_sourceGrey));
+  switch (check) {
   case SCL_TARGET_ZERO:
     IMG_MessageText("Cannot enter 0 for width or height", MB_OK);
     return FALSE;
@@ -233,13 +258,17 @@ static BOOL OnOk(HWND dialog)
   default:
     break;
   }
-  LRESULT q = Selection(dialog, IDC_QUALITY);
   if (q != CB_ERR)
     wSclQuality = (WORD)q;
   nSclCustomResX = (int)GetDlgItemInt(dialog, IDC_SCL_RESX, NULL, FALSE);
   nSclCustomResY = (int)GetDlgItemInt(dialog, IDC_SCL_RESY, NULL, FALSE);
-  dwSclCustomWidth = nTgtWidth;
-  dwSclCustomHeight = nTgtHeight;
+  /* percentages in the defaults are ratios: the pixel size stays as it was loaded, as the
+     saver leaves it in the store, or the next defaults dialog's 100 percent would stand for
+     this one's target and grow with every OK */
+  if (!(bScaleDefaults && wSclUnits == SCL_UNIT_PERCENT)) {
+    dwSclCustomWidth = nTgtWidth;
+    dwSclCustomHeight = nTgtHeight;
+  }
   EndDialog(dialog, 1);
   return TRUE;
 }

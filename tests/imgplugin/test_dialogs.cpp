@@ -207,6 +207,82 @@ TEST_F(Shell, ScaleRefusesZeroAndSizesThatCannotBeMade)
   wSclQuality = 0;
 }
 
+/* The Scale command checks its target at the depth the scale makes: low quality keeps a
+   1-bit picture's depth, so 30000 x 30000 (112 MB) is taken, while the same size at 24 bits
+   (2.7 GB) is not */
+TEST_F(Shell, ScaleChecksTheTargetAtTheDepthItMakes)
+{
+  static const struct { int bits; WORD quality; bool taken; } cases[] = {
+    {1, 0, true}, {1, 1, false}, {24, 0, false},
+  };
+  for (const auto &c : cases) {
+    HWND w = Target(Picture(64, 48, c.bits));
+    wSclUnits = SCL_UNIT_PIXELS;
+    bSclKeepAspect = 0;
+    messages.clear();
+    DialogDriver driver;
+    driver.on = [&](HWND d, int) {
+      ChooseCombo(d, IDC_QUALITY, c.quality);
+      SetText(d, IDC_WIDTH, "30000");
+      SetText(d, IDC_HEIGHT, "30000");
+      Click(d, IDOK);
+      if (!messages.texts.empty())
+        Click(d, IDCANCEL);
+    };
+    SCL_ScaleImage(w);
+    std::string what = std::to_string(c.bits) + " bits, quality " + std::to_string(c.quality);
+    if (c.taken) {
+      EXPECT_TRUE(messages.texts.empty()) << what << ": " << messages.last();
+      EXPECT_EQ(30000, Width(fh::host.windows[w].dib)) << what;
+      EXPECT_EQ(c.bits, qvt::DibHeader(fh::host.windows[w].dib).biBitCount) << what;
+    } else {
+      EXPECT_EQ(std::vector<std::string>{imgt::Messages::Text(IDS_SCL_TOOLARGE)}, messages.texts) << what;
+      EXPECT_EQ(64, Width(fh::host.windows[w].dib)) << what;
+    }
+    fh::CloseWindow(w);
+  }
+  bSclKeepAspect = 1;
+  wSclUnits = SCL_UNIT_PERCENT;
+  wSclQuality = 0;
+}
+
+/* The defaults dialog's percentages are ratios applied to each picture later: they are held
+   to their own range (1 to 65535), not judged as a size of 10000 pixels a side. Their OK
+   leaves the pixel size alone, so the next defaults dialog starts from the same reference. */
+TEST_F(Shell, ScaleDefaultsCheckPercentagesByTheirRange)
+{
+  static const struct { const char *percent; bool taken; } cases[] = {
+    {"232", true}, {"1000", true}, {"65535", true}, {"65536", false}, {"0", false},
+  };
+  ForgetSettings();
+  Store("CustomWidth", "640");
+  Store("CustomHeight", "480");
+  for (const auto &c : cases) {
+    Store("ScaleUnits", "1");
+    Store("KeepAspect", "1");
+    messages.clear();
+    DialogDriver driver;
+    driver.on = [&](HWND d, int) {
+      EXPECT_EQ(10000u, nRefWidth) << "100 percent stands for 10000 pixels every time";
+      SetText(d, IDC_WIDTH, c.percent);
+      EXPECT_EQ(c.percent, Text(d, IDC_HEIGHT)) << "the aspect is kept";
+      Click(d, IDOK);
+      if (!messages.texts.empty())
+        Click(d, IDCANCEL);
+    };
+    EXPECT_EQ(c.taken ? 1 : 0, SCL_ScaleDefaults(NULL)) << c.percent;
+    if (c.taken) {
+      EXPECT_TRUE(messages.texts.empty()) << c.percent << ": " << messages.last();
+      EXPECT_EQ(c.percent, Stored("PercentWidth"));
+      EXPECT_EQ(c.percent, Stored("PercentHeight"));
+    } else {
+      EXPECT_EQ(1u, messages.texts.size()) << c.percent;
+      EXPECT_EQ("65535", Stored("PercentWidth")) << c.percent << ": the last one taken";
+    }
+    EXPECT_EQ("640", Stored("CustomWidth"));
+  }
+}
+
 TEST_F(Shell, ScaleUnitsShowAndReadBack)
 {
   HWND w = Target(Picture(640, 480));

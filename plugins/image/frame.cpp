@@ -17,6 +17,31 @@ void FRM_SplitTotal(DWORD value, DWORD size, WORD *total, WORD *first, WORD *sec
   *second = (WORD)(t - t / 2);
 }
 
+WORD FRM_HoldMargin(DWORD value, WORD opposite)
+{
+  DWORD most = 0xFFFFu - opposite;
+  return (WORD)(value < most ? value : most);
+}
+
+DWORD FRM_FieldValue(LPCSTR text)
+{
+  if (!text)
+    return 0;
+  while (*text == ' ')
+    text++;
+  unsigned long long v = 0;
+  LPCSTR digits = text;
+  for (; *text >= '0' && *text <= '9'; text++)
+    if ((v = v * 10 + (unsigned)(*text - '0')) > 0xFFFFFFFFull)
+      v = 0x100000000ull;
+  BOOL number = text != digits;
+  while (*text == ' ')
+    text++;
+  if (!number || *text)
+    return 0;
+  return v > 0xFFFFFFFFull ? 0xFFFFFFFF : (DWORD)v;
+}
+
 void FRM_CaptionOrigin(WORD alignment, long fw, long fh, long cx, long cy, long *x, long *y)
 {
   *x = (alignment & FRM_ALIGN_HCENTER) ? (fw - cx) / 2 : (alignment & FRM_ALIGN_RIGHT) ? fw - cx : 0;

@@ -53,9 +53,15 @@ struct FRAMEINFO {
 extern "C" HDIB IMG_FrameDIB(HDIB dib, FRAMEINFO *frame, WORD invert, WORD alphaMask, WORD alphaColour,
                   DWORD unused);
 
-/* Width or Height field: the total is the amount above the image's size (0 below it), cut
-   to 16 bits; the first margin (left, top) gets total / 2 and the second the rest. */
+/* Width or Height field: the total is the amount above the image's size (0 below it), held
+   to 65535; the first margin (left, top) gets total / 2 and the second the rest. */
 void FRM_SplitTotal(DWORD value, DWORD size, WORD *total, WORD *first, WORD *second);
+/* A margin field: the margin taken for `value` beside the `opposite` margin of the same side,
+   so that both and their total fit the record's 16 bits (at most 65535 - opposite) */
+WORD FRM_HoldMargin(DWORD value, WORD opposite);
+/* A size or margin field's text as a number: digits between blanks, 0 for anything else
+   (as the dialog manager reads unsigned numbers), a number past 32 bits held at 0xFFFFFFFF */
+DWORD FRM_FieldValue(LPCSTR text);
 
 /* Top-left corner of a caption of cx x cy in a framed image of fw x fh */
 void FRM_CaptionOrigin(WORD alignment, long fw, long fh, long cx, long cy, long *x, long *y);

@@ -72,6 +72,62 @@ static void SetGuarded(HWND dialog, int id, UINT v)
   s_guard = FALSE;
 }
 
+/* A size or margin field read as a number (FRM_FieldValue) */
+static DWORD FieldValue(HWND dialog, int id)
+{
+  char text[64];
+  GetDlgItemTextA(dialog, id, text, sizeof(text));
+  return FRM_FieldValue(text);
+}
+
+/* A field being typed in shows the value taken instead of the one typed; the caret stays */
+static void ShowTaken(HWND dialog, int id, UINT v)
+{
+  DWORD start = 0, end = 0;
+  SendDlgItemMessageA(dialog, id, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+  SetGuarded(dialog, id, v);
+  SendDlgItemMessageA(dialog, id, EM_SETSEL, start, end);
+}
+
+/* A size field: the total above the image's size, split between the two margins; a total
+   past 65535 is held there and the field shows the size it gives */
+static void OnSizeField(HWND dialog, int id)
+{
+  BOOL across = id == IDC_WIDTH;
+  DWORD size = across ? s_width : s_height, value = FieldValue(dialog, id);
+  WORD *total = across ? &frmInfo.hTotal : &frmInfo.vTotal;
+  WORD *first = across ? &frmInfo.left : &frmInfo.top;
+  WORD *second = across ? &frmInfo.right : &frmInfo.bottom;
+  FRM_SplitTotal(value, size, total, first, second);
+  if (value > size && value - size > *total)
+    ShowTaken(dialog, id, size + *total);
+  SetGuarded(dialog, across ? IDC_LEFT : IDC_TOP, *first);
+  SetGuarded(dialog, across ? IDC_RIGHT : IDC_BOTTOM, *second);
+}
+
+/* A margin field: held so that it and the opposite margin fit 16 bits together; the total
+   and the size field follow */
+static void OnMarginField(HWND dialog, int id)
+{
+  BOOL across = id == IDC_LEFT || id == IDC_RIGHT;
+  WORD *mine = id == IDC_TOP ? &frmInfo.top : id == IDC_BOTTOM ? &frmInfo.bottom
+             : id == IDC_LEFT ? &frmInfo.left : &frmInfo.right;
+  WORD opposite = id == IDC_TOP ? frmInfo.bottom : id == IDC_BOTTOM ? frmInfo.top
+                : id == IDC_LEFT ? frmInfo.right : frmInfo.left;
+  DWORD value = FieldValue(dialog, id);
+  *mine = FRM_HoldMargin(value, opposite);
+  if (*mine != value)
+    ShowTaken(dialog, id, *mine);
+  WORD total = (WORD)(*mine + opposite);
+  if (across) {
+    frmInfo.hTotal = total;
+    SetGuarded(dialog, IDC_WIDTH, s_width + total);
+  } else {
+    frmInfo.vTotal = total;
+    SetGuarded(dialog, IDC_HEIGHT, s_height + total);
+  }
+}
+
 static void AddEntry(HWND dialog, int id, UINT stringId)
 {
   char text[64];
@@ -148,12 +204,12 @@ static void OnOk(HWND dialog)
     IMG_Message(IDS_FRM_LONGTEXT);
     return;
   }
-  if (GetDlgItemInt(dialog, IDC_WIDTH, NULL, FALSE) < s_width) {
+  if (FieldValue(dialog, IDC_WIDTH) < s_width) {
     SetFocus(GetDlgItem(dialog, IDC_WIDTH));
     IMG_Message(IDS_FRM_NARROW);
     return;
   }
-  if (GetDlgItemInt(dialog, IDC_HEIGHT, NULL, FALSE) < s_height) {
+  if (FieldValue(dialog, IDC_HEIGHT) < s_height) {
     SetFocus(GetDlgItem(dialog, IDC_HEIGHT));
     IMG_Message(IDS_FRM_LOW);
     return;
@@ -219,27 +275,10 @@ static BOOL OnCommand(HWND dialog, WORD id, WORD code)
     }
     if (code != EN_CHANGE || s_guard)
       return 0;
-    if (id == IDC_WIDTH) {
-      FRM_SplitTotal(GetDlgItemInt(dialog, id, NULL, FALSE), s_width, &frmInfo.hTotal,
-                     &frmInfo.left, &frmInfo.right);
-      SetGuarded(dialog, IDC_LEFT, frmInfo.left);
-      SetGuarded(dialog, IDC_RIGHT, frmInfo.right);
-    } else if (id == IDC_HEIGHT) {
-      FRM_SplitTotal(GetDlgItemInt(dialog, id, NULL, FALSE), s_height, &frmInfo.vTotal,
-                     &frmInfo.top, &frmInfo.bottom);
-      SetGuarded(dialog, IDC_TOP, frmInfo.top);
-      SetGuarded(dialog, IDC_BOTTOM, frmInfo.bottom);
-    } else if (id == IDC_TOP || id == IDC_BOTTOM) {
-      frmInfo.top = (WORD)GetDlgItemInt(dialog, IDC_TOP, NULL, FALSE);
-      frmInfo.bottom = (WORD)GetDlgItemInt(dialog, IDC_BOTTOM, NULL, FALSE);
-      frmInfo.vTotal = (WORD)(frmInfo.top + frmInfo.bottom);
-      SetGuarded(dialog, IDC_HEIGHT, s_height + frmInfo.vTotal);
-    } else {
-      frmInfo.left = (WORD)GetDlgItemInt(dialog, IDC_LEFT, NULL, FALSE);
-      frmInfo.right = (WORD)GetDlgItemInt(dialog, IDC_RIGHT, NULL, FALSE);
-      frmInfo.hTotal = (WORD)(frmInfo.left + frmInfo.right);
-      SetGuarded(dialog, IDC_WIDTH, s_width + frmInfo.hTotal);
-    }
+    if (id == IDC_WIDTH || id == IDC_HEIGHT)
+      OnSizeField(dialog, id);
+    else
+      OnMarginField(dialog, id);
     Repaint(dialog);
     return 1;
   case IDC_RESET:

@@ -127,6 +127,17 @@ TEST(Frame, FieldRules)
     EXPECT_EQ(o.x, x) << o.align;
     EXPECT_EQ(o.y, y) << o.align;
   }
+  /* margins: a side's two margins together stay within 16 bits */
+  static const struct { DWORD value; WORD opposite, held; } margins[] = {
+    {70000, 0, 65535}, {40000, 40000, 25535}, {10, 65535, 0}, {300, 200, 300}, {0xFFFFFFFF, 1, 65534},
+  };
+  for (const auto &m : margins)
+    EXPECT_EQ(m.held, FRM_HoldMargin(m.value, m.opposite)) << m.value << " beside " << m.opposite;
+  static const struct { const char *text; DWORD value; } texts[] = {
+    {"70000", 70000}, {" 12 ", 12}, {"", 0}, {"12abc", 0}, {"-5", 0}, {"99999999999", 0xFFFFFFFF},
+  };
+  for (const auto &t : texts)
+    EXPECT_EQ(t.value, FRM_FieldValue(t.text)) << "'" << t.text << "'";
 }
 
 TEST(Frame, CaptionAlignmentByRegion)

@@ -397,6 +397,50 @@ TEST_F(Shell, FrameTakesItsCaptionOnlyWhenTheDialogEnds)
   frmInfo.hTotal = frmInfo.left = frmInfo.right = 0;
 }
 
+/* The margins are 16-bit numbers in the frame record: each field, and the two margins of a
+   side together, are held to 65535, and the fields show the values taken */
+TEST_F(Shell, FrameMarginsAreHeldToWhatTheFrameTakes)
+{
+  HWND w = Target(Picture(20, 10));
+  frmInfo.hTotal = frmInfo.vTotal = frmInfo.left = frmInfo.right = frmInfo.top = frmInfo.bottom = 0;
+  frmInfo.style = FRM_STYLE_FILLED;
+  DialogDriver driver;
+  driver.on = [&](HWND d, int) {
+    SetText(d, IDC_TOP, "70000");
+    EXPECT_EQ("65535", Text(d, IDC_TOP));
+    EXPECT_EQ(65535, frmInfo.top);
+    EXPECT_EQ("65545", Text(d, IDC_HEIGHT));
+    SetText(d, IDC_TOP, "40000");
+    SetText(d, IDC_BOTTOM, "40000");
+    EXPECT_EQ("25535", Text(d, IDC_BOTTOM)) << "top and bottom together stay within 65535";
+    EXPECT_EQ(40000, frmInfo.top);
+    EXPECT_EQ(25535, frmInfo.bottom);
+    EXPECT_EQ(65535, frmInfo.vTotal);
+    EXPECT_EQ("65545", Text(d, IDC_HEIGHT));
+    SetText(d, IDC_WIDTH, "100000");
+    EXPECT_EQ("65555", Text(d, IDC_WIDTH));
+    EXPECT_EQ("32767", Text(d, IDC_LEFT));
+    EXPECT_EQ("32768", Text(d, IDC_RIGHT));
+    SetText(d, IDC_LEFT, "99999999999");
+    EXPECT_EQ("32767", Text(d, IDC_LEFT)) << "past 32 bits is past 65535 too";
+    EXPECT_EQ(65535, frmInfo.hTotal);
+    SetText(d, IDC_WIDTH, "23");
+    EXPECT_EQ("1", Text(d, IDC_LEFT));
+    EXPECT_EQ("2", Text(d, IDC_RIGHT));
+    Click(d, IDOK);
+  };
+  FRM_FrameImage(w);
+  EXPECT_TRUE(messages.texts.empty()) << messages.last();
+  HGLOBAL now = fh::host.windows[w].dib;
+  EXPECT_EQ(23, Width(now));
+  EXPECT_EQ(65545, Height(now));
+  /* the picture sits 40000 rows below the top: its rows start 25535 rows up from the bottom */
+  imgt::Raw got = imgt::FromDib(now), src = imgt::BusyRaw(20, 10, 24);
+  EXPECT_EQ(src.at(0, 0), got.at(1, 25535));
+  EXPECT_EQ(src.at(19, 9), got.at(20, 25544));
+  frmInfo.hTotal = frmInfo.vTotal = frmInfo.left = frmInfo.right = frmInfo.top = frmInfo.bottom = 0;
+}
+
 /* ---- Crop ---- */
 
 static HWND s_preview;

@@ -464,6 +464,75 @@ void Put(HWND w, HGLOBAL dib)
   qvt::Pump();
 }
 
+/* Scale and Frame take what their kernels can make, and no more */
+TEST_F(ImageMenu, ScaleAndFrameTakeWhatTheyCanMake)
+{
+  /* a 1-bit picture scaled in low quality stays 1-bit: 30000 x 30000 is 112 MB */
+  HWND w = Open("src1.bmp");
+  {
+    imgp::DialogDriver driver;
+    driver.on = [](HWND d, int) {
+      ChooseCombo(d, IDC_SCL_UNITS, 0);
+      if (imgp::Checked(d, IDC_SCL_ASPECT))
+        Click(d, IDC_SCL_ASPECT);
+      ChooseCombo(d, IDC_QUALITY, 0);
+      SetText(d, IDC_WIDTH, "30000");
+      SetText(d, IDC_HEIGHT, "30000");
+      Click(d, IDOK);
+    };
+    Run(ROW_SCALE);
+    EXPECT_TRUE(driver.boxes.empty()) << driver.boxes[0];
+    BITMAPINFOHEADER bi = qvt::DibHeader(IMW_GetHDib(w));
+    EXPECT_EQ(30000, bi.biWidth);
+    EXPECT_EQ(30000, bi.biHeight);
+    EXPECT_EQ(1, bi.biBitCount);
+    Undo();
+  }
+  Close(w);
+
+  /* the thumbnail defaults in percent: 232 % is a ratio, not a picture of 23200 pixels */
+  {
+    StoreScale("ScaleUnits", "1");
+    StoreScale("KeepAspect", "1");
+    imgp::DialogDriver driver;
+    driver.on = [](HWND d, int) {
+      SetText(d, IDC_WIDTH, "232");
+      Click(d, IDOK);
+    };
+    SendMessageA(hwndFrame, WM_COMMAND, QV_CMD_SCALE_DEFAULTS, 0);
+    EXPECT_TRUE(driver.boxes.empty()) << driver.boxes[0];
+    EXPECT_EQ(0, driver.leftOpen);
+    ZRK_REG_DeleteSection(QV_HOST_PRODUCT, QV_HOST_VERSION_TEXT, "Image");
+  }
+
+  /* margins of 40000 above and below: the second is held to 25535, the picture stays 40000
+     rows below the top */
+  w = Open("src24.bmp");
+  Rgb original = Expected("src24.rgb", 45, 31);
+  {
+    imgp::DialogDriver driver;
+    driver.on = [](HWND d, int) {
+      ChooseCombo(d, IDC_FRM_STYLE, 0);
+      SetText(d, IDC_WIDTH, "45");
+      SetText(d, IDC_TOP, "40000");
+      SetText(d, IDC_BOTTOM, "40000");
+      EXPECT_EQ("25535", Text(d, IDC_BOTTOM));
+      EXPECT_EQ("65566", Text(d, IDC_HEIGHT));
+      Click(d, IDOK);
+    };
+    Run(ROW_FRAME);
+    EXPECT_TRUE(driver.boxes.empty()) << driver.boxes[0];
+    HGLOBAL now = IMW_GetHDib(w);
+    EXPECT_EQ(65566, qvt::DibHeader(now).biHeight);
+    for (int y : {0, 30})
+      for (int x : {0, 44})
+        EXPECT_EQ(original.at(x, y), qvt::DibColour(now, x, 40000 + y) & 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(0x808080u, qvt::DibColour(now, 0, 39999) & 0xFFFFFFu);
+    Undo();
+  }
+  Close(w);
+}
+
 /* Any-angle rotation keeps a picture that is the same upside down the same upside down, in
    both qualities; what cannot be turned says why */
 TEST_F(ImageMenu, RotateIsSymmetricAndSaysWhyItRefuses)

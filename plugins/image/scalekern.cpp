@@ -13,10 +13,6 @@ namespace {
 
 /* The widest source side the kernels take: area sums of 255 x side stay inside 32 bits */
 const DWORD kMaxSource = 0xFFFFFF;
-/* Added before a growing sample is cut to a whole number: larger than the rounding of the
-   weight ratio in double precision, smaller than the distance of any true fraction from the
-   next whole number for the sides allowed */
-const double kEps = 1.0 / (1ull << 38);
 
 /* Work memory of one call, freed with it */
 class Buffer {
@@ -96,11 +92,33 @@ void MakeShrink(DWORD s, DWORD d, ShrinkPlan *p, ShrinkStep *steps)
 }
 
 /* Growing S samples to D: target t lies between samples i0 and i1 = i0 + 1 (i0 itself at the
-   end), at a weight ratio w1 / (w0 + w1) with w0 = (D - 1 - f)^2, w1 = f^2 */
+   end), weighed w0 = (D - 1 - f)^2 and w1 = f^2; its value is (s0 w0 + s1 w1) / (w0 + w1),
+   truncated, which is s0 + floor((s1 - s0) w1 / W) with W = w0 + w1. The weights reach
+   (D - 1)^2, so everything is done in whole numbers with 64-bit products: the share w1 / W is
+   kept as m = floor(w1 2^44 / W), and a difference n of -255..255 gives
+   floor(n w1 / W) = (n (m + [n >= 0])) >> 44 exactly. The error of that product stays below
+   255 / 2^44, less than the 1 / W (W < 2^32 for sides within 16 bits) by which n w1 / W can
+   lie short of the next whole number, so every value lies between its two samples. */
+const int kShareBits = 44;
+
 struct GrowStep {
   DWORD i0, i1;
-  double ratio;
+  long long share;   /* floor(w1 2^44 / W); 0 when the target is sample i0 itself */
 };
+
+/* floor(w 2^44 / W) for w <= W < 2^33, in two steps of 22 bits that stay within 64 bits */
+long long Share(unsigned long long w, unsigned long long W)
+{
+  unsigned long long hi = (w << 22) / W, rest = (w << 22) % W;
+  return (long long)((hi << 22) + (rest << 22) / W);
+}
+
+/* s0 + floor((s1 - s0) w1 / W) */
+inline int Between(int s0, int s1, long long share)
+{
+  const int n = s1 - s0;
+  return s0 + (int)((n * (share + (n >= 0))) >> kShareBits);
+}
 
 void MakeGrow(DWORD s, DWORD d, GrowStep *steps)
 {
@@ -110,19 +128,13 @@ void MakeGrow(DWORD s, DWORD d, GrowStep *steps)
     unsigned long long w0 = (span - f) * (span - f), w1 = f * f;
     steps[t].i0 = i;
     steps[t].i1 = i + 1 < s ? i + 1 : i;
-    steps[t].ratio = w1 ? (double)w1 / (double)(w0 + w1) : 0.0;
+    steps[t].share = w1 ? Share(w1, w0 + w1) : 0;
     f += s - 1;
     if (f >= span) {
       f -= span;
       i++;
     }
   }
-}
-
-/* a + (b - a) x ratio, truncated: the weighted mean of the two samples */
-inline BYTE Between(int a, int b, double ratio)
-{
-  return (BYTE)(a + (int)((b - a) * ratio + kEps + 256.0) - 256);
 }
 
 template <int C> void ShrinkRow(const BYTE *s, BYTE *d, DWORD n, const ShrinkPlan &p)
@@ -149,15 +161,15 @@ template <int C> void GrowRow(const BYTE *s, BYTE *d, DWORD n, const GrowStep *s
 {
   for (DWORD t = 0; t < n; t++, d += C) {
     const BYTE *a = s + (SIZE_T)steps[t].i0 * C;
-    if (steps[t].ratio == 0.0) {
+    const long long share = steps[t].share;
+    if (!share) {
       for (int c = 0; c < C; c++)
         d[c] = a[c];
       continue;
     }
     const BYTE *b = s + (SIZE_T)steps[t].i1 * C;
-    const double r = steps[t].ratio;
     for (int c = 0; c < C; c++)
-      d[c] = Between(a[c], b[c], r);
+      d[c] = (BYTE)Between(a[c], b[c], share);
   }
 }
 
@@ -316,7 +328,7 @@ void Scaler::Row(DWORD y)
   } else if (VGrow()) {
     const GrowStep &g = vsteps_.As<GrowStep>()[y];
     const BYTE *a = Get(g.i0);
-    if (g.ratio == 0.0) {
+    if (!g.share) {
       memcpy(out, a, n);
       return;
     }
@@ -324,7 +336,7 @@ void Scaler::Row(DWORD y)
     /* the row's weights as a table of the difference of its two samples */
     short *table = acc_.As<short>() + 255;
     for (int dlt = -255; dlt <= 255; dlt++)
-      table[dlt] = (short)((int)(dlt * g.ratio + kEps + 256.0) - 256);
+      table[dlt] = (short)Between(0, dlt, g.share);
     for (SIZE_T i = 0; i < n; i++)
       out[i] = (BYTE)(a[i] + table[b[i] - a[i]]);
   } else if (HShrink() || HGrow()) {

@@ -1,6 +1,6 @@
 /* The image plug-in's operations on a 4000 x 3000 24-bit image: invert, mirror, flip, a
    quarter turn, the high-quality turn by 30 degrees, and high-quality scaling to 50 % and
-   173 %. Invert, mirror and flip work on a copy, as the commands do, and the copy is timed
+   173 % (both ways, and each way alone). Invert, mirror and flip work on a copy, as the commands do, and the copy is timed
    with them. With QVB_IMAGE_BMP set, the source is also written there as a BMP file, so that
    compare_image.sh can time ImageMagick on the same picture. */
 #include <stdio.h>
@@ -66,5 +66,10 @@ QVB_BENCH(image_operations)
   QvbRunImage("scale to 50 %, high quality (source MP)", mp, [&] { return SCL_ScaleDIB(src, w / 2, h / 2, 1, FALSE); });
   QvbRunImage("scale to 173 %, high quality (source MP)", mp,
       [&] { return SCL_ScaleDIB(src, (DWORD)(w * 173 / 100), (DWORD)(h * 173 / 100), 1, FALSE); });
+  /* growing one way only: the row rule alone, then the column rule alone */
+  QvbRunImage("scale width to 173 %, high quality (source MP)", mp,
+      [&] { return SCL_ScaleDIB(src, (DWORD)(w * 173 / 100), (DWORD)h, 1, FALSE); });
+  QvbRunImage("scale height to 173 %, high quality (source MP)", mp,
+      [&] { return SCL_ScaleDIB(src, (DWORD)w, (DWORD)(h * 173 / 100), 1, FALSE); });
   GlobalFree(src);
 }

@@ -13,6 +13,8 @@ HDIB CRP_CropDIB(HDIB dib, DWORD left, DWORD right, DWORD top, DWORD bottom)
     return NULL;
   }
   const IMGVIEW &s = src.v;
+  /* the margins come from the dialog or a caller: summed in 64 bits and kept inside the
+     image, so every copied row and every pixel run lies within the source */
   if ((unsigned long long)left + right >= s.width || (unsigned long long)top + bottom >= s.height) {
     IMG_Message(IDS_CRP_ZEROSIZE);
     return NULL;

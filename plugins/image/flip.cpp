@@ -6,7 +6,9 @@
 #include <string.h>
 
 /* The copy to work on in place: 16-bit copies are replaced by their widening. NULL (the copy
-   freed) when there is no usable image; *v holds the locked view otherwise. */
+   freed) when there is no usable image; *v holds the locked view otherwise. The rows are only
+   touched through that checked view, so a header that claims more rows or a longer row than
+   the block holds is refused rather than worked past its end. */
 static HDIB OpenCopy(HDIB copy, IMGVIEW *v, UINT noImage, UINT noMemory)
 {
   if (!copy) {

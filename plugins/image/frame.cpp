@@ -136,12 +136,15 @@ extern "C" HDIB IMG_FrameDIB(HDIB dib, FRAMEINFO *frame, WORD invert, WORD alpha
   const IMGVIEW &s = src.v;
   unsigned long long fw = (unsigned long long)s.width + frame->hTotal;
   unsigned long long fh = (unsigned long long)s.height + frame->vTotal;
-  /* the margins are placed by their own values: they must add up to the totals */
+  /* the record comes through an export: margins that do not add up to the totals are
+     replaced by the totals split evenly, so every source row is placed inside the result
+     and no row or pixel run is written past a row's end or the last row */
   WORD left = frame->left, bottom = frame->bottom;
   if ((DWORD)frame->left + frame->right != frame->hTotal || (DWORD)frame->top + frame->bottom != frame->vTotal) {
     left = (WORD)(frame->hTotal / 2);
     bottom = (WORD)(frame->vTotal - frame->vTotal / 2);
   }
+  /* the framed size is taken in 64 bits and checked before the block is made */
   IMGVIEW d;
   HDIB out = fw <= 0x7FFFFFFF && fh <= 0x7FFFFFFF
                  ? IMG_NewLike(s, (DWORD)fw, (DWORD)fh, &d)

@@ -25,6 +25,9 @@ BOOL IMG_ViewOpen(HDIB h, IMGVIEW *v, BOOL allow16)
   return TRUE;
 }
 
+/* Every block an operation makes is sized here, in 64 bits and against IMG_MAXBYTES, before
+   it is asked for: a side that is large, or a product that would pass 32 bits, can never wrap
+   round into a small block whose rows are then written past its end. */
 unsigned long long IMG_DIBBytes(DWORD width, DWORD height, WORD bits, DWORD tableEntries)
 {
   unsigned long long size = sizeof(BITMAPINFOHEADER) + 4ull * tableEntries +
@@ -72,6 +75,9 @@ HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD b
   return h;
 }
 
+/* Zero-filled, so that no result carries what the memory held before: the row padding and
+   the bits after the last pixel of 1- and 4-bit rows are 0 whatever a kernel writes, and a
+   kernel that leaves a pixel alone leaves it 0. */
 HDIB IMG_NewLike(const IMGVIEW &s, DWORD width, DWORD height, IMGVIEW *d)
 {
   HDIB h = IMG_NewDIB(s.bi, width, height, s.bpp, s.ncolors, TRUE, TRUE, d);

@@ -79,7 +79,9 @@ void MAS_CombineRow(const BYTE *src, const BYTE *mask, BYTE *dst, DWORD width, W
 }
 
 /* The shape played stretched over width x height into a 1-bit DIB section: black shape on
-   white ground. NULL when GDI has no room for it. */
+   white ground. NULL when GDI has no room for it. A section of our own header rather than a
+   bitmap like the screen's: the mask does not change with the display's depth, takes one
+   bit a pixel, and its rows are read at the stride we computed, never past its end. */
 static HBITMAP RenderShape(HMETAFILE shape, DWORD width, DWORD height, BYTE **bits)
 {
   struct {

@@ -357,6 +357,9 @@ HDIB Scale(HDIB dib, DWORD width, DWORD height, BOOL grey, UINT caption)
   const IMGVIEW &s = src.v;
   grey = grey && s.bpp <= 8;
   WORD bits = SCL_OutputBits(1, s.bpp, grey);
+  /* the target is checked at the depth made, before any memory is asked for: sides within 16
+     bits (the growing weights then fit their 64-bit products) and one block for the image;
+     the source within 24 bits, so area sums stay inside 32 */
   if (SCL_CheckTarget(width, height, bits) != SCL_TARGET_OK || s.width > kMaxSource ||
       s.height > kMaxSource) {
     IMG_Message(IDS_SCL_TOOLARGE);

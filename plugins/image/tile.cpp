@@ -41,6 +41,8 @@ HDIB TIL_TileDIB(HDIB dib, DWORD across, DWORD down, BOOL mirror)
     return NULL;
   }
   const IMGVIEW &s = src.v;
+  /* the tiled size in 64 bits, checked before anything is allocated: counts typed into the
+     dialog cannot wrap the size into a small block */
   unsigned long long nw = (unsigned long long)s.width * across, nh = (unsigned long long)s.height * down;
   if (nw > TIL_MAXSIDE || nh > TIL_MAXSIDE || !IMG_DIBBytes((DWORD)nw, (DWORD)nh, s.bpp, s.ncolors)) {
     IMG_Message(IDS_TIL_TOOLARGE);

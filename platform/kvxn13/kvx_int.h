@@ -123,7 +123,10 @@ int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma);
 void KvSetQuality(j_compress_ptr c, int luminance, int chrominance);
 int KvSubsampleOf(j_decompress_ptr d);
 void KvSetSubsample(j_compress_ptr c, int subsample);
-/* fills info from a header read by libjpeg (markers COM and APP1 saved) */
+/* 0 when every frame header field the library uses is in range, else a status */
+LONG KvCheckFrame(j_decompress_ptr d);
+/* fills info from a header read by libjpeg and checked by KvCheckFrame (markers COM and APP1
+   saved) */
 void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info);
 int KvOrientationFromExif(const BYTE *p, size_t n);
 /* sets the Orientation tag of an Exif APP1 body in place; FALSE when it has none */

@@ -454,6 +454,26 @@ size_t KvMinimalExif(int code, BYTE out[64])
 
 /* ---- what the header says ---- */
 
+/* libjpeg takes the frame header's numbers as they come and checks some of them only when a
+   scan starts: every field read here (and by the decode) is checked first. */
+LONG KvCheckFrame(j_decompress_ptr d)
+{
+  if (d->image_width > KVXN13_MAX_DIMENSION || d->image_height > KVXN13_MAX_DIMENSION ||
+      (ULONGLONG)d->image_width * d->image_height > KVXN13_MAX_PIXELS)
+    return KVXN13_ERR_TOO_LARGE;
+  if (d->num_components != 1 && d->num_components != 3 && d->num_components != 4)
+    return KVXN13_ERR_CORRUPT;
+  for (int i = 0; i < d->num_components; i++) {
+    const jpeg_component_info *c = &d->comp_info[i];
+    if (c->quant_tbl_no < 0 || c->quant_tbl_no >= NUM_QUANT_TBLS || c->h_samp_factor < 1 ||
+        c->h_samp_factor > MAX_SAMP_FACTOR || c->v_samp_factor < 1 || c->v_samp_factor > MAX_SAMP_FACTOR)
+      return KVXN13_ERR_CORRUPT;
+  }
+  if (d->data_precision != 8)
+    return KVXN13_ERR_UNSUPPORTED;
+  return 0;
+}
+
 void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info)
 {
   info->isKvx = FALSE;

@@ -226,6 +226,9 @@ LONG KvOpenSource(KvState *s)
       return KvNeedInput(s);
     if (r != JPEG_HEADER_OK)
       return KvFailStatus(s, KVXN13_ERR_NOT_RECOGNISED);
+    LONG bad = KvCheckFrame(&s->d);
+    if (bad)
+      return KvFailStatus(s, bad);
     if (s->info.isKvx) {
       if (s->d.image_width != s->info.width || s->d.image_height != s->info.height)
         return KvFailStatus(s, KVXN13_ERR_DAMAGED);
@@ -233,9 +236,6 @@ LONG KvOpenSource(KvState *s)
     } else {
       KvInfoFromJpeg(&s->d, &s->info);
     }
-    if (s->d.image_width > KVXN13_MAX_DIMENSION || s->d.image_height > KVXN13_MAX_DIMENSION ||
-        (ULONGLONG)s->d.image_width * s->d.image_height > KVXN13_MAX_PIXELS)
-      return KvFailStatus(s, KVXN13_ERR_TOO_LARGE);
     s->stage = 2;
   }
   /* libjpeg's arithmetic decoder cannot suspend: its data must all be there first */
@@ -500,12 +500,7 @@ static LONG KvQueryJpeg(KVXN13_QUEUE *q, KvInfo *info)
     status = KVXN13_ERR_TRUNCATED;
   else if (r != JPEG_HEADER_OK)
     status = KVXN13_ERR_NOT_RECOGNISED;
-  else if (d.image_width > KVXN13_MAX_DIMENSION || d.image_height > KVXN13_MAX_DIMENSION ||
-           (ULONGLONG)d.image_width * d.image_height > KVXN13_MAX_PIXELS)
-    status = KVXN13_ERR_TOO_LARGE;
-  else if (d.data_precision != 8)
-    status = KVXN13_ERR_UNSUPPORTED;
-  else
+  else if ((status = KvCheckFrame(&d)) == 0)
     KvInfoFromJpeg(&d, info);
   jpeg_destroy_decompress(&d);
   return status;

@@ -130,6 +130,58 @@ TEST(Damaged, FileTable)
   }
 }
 
+/* Frame header fields out of range: table numbers, component counts, sampling factors. The
+   query, a decode (whole and in pieces) and a transcode each answer a corrupt-data error. */
+TEST(Damaged, HeaderFieldsOutOfRange)
+{
+  std::string jpeg = Fixture("im_q75_422.jpg");
+  size_t sof = FindMarker(jpeg, 0xC0), sos = FindMarker(jpeg, 0xDA);
+  ASSERT_NE(std::string::npos, sof);
+  ASSERT_NE(std::string::npos, sos);
+  ASSERT_EQ(3, (BYTE)jpeg[sof + 9]);
+  /* component i's sampling byte and table number */
+  auto field = [&](int comp, int which, BYTE v) {
+    std::string s = jpeg;
+    s[sof + 10 + 3 * comp + which] = (char)v;
+    return s;
+  };
+  /* a frame and scan of two components: the third one's entries taken out, lengths fixed */
+  std::string two = jpeg;
+  two.erase(sos + 9, 2);
+  two[sos + 4] = 2;
+  Put16(two, sos + 2, 2 + 1 + 2 * 2 + 3);
+  two.erase(sof + 16, 3);
+  two[sof + 9] = 2;
+  Put16(two, sof + 2, 8 + 2 * 3);
+  struct Case {
+    const char *name;
+    std::string file;
+  } cases[] = {
+      {"first component, table 4", field(0, 2, 4)},
+      {"first component, table 12", field(0, 2, 12)},
+      {"second component, table 20", field(1, 2, 20)},
+      {"second component, table 64", field(1, 2, 64)},
+      {"third component, table 0x80", field(2, 2, 0x80)},
+      {"first component, table 0xFF", field(0, 2, 0xFF)},
+      {"sampling 0x0", field(0, 1, 0x00)},
+      {"sampling 5x1", field(0, 1, 0x51)},
+      {"sampling 0xFF", field(1, 1, 0xFF)},
+      {"two components", two},
+  };
+  for (const Case &c : cases) {
+    KVXN13_BLOCK q;
+    char comment[16];
+    EXPECT_FALSE(QueryFile(c.file, q, comment, sizeof(comment))) << c.name;
+    EXPECT_EQ(KVXN13_ERR_CORRUPT, q.status) << c.name;
+    LONG response = 0;
+    EXPECT_EQ(KVXN13_ERR_CORRUPT, RunDecode(c.file, NULL, Feed(), &response)) << c.name;
+    EXPECT_EQ(KVXN13_ERR_CORRUPT, RunDecode(c.file, NULL, Feed{5, 0, true}, &response)) << c.name << " in pieces";
+    LONG status = 0;
+    Transcode(c.file, KVXN13_OP_TO_PROGRESSIVE, 0, &status);
+    EXPECT_EQ(KVXN13_ERR_CORRUPT, status) << c.name << " transcode";
+  }
+}
+
 /* Random bytes changed and random cuts, fed in random pieces: DONE or ERROR, nothing else */
 TEST(Damaged, RandomDamageInRandomPieces)
 {

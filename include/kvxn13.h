@@ -58,7 +58,13 @@
      is the one just below front. The consumer moves front down, the producer moves rear down.
      Rows keep their left-to-right byte order; only the order of rows is reversed.
    The library reads input only between front and rear and advances the input front over what
-   it has used; it never writes into an input queue's memory. For a packed DIB (rows bottom-up)
+   it has used; it never writes into an input queue's memory. A file (the input of decodes,
+   transcodes and the query) may wrap like any forward queue. Where the library cannot read the
+   unread bytes where they lie (they wrap, a KVX file is not all there yet, or arithmetic-coded
+   data is still arriving: its decoder cannot wait for input inside a scan, so that data is
+   taken whole up to the end marker), it moves them into memory of its own and advances front
+   over them, so a queue of any size brings a file of any size. The query consumes nothing: the
+   header it reads (the segments up to the first scan) must be in the queue. For a packed DIB (rows bottom-up)
    the caller sets the reverse flag with front (input) or front = rear (output) at the end of
    the pixel rows, so row 0 of the picture is the top row.
    - Byte streams (encoded files from ENCODE and the transcodes) are written at rear, wrapping to
@@ -68,7 +74,9 @@
      does not fit before end (start, reversed) gives RES_NEED_OUTPUT. Each output pass of a
      decode starts at front (rear is set to front).
    KVXN13_QF_INPUT_COMPLETE on the input queue says no more bytes will come: running out then is
-   an error (KVXN13_ERR_TRUNCATED) instead of RES_NEED_INPUT.
+   an error (KVXN13_ERR_TRUNCATED) instead of RES_NEED_INPUT. Huffman-coded data whose scans are
+   whole decodes without its end marker; arithmetic-coded data shows no sign of where it stops,
+   so input that ends inside it (even when only the end marker is missing) is truncated.
 
    4. Operations and their parameters (offsets are those of the i686 block)
    ------------------------------------------------------------------------

@@ -81,14 +81,48 @@ typedef struct KvErr {
   LONG status;
 } KvErr;
 
+/* A walk over the segments of a JPEG stream, fed its bytes in order in pieces of any size:
+   it knows whether the stream has reached its end marker and whether the bytes so far end
+   inside entropy-coded data, without looking at any byte twice. */
+enum KvWalkState {
+  KW_MARKER = 0,   /* between segments: a marker comes next */
+  KW_CODE,         /* 0xFF seen: the marker code comes next */
+  KW_LENGTH,       /* the segment's length, 2 bytes */
+  KW_SEGMENT,      /* passing the segment's body */
+  KW_DATA,         /* entropy-coded data of a scan */
+  KW_DATA_FF,      /* 0xFF inside entropy-coded data: stuffing, a restart or a marker follows */
+  KW_DONE          /* the end marker */
+};
+typedef struct KvWalk {
+  int state;
+  BOOL scanHeader;         /* the segment being passed is a scan header: data follows it */
+  unsigned length;         /* length bytes read so far (KW_LENGTH) */
+  int lengthBytes;
+  size_t left;             /* body bytes still to pass (KW_SEGMENT) */
+} KvWalk;
+void KvWalkBytes(KvWalk *w, const BYTE *p, size_t n);
+
+/* libjpeg's source over the caller's input queue (or over a buffer the library owns). It reads
+   straight from the queue while the unread bytes lie in one piece; when they wrap, or when
+   the data must be held whole (arithmetic-coded scans, whose decoder cannot wait for input),
+   the queue's bytes move into `stage` and are read from there, and the queue is free again. */
 typedef struct KvSrc {
   struct jpeg_source_mgr pub;
+  j_decompress_ptr d;
   KVXN13_QUEUE *q;          /* queue mode: the caller's input queue */
   const BYTE *mem;          /* memory mode: a whole stream */
   size_t memLen;
-  BOOL secondGiven;         /* the wrapped part of the queue has been handed out */
+  KvBuf stage;              /* queue mode: unread bytes taken out of the queue */
+  BOOL staged;              /* this request reads from stage */
+  BOOL holdAll;             /* everything stays in stage until libjpeg reads it */
+  const BYTE *bufStart;     /* what libjpeg was given at the start of this request */
+  size_t bufLen;
+  ULONGLONG bufAt;          /* stream offset of bufStart */
   BOOL endGiven;            /* the data ran out for good: an end marker was handed out */
   size_t skipPending;
+  BOOL walking;             /* arithmetic-coded data: the walk follows the bytes */
+  KvWalk walk;
+  ULONGLONG walked;         /* stream offset the walk has reached */
 } KvSrc;
 
 typedef struct KvDst {
@@ -107,10 +141,17 @@ void KvFail(j_common_ptr cinfo, LONG status);
 
 void KvSrcQueue(j_decompress_ptr d, KvSrc *s, KVXN13_QUEUE *q);
 void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n);
-/* before each request: takes up the queue as the caller left it */
+/* before each request: takes up the queue as the caller left it (long-jumps when the stage
+   cannot grow) */
 void KvSrcRefresh(KvSrc *s);
-/* after each request: the queue front follows what libjpeg used */
+/* after each request: the queue front (or the stage) follows what libjpeg used */
 void KvSrcSync(KvSrc *s);
+/* From libjpeg's place in the stream on (the first byte of a scan's data, right after the
+   header): the bytes are held until the walk reaches the end marker, and KvSrcComplete
+   says when that is. */
+void KvSrcHoldScans(KvSrc *s);
+BOOL KvSrcComplete(KvSrc *s);
+void KvSrcFree(KvSrc *s);
 /* With q, the stream goes straight into the caller's output queue as it is made, and only
    what does not fit waits in d->buf; without, all of it collects in d->buf. */
 void KvDstInit(j_compress_ptr c, KvDst *d, KVXN13_QUEUE *q);
@@ -216,6 +257,8 @@ struct KvState {
   BYTE *payload;          /* KVX payload in the clear */
   size_t payloadLen;
   char openPassword[8];   /* key text that opened the source */
+  int sourceKind;         /* 0 not yet known, 1 KVX, 2 JPEG */
+  KvBuf gather;           /* a KVX file taken out of the queue as it comes */
   BOOL useQueueSource;
 
   struct jpeg_decompress_struct d;

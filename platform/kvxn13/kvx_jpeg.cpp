@@ -93,29 +93,113 @@ void KvFail(j_common_ptr cinfo, LONG status)
   longjmp(*e->jump, 1);
 }
 
+/* ---- the walk over a stream's segments ---- */
+
+void KvWalkBytes(KvWalk *w, const BYTE *p, size_t n)
+{
+  const BYTE *end = p + n;
+  while (p < end && w->state != KW_DONE) {
+    switch (w->state) {
+    case KW_MARKER:   /* anything but 0xFF between segments is passed over, as libjpeg does */
+      if (*p++ == 0xFF)
+        w->state = KW_CODE;
+      break;
+    case KW_CODE: {
+      BYTE c = *p++;
+      if (c == 0xFF)
+        break;   /* fill bytes */
+      if (c == (BYTE)JPEG_EOI)
+        w->state = KW_DONE;
+      else if (c == 0x00 || c == 0x01 || c == 0xD8 || (c >= 0xD0 && c <= 0xD7))
+        w->state = KW_MARKER;   /* markers without a length */
+      else {
+        w->state = KW_LENGTH;
+        w->scanHeader = c == 0xDA;
+        w->length = 0;
+        w->lengthBytes = 0;
+      }
+      break;
+    }
+    case KW_LENGTH:
+      w->length = w->length << 8 | *p++;
+      if (++w->lengthBytes == 2) {
+        w->left = w->length >= 2 ? w->length - 2 : 0;
+        w->state = KW_SEGMENT;
+      }
+      break;
+    case KW_SEGMENT: {
+      size_t take = (size_t)(end - p) < w->left ? (size_t)(end - p) : w->left;
+      p += take;
+      w->left -= take;
+      if (!w->left)
+        w->state = w->scanHeader ? KW_DATA : KW_MARKER;
+      break;
+    }
+    case KW_DATA: {
+      const BYTE *ff = (const BYTE *)memchr(p, 0xFF, (size_t)(end - p));
+      if (!ff) {
+        p = end;
+        break;
+      }
+      p = ff + 1;
+      w->state = KW_DATA_FF;
+      break;
+    }
+    case KW_DATA_FF: {
+      BYTE c = *p++;
+      if (c == 0x00 || (c >= 0xD0 && c <= 0xD7))
+        w->state = KW_DATA;   /* a stuffed zero or a restart marker: the data goes on */
+      else if (c != 0xFF) {
+        w->state = KW_CODE;   /* a marker ends the scan's data */
+        --p;
+      }
+      break;
+    }
+    }
+  }
+}
+
 /* ---- source ---- */
 
 static void KvSrcInit(j_decompress_ptr) {}
 static void KvSrcTerm(j_decompress_ptr) {}
 
-/* Hands libjpeg the wrapped part of the queue once; otherwise suspends. When no more input
-   will come, an end marker stands in once (a file whose last marker is missing decodes; data
-   that is really cut short then fails as truncated), and a second call fails. */
+/* the walk follows the bytes libjpeg has been given so far */
+static void KvSrcWalk(KvSrc *s)
+{
+  if (!s->walking || s->walked < s->bufAt)
+    return;
+  ULONGLONG to = s->bufAt + s->bufLen;
+  if (s->walked < to) {
+    KvWalkBytes(&s->walk, s->bufStart + (size_t)(s->walked - s->bufAt), (size_t)(to - s->walked));
+    s->walked = to;
+  }
+}
+
+static BOOL KvSrcInputComplete(const KvSrc *s)
+{
+  return !s->q || (s->q->flags & KVXN13_QF_INPUT_COMPLETE);
+}
+
+/* Suspends until more input comes. When no more will come, an end marker stands in once (a
+   file whose last marker is missing decodes; data that is really cut short then fails as
+   truncated), and a second call fails. Arithmetic-coded data carries no sign of where it
+   stops, so input that ends inside it is truncated at once. */
 static boolean KvSrcFill(j_decompress_ptr d)
 {
   static const JOCTET kEnd[2] = {0xFF, (JOCTET)JPEG_EOI};
   KvSrc *s = (KvSrc *)d->src;
-  if (s->q) {
-    KVXN13_QUEUE *q = s->q;
-    if (!s->secondGiven && q->rear < q->front) {
-      s->secondGiven = TRUE;
-      s->pub.next_input_byte = q->start;
-      s->pub.bytes_in_buffer = (size_t)(q->rear - q->start);
-      if (s->pub.bytes_in_buffer)
-        return TRUE;
+  if (!KvSrcInputComplete(s))
+    return FALSE;
+  if (d->arith_code) {
+    if (s->mem && !s->walking) {
+      memset(&s->walk, 0, sizeof(s->walk));
+      s->walking = TRUE;
+      s->walked = 0;
     }
-    if (!(q->flags & KVXN13_QF_INPUT_COMPLETE))
-      return FALSE;
+    KvSrcWalk(s);
+    if (s->walking && (s->walk.state == KW_DATA || s->walk.state == KW_DATA_FF))
+      KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
   }
   if (!s->endGiven) {
     s->endGiven = TRUE;
@@ -133,22 +217,14 @@ static void KvSrcSkip(j_decompress_ptr d, long n)
   if (n <= 0)
     return;
   size_t left = (size_t)n;
-  while (left > s->pub.bytes_in_buffer) {
+  if (left > s->pub.bytes_in_buffer) {
     left -= s->pub.bytes_in_buffer;
     s->pub.next_input_byte += s->pub.bytes_in_buffer;
     s->pub.bytes_in_buffer = 0;
-    KVXN13_QUEUE *q = s->q;
-    if (q && !s->secondGiven && q->rear < q->front) {
-      s->secondGiven = TRUE;
-      s->pub.next_input_byte = q->start;
-      s->pub.bytes_in_buffer = (size_t)(q->rear - q->start);
-      continue;
-    }
-    if (q && !(q->flags & KVXN13_QF_INPUT_COMPLETE)) {
-      s->skipPending += left;   /* skipped once the bytes arrive */
-      return;
-    }
-    KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
+    if (KvSrcInputComplete(s))
+      KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
+    s->skipPending += left;   /* skipped once the bytes arrive */
+    return;
   }
   s->pub.next_input_byte += left;
   s->pub.bytes_in_buffer -= left;
@@ -161,6 +237,7 @@ static void KvSrcSetup(j_decompress_ptr d, KvSrc *s)
   s->pub.skip_input_data = KvSrcSkip;
   s->pub.resync_to_restart = jpeg_resync_to_restart;
   s->pub.term_source = KvSrcTerm;
+  s->d = d;
   d->src = &s->pub;
 }
 
@@ -178,8 +255,19 @@ void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n)
   s->mem = p;
   s->memLen = n;
   KvSrcSetup(d, s);
-  s->pub.next_input_byte = p;
-  s->pub.bytes_in_buffer = n;
+  s->bufStart = s->pub.next_input_byte = p;
+  s->bufLen = s->pub.bytes_in_buffer = n;
+}
+
+/* drops n bytes from the front of the stage */
+static void KvStageDrop(KvBuf *b, size_t n)
+{
+  if (n >= b->len) {
+    b->len = 0;
+    return;
+  }
+  memmove(b->data, b->data + n, b->len - n);
+  b->len -= n;
 }
 
 void KvSrcRefresh(KvSrc *s)
@@ -188,17 +276,35 @@ void KvSrcRefresh(KvSrc *s)
   if (!q || s->endGiven)
     return;
   if (s->skipPending) {
-    size_t n = KvqAvail(q);
-    if (n > s->skipPending)
-      n = s->skipPending;
+    size_t n = s->stage.len < s->skipPending ? s->stage.len : s->skipPending;
+    KvStageDrop(&s->stage, n);
+    s->skipPending -= n;
+    s->bufAt += n;
+    n = KvqAvail(q) < s->skipPending ? KvqAvail(q) : s->skipPending;
     KvqSkip(q, n);
     s->skipPending -= n;
+    s->bufAt += n;
   }
   if (q->front == q->end && q->rear < q->front)
     q->front = q->start;
-  s->secondGiven = FALSE;
-  s->pub.next_input_byte = q->front;
-  s->pub.bytes_in_buffer = q->rear >= q->front ? (size_t)(q->rear - q->front) : (size_t)(q->end - q->front);
+  s->staged = s->stage.len || s->holdAll || q->rear < q->front;
+  if (s->staged) {
+    size_t n = KvqAvail(q);
+    if (n) {
+      if (!KvBufReserve(&s->stage, n))
+        KvFail((j_common_ptr)s->d, KVXN13_ERR_NO_MEMORY);
+      KvqPeek(q, 0, s->stage.data + s->stage.len, n);
+      s->stage.len += n;
+      KvqSkip(q, n);
+    }
+    s->bufStart = s->stage.data;
+    s->bufLen = s->stage.len;
+  } else {
+    s->bufStart = q->front;
+    s->bufLen = (size_t)(q->rear - q->front);
+  }
+  s->pub.next_input_byte = s->bufStart;
+  s->pub.bytes_in_buffer = s->bufLen;
 }
 
 void KvSrcSync(KvSrc *s)
@@ -206,13 +312,41 @@ void KvSrcSync(KvSrc *s)
   KVXN13_QUEUE *q = s->q;
   if (!q)
     return;
-  BYTE *p = (BYTE *)s->pub.next_input_byte;
-  if (s->endGiven)
-    q->front = q->rear;   /* everything was read; libjpeg is at the stand-in end marker */
-  else if (p >= q->start && p <= q->end)
-    q->front = p;
+  size_t used = s->bufLen;   /* at the stand-in end marker everything was read */
+  const BYTE *p = s->pub.next_input_byte;
+  if (!s->endGiven && p >= s->bufStart && p <= s->bufStart + s->bufLen)
+    used = (size_t)(p - s->bufStart);
+  if (s->staged)
+    KvStageDrop(&s->stage, used);
+  else
+    q->front += used;
   if (q->front == q->end && q->rear < q->end)
     q->front = q->start;
+  s->bufAt += used;
+  s->bufStart = s->staged ? s->stage.data : q->front;
+  s->bufLen -= used;
+}
+
+void KvSrcHoldScans(KvSrc *s)
+{
+  if (!s->q || s->walking)
+    return;
+  s->holdAll = TRUE;
+  memset(&s->walk, 0, sizeof(s->walk));
+  s->walk.state = KW_DATA;
+  s->walking = TRUE;
+  s->walked = s->bufAt + (ULONGLONG)(s->pub.next_input_byte - s->bufStart);
+}
+
+BOOL KvSrcComplete(KvSrc *s)
+{
+  KvSrcWalk(s);
+  return s->walk.state == KW_DONE || KvSrcInputComplete(s);
+}
+
+void KvSrcFree(KvSrc *s)
+{
+  KvBufFree(&s->stage);
 }
 
 /* ---- destination ---- */

@@ -78,8 +78,8 @@ void KvqSkip(KVXN13_QUEUE *q, size_t n)
   if (n > avail)
     n = avail;
   size_t first = (size_t)(q->end - q->front);
-  if (n < first)
-    q->front += n;
+  if (n < first || q->rear >= q->front)
+    q->front += n;   /* data in one piece (possibly up to the end) moves front only forward */
   else
     q->front = q->start + (n - first);
 }

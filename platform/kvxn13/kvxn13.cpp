@@ -43,6 +43,8 @@ static void KvStateFree(KvState *s)
   KvCommentsFree(&s->newComments);
   KvBufFree(&s->out);
   KvBufFree(&s->dst.buf);
+  KvBufFree(&s->gather);
+  KvSrcFree(&s->src);
   free(s->dst.stage);
   SecureZeroMemory(s->openPassword, sizeof(s->openPassword));
   SecureZeroMemory(s->newPassword, sizeof(s->newPassword));
@@ -157,20 +159,40 @@ static void KvSaveAppMarkers(KvState *s)
       jpeg_save_markers(&s->d, JPEG_APP0 + m, 0xFFFF);
 }
 
-/* an EOI marker in the unread input (arithmetic-coded data never holds one: its 0xFF bytes
-   are followed by a zero) */
-static BOOL KvHasEndMarker(const KVXN13_QUEUE *q)
+/* A KVX file is read whole. When the queue does not hold all of it, what has come moves into
+   the library's own buffer, so a queue smaller than the file can go on bringing the rest.
+   0 with *view over the whole file; else a response. */
+static LONG KvGatherKvx(KvState *s, KVXN13_QUEUE *view)
 {
-  size_t n = KvqAvail(q);
-  size_t first = (size_t)(q->end - q->front);
-  BYTE prev = 0;
-  for (size_t i = 0; i < n; i++) {
-    BYTE c = i < first ? q->front[i] : q->start[i - first];
-    if (prev == 0xFF && c == 0xD9)
-      return TRUE;
-    prev = c;
+  KVXN13_QUEUE *q = &s->block->input;
+  LONG r = KVXN13_RES_NEED_INPUT;
+  *view = *q;
+  if (!s->gather.len)
+    r = KvxParse(q, &s->info, TRUE);
+  if (r == KVXN13_RES_NEED_INPUT) {
+    size_t n = KvqAvail(q);
+    if (!KvBufReserve(&s->gather, n))
+      return KvFailStatus(s, KVXN13_ERR_NO_MEMORY);
+    KvqPeek(q, 0, s->gather.data + s->gather.len, n);
+    s->gather.len += n;
+    KvqSkip(q, n);
+    memset(view, 0, sizeof(*view));
+    view->start = view->front = s->gather.data;
+    view->rear = view->end = s->gather.data + s->gather.len;
+    r = KvxParse(view, &s->info, TRUE);
   }
-  return FALSE;
+  if (r == KVXN13_RES_NEED_INPUT)
+    return KvNeedInput(s);
+  return r ? KvFailStatus(s, r) : 0;
+}
+
+static void KvStartDecompress(KvState *s)
+{
+  s->d.err = &s->err.pub;
+  jpeg_create_decompress(&s->d);
+  s->dLive = TRUE;
+  KvDecompressCaps(&s->d, &s->progress);
+  KvSaveAppMarkers(s);
 }
 
 /* stages of opening a source: 0 identify, 1 libjpeg reads the header, 2 open */
@@ -181,42 +203,42 @@ LONG KvOpenSource(KvState *s)
   if (s->stage == 0) {
     if (!KvqValid(q) || (q->flags & KVXN13_QF_REVERSE))
       return KvFailStatus(s, KVXN13_ERR_BAD_QUEUE);
-    BYTE head[4];
-    size_t n = KvqAvail(q) < 4 ? KvqAvail(q) : 4;
-    KvqPeek(q, 0, head, n);
-    if (n >= 4 && KvIsKvx(head, n)) {
-      LONG r = KvxParse(q, &s->info, TRUE);
-      if (r == KVXN13_RES_NEED_INPUT)
-        return KvNeedInput(s);
+    if (!s->sourceKind) {
+      BYTE head[4];
+      size_t n = KvqAvail(q) < 4 ? KvqAvail(q) : 4;
+      KvqPeek(q, 0, head, n);
+      if (n >= 4 && KvIsKvx(head, n))
+        s->sourceKind = 1;
+      else if (n >= 3 && KvIsJpeg(head, n))
+        s->sourceKind = 2;
+      else if (n < 4 && !(q->flags & KVXN13_QF_INPUT_COMPLETE))
+        return KVXN13_RES_NEED_INPUT;
+      else
+        return KvFailStatus(s, n < 4 ? KVXN13_ERR_TRUNCATED : KVXN13_ERR_NOT_RECOGNISED);
+    }
+    if (s->sourceKind == 1) {
+      KVXN13_QUEUE view;
+      LONG r = KvGatherKvx(s, &view);
       if (r)
-        return KvFailStatus(s, r);
+        return r;
       if (s->info.tag == KVXN13_TAG_KVX4)
         return KvFailStatus(s, KVXN13_ERR_UNSUPPORTED);
       LONG status = 0;
-      s->payload = KvxOpenPayload(q, &s->info, b->password, &status);
+      s->payload = KvxOpenPayload(&view, &s->info, b->password, &status);
       if (!s->payload)
         return KvFailStatus(s, status);
       s->payloadLen = s->info.head.payloadBytes;
       KvPasswordText(b->password, s->openPassword);
-      KvqSkip(q, s->info.fileBytes);
-      s->d.err = &s->err.pub;
-      jpeg_create_decompress(&s->d);
-      s->dLive = TRUE;
-      KvDecompressCaps(&s->d, &s->progress);
-      KvSaveAppMarkers(s);
+      if (s->gather.len)
+        KvBufFree(&s->gather);
+      else
+        KvqSkip(q, s->info.fileBytes);
+      KvStartDecompress(s);
       KvSrcMemory(&s->d, &s->src, s->payload, s->payloadLen);
-    } else if (n >= 3 && KvIsJpeg(head, n)) {
-      s->d.err = &s->err.pub;
-      jpeg_create_decompress(&s->d);
-      s->dLive = TRUE;
-      KvDecompressCaps(&s->d, &s->progress);
-      KvSaveAppMarkers(s);
+    } else {
+      KvStartDecompress(s);
       KvSrcQueue(&s->d, &s->src, q);
       s->useQueueSource = TRUE;
-    } else if (n < 4 && !(q->flags & KVXN13_QF_INPUT_COMPLETE)) {
-      return KVXN13_RES_NEED_INPUT;
-    } else {
-      return KvFailStatus(s, n < 4 ? KVXN13_ERR_TRUNCATED : KVXN13_ERR_NOT_RECOGNISED);
     }
     s->stage = 1;
   }
@@ -236,10 +258,13 @@ LONG KvOpenSource(KvState *s)
     } else {
       KvInfoFromJpeg(&s->d, &s->info);
     }
+    /* libjpeg's arithmetic decoder cannot wait for input: its data is held until the end
+       marker has come (or no more input will) */
+    if (s->d.arith_code)
+      KvSrcHoldScans(&s->src);
     s->stage = 2;
   }
-  /* libjpeg's arithmetic decoder cannot suspend: its data must all be there first */
-  if (s->useQueueSource && s->d.arith_code && !(q->flags & KVXN13_QF_INPUT_COMPLETE) && !KvHasEndMarker(q))
+  if (s->useQueueSource && s->d.arith_code && !KvSrcComplete(&s->src))
     return KVXN13_RES_NEED_INPUT;
   return 0;
 }
@@ -487,8 +512,10 @@ static LONG KvQueryJpeg(KVXN13_QUEUE *q, KvInfo *info)
   struct jpeg_progress_mgr pm;
   KvErrInit(&err, &jump);
   d.err = &err.pub;
+  memset(&src, 0, sizeof(src));
   if (setjmp(jump)) {
     jpeg_destroy_decompress(&d);
+    KvSrcFree(&src);
     return err.status ? err.status : KVXN13_ERR_CORRUPT;
   }
   jpeg_create_decompress(&d);
@@ -503,6 +530,7 @@ static LONG KvQueryJpeg(KVXN13_QUEUE *q, KvInfo *info)
   else if ((status = KvCheckFrame(&d)) == 0)
     KvInfoFromJpeg(&d, info);
   jpeg_destroy_decompress(&d);
+  KvSrcFree(&src);
   return status;
 }
 

@@ -243,16 +243,36 @@ LONG Drive(KVXN13_BLOCK &b, Call &r, bool pixelOutput)
   size_t size = r.input.size(), given = 0;
   unsigned rng = r.feed.seed;
   KVXN13_QUEUE &q = b.input;
-  q.start = base;
-  q.end = base + size;
+  std::vector<BYTE> inRing(r.feed.ring && !r.inputReverse ? r.feed.ring : 0);
+  if (!inRing.empty()) {
+    q.start = q.front = q.rear = inRing.data();
+    q.end = inRing.data() + inRing.size();
+  } else {
+    q.start = base;
+    q.end = base + size;
+    q.front = q.rear = r.inputReverse ? base + size : base;
+  }
   q.flags = r.inputReverse ? KVXN13_QF_REVERSE : 0;
-  q.front = q.rear = r.inputReverse ? base + size : base;
+  /* gives up to n more bytes; false when none could be given */
   auto give = [&](size_t n) {
     n = std::min(n, size - given);
+    if (!inRing.empty()) {
+      size_t held = q.rear >= q.front ? (size_t)(q.rear - q.front) : inRing.size() - (size_t)(q.front - q.rear);
+      n = std::min(n, inRing.size() - 1 - held);   /* one byte always stays free */
+      for (size_t i = 0; i < n; i++) {
+        if (q.rear == q.end)
+          q.rear = q.start;
+        *q.rear++ = (BYTE)r.input[given + i];
+      }
+      if (q.rear == q.end && q.front > q.start)
+        q.rear = q.start;
+    }
     given += n;
-    q.rear = r.inputReverse ? base + size - given : base + given;
+    if (inRing.empty())
+      q.rear = r.inputReverse ? base + size - given : base + given;
     if (given == size && r.feed.complete)
       q.flags |= KVXN13_QF_INPUT_COMPLETE;
+    return n > 0;
   };
   give(NextChunk(r.feed, rng));
 
@@ -317,12 +337,12 @@ LONG Drive(KVXN13_BLOCK &b, Call &r, bool pixelOutput)
       req = KVXN13_REQ_CONTINUE;
       break;
     case KVXN13_RES_NEED_INPUT:
-      if (given >= size) {
+      /* nothing more to give, or no room for it: the library waits for what cannot come */
+      if (given >= size || !give(NextChunk(r.feed, rng))) {
         r.response = resp;
         Request(&b, KVXN13_REQ_END);
         return resp;
       }
-      give(NextChunk(r.feed, rng));
       req = KVXN13_REQ_CONTINUE;
       break;
     case KVXN13_RES_COMMENT_ROOM:

@@ -41,11 +41,14 @@ int MaxDiff(const Image &a, const Image &b);
 /* A 24-bit image with a busy pattern, or a palette image with `colours` well-apart colours */
 Image Pattern(int width, int height, int bits, int colours = 0, unsigned seed = 1);
 
-/* How the caller feeds input: all at once, fixed chunks, or random chunks of 1..chunk */
+/* How the caller feeds input: all at once, fixed chunks, or random chunks of 1..chunk; with
+   `ring`, through a queue of that many bytes that wraps (the bytes are copied in as the
+   library frees room) */
 struct Feed {
   size_t chunk = 0;
   unsigned seed = 0;
   bool complete = true;   /* flag the input complete once everything is given */
+  size_t ring = 0;
 };
 
 struct Call {

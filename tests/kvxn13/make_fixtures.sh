@@ -24,6 +24,9 @@ cjpeg -quality 80 -restart 5B -sample 2x2 src.ppm > cj_restart_blocks.jpg
 cjpeg -quality 80 -arithmetic src.ppm > cj_arithmetic.jpg
 jpegtran -progressive im_q75_422.jpg > jt_progressive.jpg
 jpegtran -optimize im_progressive.jpg > jt_sequential.jpg
+jpegtran -arithmetic im_q50_420.jpg > jt_arithmetic.jpg
+jpegtran -arithmetic -progressive im_q75_422.jpg > jt_arithmetic_progressive.jpg
+jpegtran -arithmetic -progressive im_grey.jpg > jt_arithmetic_grey_progressive.jpg
 for f in im_*.jpg cj_*.jpg jt_*.jpg; do
   b=${f%.jpg}
   case $f in

@@ -70,6 +70,11 @@ TEST(Damaged, FileTable)
   PutLE32(kvxWidth, 12, 10);
   size_t commentAt = 128 + 40 * 4;
   kvxComment[commentAt + 4] = 'X';   /* "note" loses its zero */
+  /* arithmetic-coded data gives no sign of its own end: input that stops inside it is cut */
+  std::string arith = Fixture("cj_arithmetic.jpg"), arithProgressive = Fixture("jt_arithmetic_progressive.jpg");
+  ASSERT_FALSE(arithProgressive.empty());
+  std::string kvxShort = kvx;
+  PutLE32(kvxShort, 40, (DWORD)(kvx.size() - (128 + 40 * 4 + 5)) - 40);
   std::string lockedData = locked, lockedVerifier = locked, lockedRounds = locked;
   lockedData[lockedData.size() - 10] ^= 0x40;
   lockedVerifier[100] ^= 1;
@@ -101,6 +106,12 @@ TEST(Damaged, FileTable)
       {"kvx orientation 9", edit(kvx, 32, "\x09"), NULL, KVXN13_ERR_DAMAGED},
       {"kvx payload size 2 GB", kvxPayload, NULL, KVXN13_ERR_DAMAGED},
       {"kvx payload cut", kvx.substr(0, kvx.size() - 30), NULL, KVXN13_ERR_TRUNCATED},
+      {"kvx payload length shortened", kvxShort, NULL, KVXN13_ERR_TRUNCATED},
+      {"arithmetic, cut in the data", arith.substr(0, arith.size() / 2), NULL, KVXN13_ERR_TRUNCATED},
+      {"arithmetic, cut near its end", arith.substr(0, arith.size() - 12), NULL, KVXN13_ERR_TRUNCATED},
+      {"arithmetic, no end marker", arith.substr(0, arith.size() - 2), NULL, KVXN13_ERR_TRUNCATED},
+      {"arithmetic progressive, cut in a scan", arithProgressive.substr(0, arithProgressive.size() * 3 / 5), NULL,
+       KVXN13_ERR_TRUNCATED},
       {"kvx comment without its zero", kvxComment, NULL, KVXN13_ERR_DAMAGED},
       {"kvx header and payload disagree", kvxWidth, NULL, KVXN13_ERR_DAMAGED},
       {"kvx tag KVX4", edit(kvx, 8, "KVX4"), NULL, KVXN13_ERR_UNSUPPORTED},

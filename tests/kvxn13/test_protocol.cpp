@@ -6,6 +6,18 @@
 
 using namespace kvt;
 
+/* The bytes FF D9 inside a comment and an application segment between the first and the
+   second scan, where a look for the end marker must not take them for it */
+static std::string EndMarkerInSegments(const std::string &jpeg)
+{
+  static const char segments[] = "\xFF\xFE\x00\x06" "a\xFF\xD9" "b"
+                                 "\xFF\xE5\x00\x05" "\xFF\xD9" "c";
+  size_t first = jpeg.find("\xFF\xDA"), second = jpeg.find("\xFF\xDA", first + 2);
+  if (second == std::string::npos)
+    return std::string();
+  return jpeg.substr(0, second) + std::string(segments, sizeof(segments) - 1) + jpeg.substr(second);
+}
+
 /* Every way of feeding the same file gives the same pixels; pieces force RES_NEED_INPUT */
 TEST(Protocol, InputInPiecesDecodesTheSame)
 {
@@ -24,6 +36,9 @@ TEST(Protocol, InputInPiecesDecodesTheSame)
       {"progressive", Fixture("im_progressive.jpg"), KVXN13_OP_DECODE, NULL},
       {"progressive by passes", Fixture("im_progressive.jpg"), KVXN13_OP_DECODE_PROGRESSIVE, NULL},
       {"arithmetic", Fixture("cj_arithmetic.jpg"), KVXN13_OP_DECODE, NULL},
+      {"arithmetic progressive", Fixture("jt_arithmetic_progressive.jpg"), KVXN13_OP_DECODE_PROGRESSIVE, NULL},
+      {"arithmetic progressive, end marker in a comment", EndMarkerInSegments(Fixture("jt_arithmetic_progressive.jpg")),
+       KVXN13_OP_DECODE_PROGRESSIVE, NULL},
       {"kvx", kvx, KVXN13_OP_DECODE, NULL},
       {"kvx protected", kvxProtected, KVXN13_OP_DECODE, "pass"},
   };
@@ -37,6 +52,8 @@ TEST(Protocol, InputInPiecesDecodesTheSame)
       {"random 1-97", {97, 7, true}},
       {"random 1-13", {13, 99, false}},
       {"random 1-4000", {4000, 3, true}},
+      {"3 bytes through a 64-byte ring", {3, 0, true, 64}},
+      {"random 1-97 through a 1000-byte ring", {97, 5, false, 1000}},
   };
   for (const File &f : files) {
     Image whole;

@@ -26,6 +26,13 @@ TEST(Units, QueueRing)
   EXPECT_EQ(0, memcmp(row, "efgh", 4));
   EXPECT_EQ(3u, KvqAvail(&q));
   EXPECT_TRUE(KvqTakeRow(&q, 4, scratch) == NULL);
+  /* data that runs up to the end without wrapping: taking all of it leaves nothing */
+  KVXN13_QUEUE full = {};
+  full.start = ring;
+  full.front = ring + 3;
+  full.rear = full.end = ring + 8;
+  KvqSkip(&full, 5);
+  EXPECT_EQ(0u, KvqAvail(&full));
 }
 
 /* Reversed rows: the row below front first, also when its upper part wraps to the top */

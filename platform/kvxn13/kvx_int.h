@@ -158,8 +158,9 @@ void KvDstInit(j_compress_ptr c, KvDst *d, KVXN13_QUEUE *q);
 /* bytes in d->buf (after jpeg_finish_compress without a queue: the whole stream) */
 size_t KvDstLength(KvDst *d);
 
-/* quality numbers: tables of a quality number, the number nearest to a table */
-void KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2]);
+/* quality numbers: tables of a quality number (FALSE when the standard tables cannot be
+   made), the number nearest to a table (0 for none) */
+BOOL KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2]);
 int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma);
 void KvSetQuality(j_compress_ptr c, int luminance, int chrominance);
 int KvSubsampleOf(j_decompress_ptr d);

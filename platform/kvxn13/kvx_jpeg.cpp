@@ -425,27 +425,55 @@ size_t KvDstLength(KvDst *d)
 
 /* ---- quality numbers ---- */
 
-/* The example tables of the JPEG standard, as libjpeg installs them at scale 100 %. */
-static void KvStandardTable(BOOL chroma, unsigned int out[DCTSIZE2])
+/* The example tables of the JPEG standard, as libjpeg installs them at scale 100 %, made
+   under the library's own error manager: a failure comes back here instead of ending the
+   process. */
+static BOOL KvMakeStandardTables(unsigned int out[2][DCTSIZE2])
+{
+  struct jpeg_compress_struct c;
+  jmp_buf jump;
+  KvErr err;
+  KvErrInit(&err, &jump);
+  c.err = &err.pub;
+  c.mem = NULL;
+  if (setjmp(jump)) {
+    jpeg_destroy_compress(&c);
+    return FALSE;
+  }
+  jpeg_create_compress(&c);
+  c.in_color_space = JCS_RGB;
+  c.input_components = 3;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 50, FALSE);   /* 50 = the tables unscaled */
+  for (int t = 0; t < 2; t++)
+    for (int i = 0; i < DCTSIZE2; i++)
+      out[t][i] = c.quant_tbl_ptrs[t]->quantval[i];
+  jpeg_destroy_compress(&c);
+  return TRUE;
+}
+
+/* Made once, whichever thread asks first; the others wait for it. A failed attempt leaves
+   them to be made by the next caller. */
+static BOOL KvStandardTable(BOOL chroma, unsigned int out[DCTSIZE2])
 {
   static unsigned int tables[2][DCTSIZE2];
-  static BOOL ready;
-  if (!ready) {
-    struct jpeg_compress_struct c;
-    struct jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    c.in_color_space = JCS_RGB;
-    c.input_components = 3;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 50, FALSE);   /* 50 = the tables unscaled */
-    for (int t = 0; t < 2; t++)
-      for (int i = 0; i < DCTSIZE2; i++)
-        tables[t][i] = c.quant_tbl_ptrs[t]->quantval[i];
-    jpeg_destroy_compress(&c);
-    ready = TRUE;
+  static volatile LONG state;   /* 0 not made, 1 being made, 2 ready */
+  for (;;) {
+    LONG was = InterlockedCompareExchange(&state, 1, 0);
+    if (was == 2)
+      break;
+    if (was == 1) {
+      Sleep(0);
+      continue;
+    }
+    BOOL made = KvMakeStandardTables(tables);
+    InterlockedExchange(&state, made ? 2 : 0);
+    if (!made)
+      return FALSE;
+    break;
   }
   memcpy(out, tables[chroma ? 1 : 0], sizeof(tables[0]));
+  return TRUE;
 }
 
 static int KvClampQuality(int q)
@@ -453,23 +481,24 @@ static int KvClampQuality(int q)
   return q < 1 ? 1 : q > 255 ? 255 : q;
 }
 
-void KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2])
+BOOL KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2])
 {
   unsigned int std[DCTSIZE2];
-  KvStandardTable(chroma, std);
+  if (!KvStandardTable(chroma, std))
+    return FALSE;
   q = KvClampQuality(q);
   for (int i = 0; i < DCTSIZE2; i++) {
     unsigned int v = (std[i] * (unsigned int)q + 32) / 64;
     out[i] = v < 1 ? 1 : v > 255 ? 255 : v;
   }
+  return TRUE;
 }
 
 int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma)
 {
-  if (!t)
-    return 0;
   unsigned int std[DCTSIZE2];
-  KvStandardTable(chroma, std);
+  if (!t || !KvStandardTable(chroma, std))
+    return 0;
   int best = 1;
   unsigned long bestErr = ~0UL;
   for (int q = 1; q <= 255; q++) {
@@ -491,9 +520,11 @@ int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma)
 void KvSetQuality(j_compress_ptr c, int luminance, int chrominance)
 {
   unsigned int t[DCTSIZE2];
-  KvQualityTable(luminance, FALSE, t);
+  if (!KvQualityTable(luminance, FALSE, t))
+    KvFail((j_common_ptr)c, KVXN13_ERR_NO_MEMORY);
   jpeg_add_quant_table(c, 0, t, 100, TRUE);
-  KvQualityTable(chrominance, TRUE, t);
+  if (!KvQualityTable(chrominance, TRUE, t))
+    KvFail((j_common_ptr)c, KVXN13_ERR_NO_MEMORY);
   jpeg_add_quant_table(c, 1, t, 100, TRUE);
 }
 
@@ -622,6 +653,9 @@ void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info)
   info->components = d->num_components;
   info->storedDepth = d->num_components == 1 ? 8 : 24;
   info->paletteEntries = 0;
+  unsigned int probe[DCTSIZE2];
+  if (!KvQualityTable(1, FALSE, probe))
+    KvFail((j_common_ptr)d, KVXN13_ERR_NO_MEMORY);
   info->luminance = KvQualityOfTable(d->quant_tbl_ptrs[d->comp_info[0].quant_tbl_no], FALSE);
   info->chrominance = d->num_components >= 3
                           ? KvQualityOfTable(d->quant_tbl_ptrs[d->comp_info[1].quant_tbl_no], TRUE)

@@ -65,8 +65,8 @@ static void KvRequantise(KvState *s)
   struct jpeg_compress_struct *c = &s->c;
   KVXN13_TRANSCODE *p = &s->block->p.transcode;
   unsigned int tables[2][DCTSIZE2];
-  KvQualityTable((int)p->luminance, FALSE, tables[0]);
-  KvQualityTable((int)p->chrominance, TRUE, tables[1]);
+  if (!KvQualityTable((int)p->luminance, FALSE, tables[0]) || !KvQualityTable((int)p->chrominance, TRUE, tables[1]))
+    KvFail((j_common_ptr)d, KVXN13_ERR_NO_MEMORY);
   jpeg_add_quant_table(c, 0, tables[0], 100, TRUE);
   jpeg_add_quant_table(c, 1, tables[1], 100, TRUE);
   for (int ci = 0; ci < d->num_components; ci++) {

@@ -88,8 +88,9 @@
    into `comment` when it is given, cut to commentSize - 1 and zero-terminated; commentLength =
    the full length) and p.query. Returns non-zero when recognised; otherwise 0 with a status
    (KVXN13_ERR_NOT_RECOGNISED, or KVXN13_ERR_TRUNCATED when more bytes might still make it).
-   Tags: SOF0/SOF1 files (JFIF, Exif or bare) "JPEG"; SOF2 and SOF10 "PJPG"; SOF9 "JPGE"; KVX
-   files their container tag.
+   Tags: sequential JPEG files (JFIF, Exif or bare; SOF0, SOF1 and the arithmetic-coded SOF9)
+   "JPEG"; progressive ones (SOF2, and SOF10 arithmetic-coded) "PJPG"; KVX files their
+   container tag. "JPGE" is not reported: arithmetic coding is JPEG to every caller.
 
    KVXN13_OP_DECODE 18010, KVXN13_OP_DECODE_PROGRESSIVE 13010 (p.decode): decode a JPEG or
    KVX file into pixel rows of `outBits` (4, 8, 16 or 24; 1 is taken as 4, 0 as the stored

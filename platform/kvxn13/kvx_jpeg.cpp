@@ -642,12 +642,8 @@ LONG KvCheckFrame(j_decompress_ptr d)
 void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info)
 {
   info->isKvx = FALSE;
-  if (d->progressive_mode)
-    info->tag = KVXN13_TAG_PJPG;
-  else if (d->arith_code)
-    info->tag = KVXN13_TAG_JPGE;
-  else
-    info->tag = KVXN13_TAG_JPEG;
+  /* a JPEG file whatever its entropy coding: callers choose their decode by this tag */
+  info->tag = d->progressive_mode ? KVXN13_TAG_PJPG : KVXN13_TAG_JPEG;
   info->width = d->image_width;
   info->height = d->image_height;
   info->components = d->num_components;

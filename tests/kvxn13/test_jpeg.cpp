@@ -25,6 +25,9 @@ TEST(Jpeg, OtherProgramsFilesDecodeToDjpegsPixels)
       {"cj_restart_rows.jpg", "cj_restart_rows.ppm", 0, 0},
       {"cj_restart_blocks.jpg", "cj_restart_blocks.ppm", 0, 0},
       {"cj_arithmetic.jpg", "cj_arithmetic.ppm", 0, 0},
+      {"jt_arithmetic.jpg", "jt_arithmetic.ppm", 0, 0},
+      {"jt_arithmetic_progressive.jpg", "jt_arithmetic_progressive.ppm", 0, 0},
+      {"jt_arithmetic_grey_progressive.jpg", "jt_arithmetic_grey_progressive.ppm", 0, 0},
       {"jt_progressive.jpg", "jt_progressive.ppm", 0, 0},
       {"jt_sequential.jpg", "jt_sequential.ppm", 0, 0},
       /* ImageMagick's own CMYK to RGB rounds a little differently */

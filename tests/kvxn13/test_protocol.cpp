@@ -215,7 +215,9 @@ TEST(Protocol, QueryTable)
   } cases[] = {
       {"baseline", Fixture("im_q75_422.jpg"), KVXN13_TAG_JPEG, 24, 0},
       {"progressive", Fixture("im_progressive.jpg"), KVXN13_TAG_PJPG, 24, 0},
-      {"arithmetic", Fixture("cj_arithmetic.jpg"), KVXN13_TAG_JPGE, 24, 0},
+      {"arithmetic", Fixture("cj_arithmetic.jpg"), KVXN13_TAG_JPEG, 24, 0},
+      {"arithmetic progressive", Fixture("jt_arithmetic_progressive.jpg"), KVXN13_TAG_PJPG, 24, 0},
+      {"arithmetic progressive grey", Fixture("jt_arithmetic_grey_progressive.jpg"), KVXN13_TAG_PJPG, 8, 256},
       {"grey", Fixture("im_grey.jpg"), KVXN13_TAG_JPEG, 8, 256},
       {"cmyk", Fixture("im_cmyk.jpg"), KVXN13_TAG_JPEG, 24, 0},
       {"kvx 4-bit", Encode(pal, KVXN13_KIND_KX2E, 8, 8, 0), KVXN13_TAG_KX2E, 4, 16},
@@ -231,7 +233,7 @@ TEST(Protocol, QueryTable)
     EXPECT_EQ(c.bits, q.header.biBitCount) << c.name;
     EXPECT_LT(q.header.biHeight, 0) << c.name;
     EXPECT_EQ(c.colours, q.header.biClrUsed) << c.name;
-    BOOL own = c.tag != KVXN13_TAG_JPEG && c.tag != KVXN13_TAG_PJPG && c.tag != KVXN13_TAG_JPGE;
+    BOOL own = c.tag != KVXN13_TAG_JPEG && c.tag != KVXN13_TAG_PJPG;
     EXPECT_EQ(own ? (DWORD)KVXN13_QUERY_PALETTE : 0u, q.p.query.replyFlags) << c.name;
     if (own) {
       EXPECT_EQ(c.colours, q.header.biClrImportant) << c.name;

@@ -19,4 +19,8 @@ rm -f c1.jpg
 for f in p97 p97_prog p97_grey big; do
   convert "$f.jpg" -depth 8 -colorspace sRGB -type TrueColor ppm:"$f.ppm"
 done
+# arithmetic-coded copies, baseline and progressive, and djpeg's pixels of each
+jpegtran -arithmetic p97.jpg > p97_arith.jpg
+jpegtran -arithmetic -progressive p97.jpg > p97_arith_prog.jpg
+for f in p97_arith p97_arith_prog; do djpeg -rgb -ppm "$f.jpg" > "$f.ppm"; done
 touch fixtures.stamp

@@ -34,7 +34,7 @@ static NPHChunking Chunks(DWORD chunk, unsigned seed = 0)
 
 TEST(Stream, AnyChunkingGivesTheSamePicture)
 {
-  static const char *const files[] = {"p97.jpg", "p97_prog.jpg", "p97_grey.jpg"};
+  static const char *const files[] = {"p97.jpg", "p97_prog.jpg", "p97_grey.jpg", "p97_arith.jpg", "p97_arith_prog.jpg"};
   static const struct {
     DWORD chunk;
     unsigned seed;

@@ -21,6 +21,10 @@ for o in TopLeft TopRight BottomRight BottomLeft LeftTop RightTop RightBottom Le
   convert orient_$o.jpg -auto-orient rgb:orient_$o.rgb
   convert orient_$o.jpg -auto-orient -format '%w %h' info: > orient_$o.size
 done
+# arithmetic-coded copies (baseline and progressive) and djpeg's pixels of each
+jpegtran -arithmetic b420.jpg > arith.jpg
+jpegtran -arithmetic -progressive b444.jpg > arith_prog.jpg
+for f in arith arith_prog; do djpeg -rgb -ppm $f.jpg | convert ppm:- -depth 8 rgb:$f.rgb; done
 # a damaged file: the first half of a JPEG
 head -c 400 b444.jpg > damaged.jpg
 touch fixtures.stamp

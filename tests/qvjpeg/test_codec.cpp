@@ -90,6 +90,28 @@ TEST_F(Codec, ImageMagickFilesOpenWithItsPixels)
   EXPECT_TRUE(rec->boxes.empty());
 }
 
+/* Arithmetic-coded JPEG files are JPEG files: they open with djpeg's pixels, and the header
+   query calls them JPEG and progressive JPEG */
+TEST_F(Codec, ArithmeticCodedFilesOpen)
+{
+  static const struct {
+    const char *name, *raw;
+    int type;
+  } cases[] = {
+    {"arith.jpg", "arith.rgb", 1},
+    {"arith_prog.jpg", "arith_prog.rgb", 2},
+  };
+  for (const auto &c : cases) {
+    qvt::DibHolder dib;
+    ASSERT_TRUE(QV_Fmt_Load(NULL, Fixture(c.name).c_str(), &dib.h)) << c.name << " " << rec->last();
+    EXPECT_EQ(0, MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), 3)) << c.name;
+    int type = -9;
+    ASSERT_TRUE(JPG_returnInfo(Fixture(c.name).c_str(), NULL, NULL, &type, NULL, NULL, NULL, NULL)) << c.name;
+    EXPECT_EQ(c.type, type) << c.name;
+  }
+  EXPECT_TRUE(rec->boxes.empty()) << rec->last();
+}
+
 TEST_F(Codec, ExifOrientationsComeOutUpright)
 {
   static const char *names[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",

@@ -9,6 +9,14 @@
 
 #define KVX_ITERATIONS 100000
 
+/* the rounds of files written from now on in this process */
+static volatile LONG g_keyRounds = KVX_ITERATIONS;
+
+void KvSetKeyRounds(DWORD rounds)
+{
+  InterlockedExchange(&g_keyRounds, (LONG)(rounds < 1000 ? 1000 : rounds > KVX_ITERATIONS ? KVX_ITERATIONS : rounds));
+}
+
 BOOL KvIsKvx(const BYTE *p, size_t n)
 {
   return n >= 4 && p[0] == KVX_MAGIC0 && p[1] == KVX_MAGIC1 && p[2] == KVX_MAGIC2 && p[3] == KVX_MAGIC3;
@@ -237,7 +245,7 @@ LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *pas
     return 0;
   KVX_FILEHEADER *ph = (KVX_FILEHEADER *)(out->data + headAt);
   ph->flags = KVX_FLAG_PROTECTED;
-  ph->iterations = KVX_ITERATIONS;
+  ph->iterations = (DWORD)g_keyRounds;
   BYTE derived[64];
   LONG status = 0;
   if (BCryptGenRandom(NULL, ph->salt, sizeof(ph->salt), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0 ||

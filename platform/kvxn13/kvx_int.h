@@ -189,6 +189,10 @@ LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *pas
 /* the key text of an 8-byte password field: at most 8 characters, up to the first zero */
 size_t KvPasswordText(const char field[8], char out[8]);
 BOOL KvIsKvx(const BYTE *p, size_t n);
+/* PBKDF2 rounds of the protected files this process writes from now on (1000 up to the
+   library's own count). Only for test programs that link kvxcore and whose files are not about
+   the key derivation: the DLL never calls it and offers no way to. */
+void KvSetKeyRounds(DWORD rounds);
 
 /* ---- colours (kvx_colour.cpp) ---- */
 typedef struct KvMap {

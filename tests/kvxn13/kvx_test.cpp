@@ -3,13 +3,24 @@
 #include <string.h>
 #include <algorithm>
 #include "kvx_test.h"
+#include "kvx_int.h"
 #include "qvt_support.h"
+
+extern "C" LONG WINAPI KVXN13_Request(KVXN13_BLOCK *block, DWORD request);
 
 namespace kvt {
 
 KVXN13_QUERYPROC Query;
 KVXN13_REQUESTPROC Request;
 HMODULE Library;
+
+static LONG WINAPI CoreWithFewRounds(KVXN13_BLOCK *block, DWORD request)
+{
+  static const int once = (KvSetKeyRounds(1000), 0);
+  (void)once;
+  return KVXN13_Request(block, request);
+}
+KVXN13_REQUESTPROC CoreRequest = CoreWithFewRounds;
 
 bool BindLibrary()
 {
@@ -238,6 +249,7 @@ static void DrainRing(KVXN13_QUEUE &q, std::string &out)
 
 LONG Drive(KVXN13_BLOCK &b, Call &r, bool pixelOutput)
 {
+  KVXN13_REQUESTPROC Request = r.request ? r.request : kvt::Request;
   qvt::Guarded in(r.input);
   BYTE *base = (BYTE *)in.data();
   size_t size = r.input.size(), given = 0;
@@ -423,9 +435,11 @@ std::string Encode(const Image &img, int kind, int lum, int chrom, int subsample
     b.commentLength = (DWORD)text.size();
     b.commentSize = (DWORD)text.size() + 1;
   }
-  if (password)
-    SetPassword(b.password, password);
   Call r;
+  if (password) {
+    SetPassword(b.password, password);
+    r.request = CoreRequest;
+  }
   r.input = DibRows(img);
   r.inputReverse = true;
   Drive(b, r, false);
@@ -444,9 +458,12 @@ std::string Transcode(const std::string &file, DWORD op, int kind, LONG *status,
     if (newPassword)
       SetPassword(b.p.transcode.newPassword, newPassword);
   }
+  Call r;
   if (password)
     SetPassword(b.password, password);
-  Call r;
+  /* a protected source's KVX result is protected again */
+  if (newPassword || password)
+    r.request = CoreRequest;
   r.input = file;
   Drive(b, r, false);
   return Outcome(r, status, r.bytes);

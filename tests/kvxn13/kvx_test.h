@@ -14,6 +14,10 @@ namespace kvt {
 extern KVXN13_QUERYPROC Query;
 extern KVXN13_REQUESTPROC Request;
 extern HMODULE Library;
+/* The library's workers linked into the test program, writing protected files with few key
+   rounds: the helpers below write protected files through it, so that only the tests about the
+   key derivation pay the DLL's full count. */
+extern KVXN13_REQUESTPROC CoreRequest;
 
 /* Writes the codec's registry key for the test program's folder and binds the library found
    through it by ordinal; FALSE (with a line on stderr) when that fails. */
@@ -53,6 +57,7 @@ struct Feed {
 
 struct Call {
   /* in */
+  KVXN13_REQUESTPROC request = NULL;   /* NULL: the DLL's */
   std::string input;           /* a file, or source rows for an encode or colour map */
   Feed feed;
   bool inputReverse = false;   /* rows bottom-up in memory, as in a DIB */

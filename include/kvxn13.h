@@ -181,7 +181,7 @@
        0   4   magic 'K' 'V' 'X' 0x1A
        4   2   header bytes (offset of the palette: 128)
        6   1   version major (2; 1 for "KVXJ")
-       7   1   version minor (0)
+       7   1   version minor: 1 for files written now; 0 for older ones (read, never written)
        8   4   tag: "KX2J", "KX2E", "KVXP" or "KVXJ", lowest byte first
       12   4   width       16  4  height (1..65500 each)
       20   2   stored depth: 4, 8, 16 or 24
@@ -192,16 +192,24 @@
       36   4   comment bytes (all comments, each followed by a zero byte; at most 65536)
       40   4   payload bytes
       44   4   flags: bit 0 protected
-      48   4   key iterations (protected: PBKDF2-HMAC-SHA256 rounds, 1000..10000000)
+      48   4   key rounds (protected: PBKDF2-HMAC-SHA256 iterations; written 600,000; a file
+               asking for fewer than 1,000 or more than 1,000,000 is damaged)
       52  16   salt
       68  12   nonce (AES-256-GCM)
-      80  16   tag of the encrypted payload (GCM)
-      96  32   verifier: bytes 32-63 of the 64 derived bytes (bytes 0-31 are the AES key)
+      80  16   tag (GCM)
+      96  32   password check
      128   4 x entries: palette, RGBQUAD (blue, green, red, 0)
        then the comments, then the payload: a JPEG stream (Huffman for KX2J and KVXJ,
        arithmetic for KX2E, progressive for KVXP) with the image's colours (grey for a grey
        palette); encrypted with AES-256-GCM when protected. Nothing follows the payload.
-   A password is never stored: only the salt and the verifier. All crypto is the platform's
+   Protection, minor version 1: PBKDF2-HMAC-SHA256(password, salt, rounds) gives a 32-byte
+   secret S; the payload key is HMAC-SHA256(S, "KVX payload key"), the password check
+   HMAC-SHA256(S, "KVX password check"). The cipher's associated data is every byte before the
+   payload (header, palette, comments) with the tag's 16 bytes taken as zero, so a changed
+   header, palette or comment fails like a changed payload (KVXN13_ERR_DAMAGED); a wrong password
+   fails the check (KVXN13_ERR_PASSWORD_WRONG). Minor version 0: 64 derived bytes, the first 32
+   the key, the last 32 the check; only the payload is authenticated.
+   A password is never stored: only the salt and the check. All crypto is the platform's
    (bcrypt.dll). */
 #ifndef KVXN13_H
 #define KVXN13_H

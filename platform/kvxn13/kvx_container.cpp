@@ -1,20 +1,28 @@
 /* KVXN13: the KVX container (layout in kvxn13.h) and its protection. A password is never
-   stored: PBKDF2-HMAC-SHA256 over a random salt gives 64 bytes, the first 32 the AES-256-GCM key
-   of the payload, the last 32 the verifier kept in the header. All of it is the platform's
+   stored. Files of version x.1: PBKDF2-HMAC-SHA256 over a random salt gives a 32-byte secret;
+   HMACs of it under two labels give the AES-256-GCM key of the payload and the password check
+   kept in the header, and the header, palette and comments are the cipher's associated data, so
+   none of them changes unnoticed. Files of version x.0 (64 derived bytes: the key, then the
+   check; nothing authenticated but the payload) are still read. All of it is the platform's
    cryptography (bcrypt.dll). */
 #include <stdlib.h>
 #include <string.h>
 #include "kvx_int.h"
 #include <bcrypt.h>
 
-#define KVX_ITERATIONS 100000
+#define KVX_ITERATIONS      600000    /* rounds of the files written */
+#define KVX_MIN_ITERATIONS  1000
+#define KVX_MAX_ITERATIONS  1000000   /* a file asking for more is damaged: each try would stall */
+#define KVX_VERSION_MINOR   1         /* header, palette and comments authenticated */
+#define KVX_TAG_AT          80        /* the GCM tag's place in the header, zero in the associated data */
 
 /* the rounds of files written from now on in this process */
 static volatile LONG g_keyRounds = KVX_ITERATIONS;
 
 void KvSetKeyRounds(DWORD rounds)
 {
-  InterlockedExchange(&g_keyRounds, (LONG)(rounds < 1000 ? 1000 : rounds > KVX_ITERATIONS ? KVX_ITERATIONS : rounds));
+  InterlockedExchange(&g_keyRounds, (LONG)(rounds < KVX_MIN_ITERATIONS ? KVX_MIN_ITERATIONS
+                                           : rounds > KVX_ITERATIONS ? KVX_ITERATIONS : rounds));
 }
 
 BOOL KvIsKvx(const BYTE *p, size_t n)
@@ -46,7 +54,8 @@ LONG KvxParse(const KVXN13_QUEUE *q, KvInfo *info, BOOL needPayload)
     return KVXN13_RES_NEED_INPUT;
   if (!KvIsKvx(h.magic, 4))
     return KVXN13_ERR_NOT_RECOGNISED;
-  BOOL ok = h.headerBytes == sizeof(h) && (h.versionMajor == 1 || h.versionMajor == 2) && KvTagIsKvx(h.tag) &&
+  BOOL ok = h.headerBytes == sizeof(h) && (h.versionMajor == 1 || h.versionMajor == 2) &&
+            h.versionMinor <= KVX_VERSION_MINOR && KvTagIsKvx(h.tag) &&
             h.width >= 1 && h.width <= KVXN13_MAX_DIMENSION && h.height >= 1 &&
             h.height <= KVXN13_MAX_DIMENSION && h.orientation <= 7 && h.subsample <= 2 &&
             h.commentBytes <= KVX_MAX_COMMENT && h.payloadBytes >= 4 && h.payloadBytes <= KVXN13_MAX_OUTPUT &&
@@ -58,7 +67,7 @@ LONG KvxParse(const KVXN13_QUEUE *q, KvInfo *info, BOOL needPayload)
   else if (ok)
     ok = (h.depth == 16 || h.depth == 24) && h.paletteEntries == 0;
   if (ok && (h.flags & KVX_FLAG_PROTECTED))
-    ok = h.iterations >= 1000 && h.iterations <= 10000000;
+    ok = h.iterations >= KVX_MIN_ITERATIONS && h.iterations <= KVX_MAX_ITERATIONS;
   if (!ok)
     return KVXN13_ERR_DAMAGED;
   if ((ULONGLONG)h.width * h.height > KVXN13_MAX_PIXELS)
@@ -114,23 +123,66 @@ LONG KvxParse(const KVXN13_QUEUE *q, KvInfo *info, BOOL needPayload)
 
 /* ---- cryptography ---- */
 
-static BOOL KvDerive(const char *password, size_t n, const BYTE salt[16], DWORD iterations, BYTE out[64])
+static BOOL KvDerive(const char *password, size_t n, const BYTE salt[16], DWORD iterations, BYTE *out, ULONG outBytes)
 {
   BCRYPT_ALG_HANDLE alg = NULL;
   if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, NULL, BCRYPT_ALG_HANDLE_HMAC_FLAG) != 0)
     return FALSE;
-  NTSTATUS st = BCryptDeriveKeyPBKDF2(alg, (PUCHAR)password, (ULONG)n, (PUCHAR)salt, 16, iterations, out, 64, 0);
+  NTSTATUS st = BCryptDeriveKeyPBKDF2(alg, (PUCHAR)password, (ULONG)n, (PUCHAR)salt, 16, iterations, out, outBytes, 0);
   BCryptCloseAlgorithmProvider(alg, 0);
   return st == 0;
 }
 
-/* AES-256-GCM over buf in place; on decryption a tag that does not match fails */
-static BOOL KvGcm(BOOL encrypt, const BYTE key[32], const BYTE nonce[12], BYTE tag[16], BYTE *buf, size_t n)
+/* HMAC-SHA256 of a label under a 32-byte secret */
+static BOOL KvHmac(const BYTE secret[32], const char *label, BYTE out[32])
+{
+  BCRYPT_ALG_HANDLE alg = NULL;
+  BCRYPT_HASH_HANDLE h = NULL;
+  BOOL ok = FALSE;
+  if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, NULL, BCRYPT_ALG_HANDLE_HMAC_FLAG) != 0)
+    return FALSE;
+  if (BCryptCreateHash(alg, &h, NULL, 0, (PUCHAR)secret, 32, 0) == 0) {
+    ok = BCryptHashData(h, (PUCHAR)label, (ULONG)strlen(label), 0) == 0 && BCryptFinishHash(h, out, 32, 0) == 0;
+    BCryptDestroyHash(h);
+  }
+  BCryptCloseAlgorithmProvider(alg, 0);
+  return ok;
+}
+
+/* The payload key and the password check of a password: 0 or a status. Version 0 files keep
+   the two halves of 64 derived bytes; later ones derive both from one 32-byte secret. */
+static LONG KvKeys(const char field[8], const KVX_FILEHEADER *h, BYTE key[32], BYTE check[32])
+{
+  char text[8];
+  size_t len = KvPasswordText(field, text);
+  BYTE derived[64];
+  LONG status = 0;
+  if (!len)
+    status = KVXN13_ERR_PASSWORD_NEEDED;
+  else if (h->versionMinor == 0) {
+    if (!KvDerive(text, len, h->salt, h->iterations, derived, 64))
+      status = KVXN13_ERR_CRYPTO;
+    else {
+      memcpy(key, derived, 32);
+      memcpy(check, derived + 32, 32);
+    }
+  } else if (!KvDerive(text, len, h->salt, h->iterations, derived, 32) || !KvHmac(derived, "KVX payload key", key) ||
+             !KvHmac(derived, "KVX password check", check))
+    status = KVXN13_ERR_CRYPTO;
+  SecureZeroMemory(derived, sizeof(derived));
+  SecureZeroMemory(text, sizeof(text));
+  return status;
+}
+
+/* AES-256-GCM over buf in place, with the associated data `aad`; on decryption a tag that does
+   not match fails */
+static BOOL KvGcm(BOOL encrypt, const BYTE key[32], const BYTE nonce[12], BYTE tag[16], const BYTE *aad,
+                  size_t aadBytes, BYTE *buf, size_t n)
 {
   BCRYPT_ALG_HANDLE alg = NULL;
   BCRYPT_KEY_HANDLE hkey = NULL;
   BOOL ok = FALSE;
-  if (n > 0xFFFFFFF0u)
+  if (n > 0xFFFFFFF0u || aadBytes > 0xFFFFFFF0u)
     return FALSE;
   if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_AES_ALGORITHM, NULL, 0) != 0)
     return FALSE;
@@ -141,6 +193,8 @@ static BOOL KvGcm(BOOL encrypt, const BYTE key[32], const BYTE nonce[12], BYTE t
     BCRYPT_INIT_AUTH_MODE_INFO(info);
     info.pbNonce = (PUCHAR)nonce;
     info.cbNonce = 12;
+    info.pbAuthData = (PUCHAR)aad;
+    info.cbAuthData = (ULONG)aadBytes;
     info.pbTag = tag;
     info.cbTag = 16;
     ULONG done = 0;
@@ -173,20 +227,31 @@ BYTE *KvxOpenPayload(const KVXN13_QUEUE *q, KvInfo *info, const char *password, 
   *status = 0;
   if (!info->isProtected)
     return p;
-  char text[8];
-  size_t len = KvPasswordText(password, text);
-  BYTE derived[64];
-  if (!len)
-    *status = KVXN13_ERR_PASSWORD_NEEDED;
-  else if (!KvDerive(text, len, info->head.salt, info->head.iterations, derived))
-    *status = KVXN13_ERR_CRYPTO;
-  else if (!KvSameBytes(derived + 32, info->head.verifier, 32))
+  /* what the tag covers besides the payload: everything before it, the tag's own place zero */
+  BYTE *aad = NULL;
+  size_t aadBytes = 0;
+  if (info->head.versionMinor > 0) {
+    aadBytes = info->payloadOffset;
+    aad = (BYTE *)malloc(aadBytes);
+    if (!aad) {
+      free(p);
+      *status = KVXN13_ERR_NO_MEMORY;
+      return NULL;
+    }
+    KvqPeek(q, 0, aad, aadBytes);
+    memset(aad + KVX_TAG_AT, 0, sizeof(info->head.gcmTag));
+  }
+  BYTE key[32], check[32];
+  *status = KvKeys(password, &info->head, key, check);
+  if (!*status && !KvSameBytes(check, info->head.verifier, 32))
     *status = KVXN13_ERR_PASSWORD_WRONG;
-  else if (!KvGcm(FALSE, derived, info->head.nonce, info->head.gcmTag, p, n))
+  else if (!*status && !KvGcm(FALSE, key, info->head.nonce, info->head.gcmTag, aad, aadBytes, p, n))
     *status = KVXN13_ERR_DAMAGED;
-  SecureZeroMemory(derived, sizeof(derived));
-  SecureZeroMemory(text, sizeof(text));
+  SecureZeroMemory(key, sizeof(key));
+  SecureZeroMemory(check, sizeof(check));
+  free(aad);
   if (*status) {
+    SecureZeroMemory(p, n);   /* a failed decryption may have left clear bytes behind */
     free(p);
     return NULL;
   }
@@ -205,7 +270,7 @@ LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *pas
   h.magic[3] = KVX_MAGIC3;
   h.headerBytes = sizeof(h);
   h.versionMajor = info->tag == KVXN13_TAG_KVXJ ? 1 : 2;
-  h.versionMinor = 0;
+  h.versionMinor = KVX_VERSION_MINOR;
   h.tag = info->tag;
   h.width = info->width;
   h.height = info->height;
@@ -239,23 +304,22 @@ LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *pas
   size_t payloadAt = out->len;
   KvBufAppend(out, payload, n);
 
-  char text[8];
-  size_t len = password ? KvPasswordText(password, text) : 0;
-  if (!len)
+  if (!password || !password[0])
     return 0;
   KVX_FILEHEADER *ph = (KVX_FILEHEADER *)(out->data + headAt);
   ph->flags = KVX_FLAG_PROTECTED;
   ph->iterations = (DWORD)g_keyRounds;
-  BYTE derived[64];
+  BYTE key[32];
   LONG status = 0;
   if (BCryptGenRandom(NULL, ph->salt, sizeof(ph->salt), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0 ||
-      BCryptGenRandom(NULL, ph->nonce, sizeof(ph->nonce), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0 ||
-      !KvDerive(text, len, ph->salt, ph->iterations, derived) ||
-      !KvGcm(TRUE, derived, ph->nonce, ph->gcmTag, out->data + payloadAt, n))
+      BCryptGenRandom(NULL, ph->nonce, sizeof(ph->nonce), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
     status = KVXN13_ERR_CRYPTO;
   else
-    memcpy(ph->verifier, derived + 32, 32);
-  SecureZeroMemory(derived, sizeof(derived));
-  SecureZeroMemory(text, sizeof(text));
+    status = KvKeys(password, ph, key, ph->verifier);
+  /* the header (its tag still zero), palette and comments as they stand are authenticated */
+  if (!status && !KvGcm(TRUE, key, ph->nonce, ph->gcmTag, out->data + headAt, payloadAt - headAt,
+                        out->data + payloadAt, n))
+    status = KVXN13_ERR_CRYPTO;
+  SecureZeroMemory(key, sizeof(key));
   return status;
 }

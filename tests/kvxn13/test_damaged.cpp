@@ -75,10 +75,11 @@ TEST(Damaged, FileTable)
   ASSERT_FALSE(arithProgressive.empty());
   std::string kvxShort = kvx;
   PutLE32(kvxShort, 40, (DWORD)(kvx.size() - (128 + 40 * 4 + 5)) - 40);
-  std::string lockedData = locked, lockedVerifier = locked, lockedRounds = locked;
+  std::string lockedData = locked, lockedVerifier = locked, lockedRounds = locked, lockedSlow = locked;
   lockedData[lockedData.size() - 10] ^= 0x40;
   lockedVerifier[100] ^= 1;
   PutLE32(lockedRounds, 48, 5);
+  PutLE32(lockedSlow, 48, 2000000);   /* a stall of seconds per attempt */
   struct Case {
     const char *name;
     std::string file;
@@ -120,6 +121,7 @@ TEST(Damaged, FileTable)
       {"protected, data changed", lockedData, "key", KVXN13_ERR_DAMAGED},
       {"protected, verifier changed", lockedVerifier, "key", KVXN13_ERR_PASSWORD_WRONG},
       {"protected, 5 rounds", lockedRounds, "key", KVXN13_ERR_DAMAGED},
+      {"protected, 2 million rounds", lockedSlow, "key", KVXN13_ERR_DAMAGED},
   };
   for (const Case &c : cases) {
     LONG response = 0;

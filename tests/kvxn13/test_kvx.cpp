@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include "kvx_test.h"
+#include <bcrypt.h>
+#include "qvt_support.h"
 
 using namespace kvt;
 
@@ -37,7 +39,8 @@ TEST(Kvx, RoundTrips)
     LONG status = 0;
     std::string file = Encode(*c.img, c.kind, 1, 1, 0, c.progressive, c.password, c.comment, c.orientation, &status);
     ASSERT_EQ(0, status) << c.name;
-    if (c.password) {
+    /* (a two-letter password turns up in random bytes now and then: only longer ones are looked for) */
+    if (c.password && strlen(c.password) >= 5) {
       EXPECT_EQ(std::string::npos, file.find(c.password)) << c.name << ": the password is in the file";
     }
     KVXN13_BLOCK q;
@@ -127,4 +130,123 @@ TEST(Kvx, SaltAndNonceAreFresh)
   ASSERT_EQ(a.size(), b.size());
   EXPECT_NE(a.substr(52, 16), b.substr(52, 16));
   EXPECT_NE(a.substr(128), b.substr(128));
+}
+
+static DWORD LE32(const std::string &s, size_t at)
+{
+  return (DWORD)(BYTE)s[at] | (DWORD)(BYTE)s[at + 1] << 8 | (DWORD)(BYTE)s[at + 2] << 16 | (DWORD)(BYTE)s[at + 3] << 24;
+}
+
+/* The password guards the whole file: the header, the palette and the comments are
+   authenticated with the payload, so none of them changes without the password */
+TEST(Kvx, ProtectionCoversHeaderPaletteAndComments)
+{
+  Image pal = Pattern(24, 16, 8, 40, 2);
+  std::string file = Encode(pal, KVXN13_KIND_KX2E, 8, 8, 0, FALSE, "key", "note", 2);
+  ASSERT_FALSE(file.empty());
+  const size_t palette = 128, comment = 128 + 40 * 4;
+  auto flip = [&](size_t at, BYTE bits) {
+    std::string s = file;
+    s[at] = (char)(s[at] ^ bits);
+    return s;
+  };
+  std::string swapped = file;
+  swapped.replace(palette, 4, file.substr(palette + 4, 4));
+  swapped.replace(palette + 4, 4, file.substr(palette, 4));
+  struct Case {
+    const char *name;
+    std::string file;
+  } cases[] = {
+      {"two palette entries swapped", swapped},
+      {"a palette colour changed", flip(palette + 9, 0x40)},
+      {"the comment changed", flip(comment + 1, 0x20)},
+      {"the orientation changed", flip(32, 1)},
+      {"the resolution changed", flip(24, 1)},
+      {"the quality numbers changed", flip(34, 1)},
+      {"the nonce changed", flip(68, 1)},
+  };
+  LONG status = 99;
+  Image back = Decode(file, 8, 0, 0, &status, "key");
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(0, MaxDiff(pal, back));
+  for (const Case &c : cases) {
+    status = 99;
+    Decode(c.file, 8, 0, 0, &status, "key");
+    EXPECT_EQ(KVXN13_ERR_DAMAGED, status) << c.name;
+  }
+}
+
+/* A guessed password costs an attacker what it costs the owner: the check stored in the file
+   is no part of the key derivation's own output */
+TEST(Kvx, PasswordCheckTakesTheWholeDerivation)
+{
+  std::string file = Encode(Pattern(16, 8, 24), KVXN13_KIND_KX2J, 10, 10, 0, FALSE, "guessme");
+  ASSERT_FALSE(file.empty());
+  BYTE derived[64];
+  BCRYPT_ALG_HANDLE alg = NULL;
+  ASSERT_EQ(0, BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, NULL, BCRYPT_ALG_HANDLE_HMAC_FLAG));
+  ASSERT_EQ(0, BCryptDeriveKeyPBKDF2(alg, (PUCHAR) "guessme", 7, (PUCHAR)&file[52], 16, LE32(file, 48), derived, 64, 0));
+  BCryptCloseAlgorithmProvider(alg, 0);
+  std::string check = file.substr(96, 32);
+  EXPECT_NE(std::string((char *)derived, 32), check);
+  EXPECT_NE(std::string((char *)derived + 32, 32), check);
+}
+
+/* The one test that pays the library's own key rounds: files are written at 600,000 rounds, in
+   the container's current version, and open with their password */
+TEST(Kvx, FullKeyRoundsAndVersion)
+{
+  Image img = Pattern(16, 12, 24);
+  KVXN13_BLOCK b;
+  NewBlock(b);
+  b.operation = KVXN13_OP_ENCODE;
+  SetSource(b, img);
+  b.p.encode.kind = KVXN13_KIND_KX2E;
+  b.p.encode.luminance = b.p.encode.chrominance = 10;
+  SetPassword(b.password, "full");
+  Call w;
+  w.input = DibRows(img);
+  w.inputReverse = true;
+  ASSERT_EQ(KVXN13_RES_DONE, Drive(b, w, false)) << w.status;
+  ASSERT_GE(w.bytes.size(), 128u);
+  EXPECT_EQ(600000u, LE32(w.bytes, 48));
+  EXPECT_EQ(2, w.bytes[6]);
+  EXPECT_EQ(1, w.bytes[7]);
+  KVXN13_BLOCK q;
+  ASSERT_TRUE(QueryFile(w.bytes, q));
+  EXPECT_EQ(2u, q.p.query.version);
+  EXPECT_EQ(1, q.p.query.versionMinor);
+  LONG status = 99;
+  Image back = Decode(w.bytes, 24, 0, 0, &status, "full");
+  EXPECT_EQ(0, status);
+  EXPECT_LE(MaxDiff(img, back), 12);
+}
+
+/* A protected file of the container's older version (2.0, made by the library before its
+   header was authenticated) still opens; re-protected, it takes the current version */
+TEST(Kvx, OlderVersionStillOpens)
+{
+  std::string old = qvt::ReadFileBytes(std::string(QV_KVX_KEPT) + "/kvx_2_0_protected.kvx");
+  ASSERT_EQ(442u, old.size());
+  KVXN13_BLOCK q;
+  char comment[32] = "";
+  ASSERT_TRUE(QueryFile(old, q, comment, sizeof(comment)));
+  EXPECT_EQ(2u, q.p.query.version);
+  EXPECT_EQ(0, q.p.query.versionMinor);
+  EXPECT_STREQ("old version", comment);
+  EXPECT_EQ(3, q.orientation);
+  Image want = Pattern(24, 16, 4, 16, 5);
+  LONG status = 99;
+  Image back = Decode(old, 0, 0, 0, &status, "oldpass");
+  ASSERT_EQ(0, status);
+  ASSERT_EQ(4, back.bits);
+  EXPECT_EQ(0, MaxDiff(want, back));
+  Decode(old, 0, 0, 0, &status, "oldpasz");
+  EXPECT_EQ(KVXN13_ERR_PASSWORD_WRONG, status);
+  std::string again = Transcode(old, KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, &status, "oldpass");
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(1, again[7]);
+  back = Decode(again, 0, 0, 0, &status, "oldpass");
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(0, MaxDiff(want, back));
 }

@@ -256,24 +256,43 @@ static void KvRowWritten(KvState *s, BYTE *place)
   KvqCommitRow(&s->block->output, s->outRowBytes);
 }
 
-/* Rows of libjpeg into the output queue, a band at a time. */
+/* Rows of libjpeg into the output queue, a band at a time. Rows libjpeg makes in the output's
+   own layout it writes where they belong in the queue, as many as there is room for at once
+   (bottom-up by address in a reverse queue); the others go through one row buffer. */
 static LONG KvDecodeRows(KvState *s)
 {
   struct jpeg_decompress_struct *d = &s->d;
+  KVXN13_QUEUE *q = &s->block->output;
   int band = 0;
   while (d->output_scanline < d->output_height) {
     BYTE *place = NULL;
     LONG r = KvNextRow(s, band, &place);
     if (r)
       return r;
-    DWORD y = d->output_scanline;
-    JSAMPROW row = s->outMode == OM_DIRECT ? place : s->rowBuf;
-    if (jpeg_read_scanlines(d, &row, 1) != 1)
-      return band ? KVXN13_RES_ROWS : KvNeedMore(s);
-    if (s->outMode != OM_DIRECT)
+    if (s->outMode == OM_DIRECT) {
+      JSAMPROW rows[KV_BAND_ROWS];
+      size_t room = KvqRowRoom(q, s->outRowBytes);
+      JDIMENSION want = (JDIMENSION)(KV_BAND_ROWS - band);
+      if (want > room)
+        want = (JDIMENSION)room;
+      for (JDIMENSION k = 0; k < want; k++)
+        rows[k] = KvqRowAt(q, s->outRowBytes, k);
+      JDIMENSION got = jpeg_read_scanlines(d, rows, want);
+      if (!got)
+        return band ? KVXN13_RES_ROWS : KvNeedMore(s);
+      for (JDIMENSION k = 0; k < got; k++)
+        KvRowWritten(s, rows[k]);
+      band += (int)got;
+    } else {
+      DWORD y = d->output_scanline;
+      JSAMPROW row = s->rowBuf;
+      if (jpeg_read_scanlines(d, &row, 1) != 1)
+        return band ? KVXN13_RES_ROWS : KvNeedMore(s);
       KvConvertRow(s, s->rowBuf, y, place);
-    KvRowWritten(s, place);
-    if (++band >= KV_BAND_ROWS)
+      KvRowWritten(s, place);
+      band++;
+    }
+    if (band >= KV_BAND_ROWS)
       return KVXN13_RES_ROWS;
   }
   return band ? KVXN13_RES_ROWS : 0;

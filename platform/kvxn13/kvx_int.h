@@ -32,6 +32,9 @@ const BYTE *KvqTakeRow(KVXN13_QUEUE *q, size_t rowBytes, BYTE *scratch);
    taken until KvqCommitRow */
 BYTE *KvqRowPlace(const KVXN13_QUEUE *q, size_t rowBytes);
 void KvqCommitRow(KVXN13_QUEUE *q, size_t rowBytes);
+/* whole rows of room in an output queue, and the place of the k-th next row (k below that) */
+size_t KvqRowRoom(const KVXN13_QUEUE *q, size_t rowBytes);
+BYTE *KvqRowAt(const KVXN13_QUEUE *q, size_t rowBytes, size_t k);
 
 /* ---- growing byte buffer ---- */
 typedef struct KvBuf {

@@ -124,6 +124,18 @@ BYTE *KvqRowPlace(const KVXN13_QUEUE *q, size_t rowBytes)
   return (size_t)(q->rear - q->start) >= rowBytes ? q->rear - rowBytes : NULL;
 }
 
+size_t KvqRowRoom(const KVXN13_QUEUE *q, size_t rowBytes)
+{
+  if (!rowBytes)
+    return 0;
+  return (KvqReverse(q) ? (size_t)(q->rear - q->start) : (size_t)(q->end - q->rear)) / rowBytes;
+}
+
+BYTE *KvqRowAt(const KVXN13_QUEUE *q, size_t rowBytes, size_t k)
+{
+  return KvqReverse(q) ? q->rear - (k + 1) * rowBytes : q->rear + k * rowBytes;
+}
+
 void KvqCommitRow(KVXN13_QUEUE *q, size_t rowBytes)
 {
   if (!KvqReverse(q))

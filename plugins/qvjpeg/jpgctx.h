@@ -86,6 +86,9 @@ typedef struct JPG_CONTEXT {
 
   /* buffers the context owns (the queues and the block point into them) */
   HGLOBAL inputBuffer, outputBuffer;
+  /* a file being opened, read through a view of it instead of inputBuffer */
+  HANDLE sourceFile, sourceMapping;
+  const BYTE *sourceView;
   void *extraBuffer;
   SCANREC *scanRecords;
 } JPG_CONTEXT;

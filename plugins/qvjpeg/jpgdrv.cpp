@@ -134,9 +134,23 @@ static void FreeGlobal(HGLOBAL *h)
   }
 }
 
+/* the view of a file being opened, and the file */
+static void UnmapSource(JPG_CONTEXT *ctx)
+{
+  if (ctx->sourceView)
+    UnmapViewOfFile(ctx->sourceView);
+  if (ctx->sourceMapping)
+    CloseHandle(ctx->sourceMapping);
+  if (ctx->sourceFile)
+    CloseHandle(ctx->sourceFile);
+  ctx->sourceView = NULL;
+  ctx->sourceMapping = ctx->sourceFile = NULL;
+}
+
 void JPG_ReleaseBuffers(JPG_CONTEXT *ctx)
 {
   KVXN13_BLOCK *b = &ctx->block;
+  UnmapSource(ctx);
   free(b->comment);
   b->comment = NULL;
   b->commentSize = 0;

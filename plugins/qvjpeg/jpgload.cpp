@@ -65,6 +65,43 @@ int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size)
   return JPG_READ_OK;
 }
 
+/* Opening reads the file through a view of it: the codec reads the bytes where the system keeps
+   them, with no copy into fresh memory. The file stays open, unshared, until the buffers are
+   released. Where no view can be made the file is read as by JPG_ReadSource. */
+static int JPG_MapSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size)
+{
+  HANDLE f = JPG_OpenRead(path);
+  if (!f)
+    return JPG_READ_OPEN;
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(f, &bytes)) {
+    JPG_CloseFile(f);
+    return JPG_READ_ERROR;
+  }
+  if (bytes.QuadPart == 0 || bytes.QuadPart > (LONGLONG)JPG_MAX_FILE_BYTES) {
+    JPG_CloseFile(f);
+    return bytes.QuadPart ? JPG_READ_MEMORY : JPG_READ_EMPTY;
+  }
+  HANDLE m = CreateFileMappingA(f, NULL, PAGE_READONLY, 0, 0, NULL);
+  const BYTE *view = m ? (const BYTE *)MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0) : NULL;
+  if (!view) {
+    if (m)
+      CloseHandle(m);
+    JPG_CloseFile(f);
+    return JPG_ReadSource(ctx, path, size);
+  }
+  ctx->sourceFile = f;
+  ctx->sourceMapping = m;
+  ctx->sourceView = view;
+  *size = (DWORD)bytes.QuadPart;
+  /* the codec only reads its input: the queue may lie over the read-only view */
+  KVXN13_QUEUE *q = &ctx->block.input;
+  q->start = q->front = (BYTE *)view;
+  q->rear = q->end = (BYTE *)view + *size;
+  q->flags = KVXN13_QF_INPUT_COMPLETE;
+  return JPG_READ_OK;
+}
+
 /* ---- the decoded rows as a DIB ---- */
 
 /* Makes the output buffer a packed DIB: the header and colour table in front of the rows,
@@ -184,7 +221,7 @@ BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
     return FALSE;
   *out = NULL;
   DWORD size = 0;
-  switch (JPG_ReadSource(ctx, path, &size)) {
+  switch (JPG_MapSource(ctx, path, &size)) {
   case JPG_READ_OK:
     break;
   case JPG_READ_OPEN:

@@ -1,22 +1,52 @@
 #!/usr/bin/env bash
-# The JPEG/KVX plug-in beside ImageMagick on the same 4000 x 3000 JPEG, in one run: qvbench
-# times opening and saving through QV_Fmt_Load / QV_Fmt_Save against the codec library itself
-# (under Wine) and leaves the JPEG; ImageMagick then times reading it into memory and writing
-# a JPEG of the same quality tables and subsampling from memory (the time of reading its own
-# memory-mapped copy taken off). Its figures are for one thread (ours are single-threaded) and
-# for its best thread count.
+# The JPEG/KVX plug-in beside libjpeg-turbo's own programs and ImageMagick on the same
+# 4000 x 3000 JPEG, in one run: qvbench times opening and saving through QV_Fmt_Load /
+# QV_Fmt_Save against the codec library itself (under Wine) and leaves the JPEG; then, natively,
+# djpeg decodes it to RGB and throws the rows away, and cjpeg encodes djpeg's pixels of it with
+# about the plug-in's quality tables and subsampling (best of several runs each, the programs'
+# start included). The plug-in's open and save are held to 1.15 times those. ImageMagick's
+# figures follow, for one thread and for its best thread count.
 #   tests/bench/compare_jpeg.sh     (after scripts/build.sh x86_64)
 . "$(dirname "$0")/compare_common.sh"
 
 echo "== ours"
-QVB_JPEG_FILE="$(win "$work/src.jpg")" wine "$BIN/qvbench.exe" qvjpeg_open_save 2>/dev/null
+ours=$(QVB_JPEG_FILE="$(win "$work/src.jpg")" wine "$BIN/qvbench.exe" qvjpeg_open_save 2>/dev/null)
+echo "$ours"
+# seconds of the plug-in's open and save
+plugin() { echo "$ours" | awk -v w="$1" '$0 ~ w ", through the plug-in" { sub(/.*\(/, ""); sub(/ s\).*/, ""); print }'; }
+open_ours=$(plugin open)
+save_ours=$(plugin save)
 
-# Seconds per run: for one thread and the best of all thread counts
+# best-of RUNS seconds of a command line, the program's start included
+best_of() {
+  local runs=$1 best="" t0 t1 t
+  shift
+  for _ in $(seq 1 "$runs"); do
+    t0=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    t1=$(date +%s%N)
+    t=$((t1 - t0))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  awk -v n="$best" 'BEGIN { printf "%.4f\n", n / 1e9 }'
+}
+djpeg -rgb -ppm "$work/src.jpg" >"$work/src.ppm"
+open_djpeg=$(best_of 7 djpeg -rgb -outfile /dev/null "$work/src.jpg")
+# the plug-in's preset row 4: quality numbers 20 and 22 (about quality 84 and 83) at 2/1/1
+save_cjpeg=$(best_of 7 cjpeg -quality 84,83 -sample 2x1 -outfile /dev/null "$work/src.ppm")
+echo "== libjpeg-turbo $(djpeg -version 2>&1 | awk 'NR==1 { print $3 }'), native (seconds)"
+ratio() {
+  awk -v l="$1" -v a="$2" -v b="$3" 'BEGIN {
+    r = a / b; printf "  %-34s %10.4f s  ours %.4f s  %.2fx%s\n", l, b, a, r, r <= 1.15 ? "" : "  (over 1.15x)" }'
+}
+ratio "open: djpeg to RGB, rows dropped" "$open_ours" "$open_djpeg"
+ratio "save: cjpeg from a PPM" "$save_ours" "$save_cjpeg"
+
+# ImageMagick: seconds per run, for one thread and the best of all thread counts
 bench() { im_bench 3 "$@"; }
 convert "$work/src.jpg" "$work/src.mpc"
 read -r base1 baseN < <(bench "$work/src.mpc" null:)
 read -r open1 openN < <(bench "$work/src.jpg" null:)
-# the plug-in's preset row 4 is quality numbers 20/22 at 2/1/1: about quality 84
 read -r save1 saveN < <(bench "$work/src.mpc" -quality 84 -sampling-factor 2x1 "$work/out.jpg")
 echo "== ImageMagick $(convert -version | awk 'NR==1 { print $3 }') (seconds)"
 printf "  %-34s %12s %12s\n" "operation" "1 thread" "best"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include "kvx_test.h"
+#include "qvt_support.h"
 
 using namespace kvt;
 
@@ -192,6 +193,29 @@ TEST(Damaged, HeaderFieldsOutOfRange)
     LONG status = 0;
     Transcode(c.file, KVXN13_OP_TO_PROGRESSIVE, 0, &status);
     EXPECT_EQ(KVXN13_ERR_CORRUPT, status) << c.name << " transcode";
+  }
+}
+
+/* Files of the mutation campaign that once crashed or stalled the library */
+TEST(Damaged, KeptMutatedFiles)
+{
+  struct Case {
+    const char *file;
+    const char *password;
+    LONG status;
+  } cases[] = {
+      {"mutated_table_64.jpg", NULL, KVXN13_ERR_CORRUPT},
+      {"mutated_rounds_8m.kvx", "pw", KVXN13_ERR_DAMAGED},
+  };
+  for (const Case &c : cases) {
+    std::string file = qvt::ReadFileBytes(std::string(QV_KVX_KEPT) + "/" + c.file);
+    ASSERT_FALSE(file.empty()) << c.file;
+    KVXN13_BLOCK q;
+    EXPECT_FALSE(QueryFile(file, q)) << c.file;
+    EXPECT_EQ(c.status, q.status) << c.file;
+    LONG response = 0;
+    EXPECT_EQ(c.status, RunDecode(file, c.password, Feed(), &response)) << c.file;
+    EXPECT_EQ(c.status, RunDecode(file, c.password, Feed{3, 0, true, 100}, &response)) << c.file << " through a ring";
   }
 }
 

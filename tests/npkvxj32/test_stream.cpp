@@ -176,6 +176,22 @@ TEST(Stream, UnknownData)
   EXPECT_EQ("MorvaneError 0/9", b.host.lastStatus) << "also on the status line";
 }
 
+/* A frame header naming quantisation table 20 for a component: the stream ends in its error,
+   and the browser lives on */
+TEST(Stream, TableNumberOutOfRange)
+{
+  std::string bytes = Fixture("p97.jpg");
+  size_t sof = bytes.find("\xFF\xC0");
+  ASSERT_NE(std::string::npos, sof);
+  bytes[sof + 10 + 3 + 2] = 20;
+  Browser b;
+  Boxes boxes;
+  NPHInstance *inst = b.Show(bytes, NP_EMBED, Chunks(300));
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(SS_ERROR, Browser::Image(inst)->state);
+  EXPECT_FALSE(boxes.boxes.empty());
+}
+
 TEST(Stream, CommentsAndThumbnail)
 {
   Browser b;

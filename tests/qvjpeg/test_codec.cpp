@@ -359,6 +359,16 @@ TEST_F(Codec, DamagedFileAndMissingLibrary)
   EXPECT_FALSE(QV_Fmt_Load(NULL, Fixture("damaged.jpg").c_str(), &out));
   EXPECT_EQ("File is not recognizable or file is corrupted.", rec->last());
   rec->clear();
+  /* a frame header naming quantisation table 12 for its first component */
+  std::string hostile = qvt::ReadFileBytes(Fixture("b444.jpg"));
+  size_t sof = hostile.find("\xFF\xC0");
+  ASSERT_NE(std::string::npos, sof);
+  hostile[sof + 10 + 2] = 12;
+  qvt::TempDir dir;
+  ASSERT_TRUE(qvt::WriteFileBytes(dir.file("table12.jpg"), hostile));
+  EXPECT_FALSE(QV_Fmt_Load(NULL, dir.file("table12.jpg").c_str(), &out));
+  EXPECT_EQ("File is not recognizable or file is corrupted.", rec->last());
+  rec->clear();
   qvt::TempDir empty;
   CFG_SetString(HKEY_LOCAL_MACHINE, "Dll", "KVXN13", NULL, empty.path().c_str());
   JPG_UnloadCodec();

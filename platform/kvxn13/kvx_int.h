@@ -44,6 +44,8 @@ typedef struct KvBuf {
 } KvBuf;
 BOOL KvBufReserve(KvBuf *b, size_t more);
 BOOL KvBufAppend(KvBuf *b, const void *p, size_t n);
+/* moves all the data of a forward queue to the end of b (the queue is then empty) */
+BOOL KvBufTakeQueue(KvBuf *b, KVXN13_QUEUE *q);
 void KvBufFree(KvBuf *b);
 
 /* ---- comments ---- */

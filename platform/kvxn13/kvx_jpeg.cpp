@@ -289,14 +289,8 @@ void KvSrcRefresh(KvSrc *s)
     q->front = q->start;
   s->staged = s->stage.len || s->holdAll || q->rear < q->front;
   if (s->staged) {
-    size_t n = KvqAvail(q);
-    if (n) {
-      if (!KvBufReserve(&s->stage, n))
-        KvFail((j_common_ptr)s->d, KVXN13_ERR_NO_MEMORY);
-      KvqPeek(q, 0, s->stage.data + s->stage.len, n);
-      s->stage.len += n;
-      KvqSkip(q, n);
-    }
+    if (!KvBufTakeQueue(&s->stage, q))
+      KvFail((j_common_ptr)s->d, KVXN13_ERR_NO_MEMORY);
     s->bufStart = s->stage.data;
     s->bufLen = s->stage.len;
   } else {

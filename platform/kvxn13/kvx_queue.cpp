@@ -172,6 +172,19 @@ BOOL KvBufAppend(KvBuf *b, const void *p, size_t n)
   return TRUE;
 }
 
+BOOL KvBufTakeQueue(KvBuf *b, KVXN13_QUEUE *q)
+{
+  size_t n = KvqAvail(q);
+  if (!n)
+    return TRUE;
+  if (!KvBufReserve(b, n))
+    return FALSE;
+  KvqPeek(q, 0, b->data + b->len, n);
+  b->len += n;
+  KvqSkip(q, n);
+  return TRUE;
+}
+
 void KvBufFree(KvBuf *b)
 {
   free(b->data);

@@ -177,12 +177,8 @@ static LONG KvGatherKvx(KvState *s, KVXN13_QUEUE *view)
   if (!s->gather.len)
     r = KvxParse(q, &s->info, TRUE);
   if (r == KVXN13_RES_NEED_INPUT) {
-    size_t n = KvqAvail(q);
-    if (!KvBufReserve(&s->gather, n))
+    if (!KvBufTakeQueue(&s->gather, q))
       return KvFailStatus(s, KVXN13_ERR_NO_MEMORY);
-    KvqPeek(q, 0, s->gather.data + s->gather.len, n);
-    s->gather.len += n;
-    KvqSkip(q, n);
     memset(view, 0, sizeof(*view));
     view->start = view->front = s->gather.data;
     view->rear = view->end = s->gather.data + s->gather.len;

@@ -1,9 +1,15 @@
 /* Export frame of the general helpers and the OS type: each export passes its arguments to
    its worker unchanged. The wait cursor, ZRK_UTI_DeleteFile, ZRK_UTI_DrawDlgText and
-   ZRK_UTI_SkipPath are exported as they stand in the shared helpers, which the main program
-   carries as its own copy. */
+   ZRK_UTI_SkipPath are entries over the shared helpers (ZRKC_UTI_*), which the main program
+   carries as its own copy under those names. */
 #include "uti_int.h"
 #include "zrkos.h"
+
+ZRKAPI HCURSOR ZRK_UTI_StartWait(void) { return ZRKC_UTI_StartWait(); }
+ZRKAPI void ZRK_UTI_EndWait(void) { ZRKC_UTI_EndWait(); }
+ZRKAPI void ZRK_UTI_DeleteFile(LPCSTR p) { ZRKC_UTI_DeleteFile(p); }
+ZRKAPI int ZRK_UTI_DrawDlgText(HDC d, LPCSTR t, RECT *r, UINT f) { return ZRKC_UTI_DrawDlgText(d, t, r, f); }
+ZRKAPI LPSTR ZRK_UTI_SkipPath(LPCSTR p) { return ZRKC_UTI_SkipPath(p); }
 
 ZRKAPI void ZRK_UTI_MapDlgRect(RECT *r) { ZRKI_UTI_MapDlgRect(r); }
 ZRKAPI void ZRK_UTI_DrawDlgShadowWindow(HDC d, RECT *r, HBRUSH b) { ZRKI_UTI_DrawDlgShadowWindow(d, r, b); }

@@ -739,7 +739,7 @@ static void OpenProgress(HWND frame)
 {
   s_progressJobs = s_jobCount;
   s_step = 0;
-  ZRK_UTI_StartWait();
+  ZRKC_UTI_StartWait();
   s_progress = CreateDialogParamA(hInst, MAKEINTRESOURCEA(IDD_BAT_PROGRESS), frame,
                                   BAT_ProgressDlgProc, 0);
   if (s_progress) {
@@ -791,7 +791,7 @@ static void Finish(void)
   if (LoadStringA(hInst, IDS_BAT_CAPTION, caption, sizeof(caption)) <= 0)
     caption[0] = 0;
   MSG_DirectBox(NULL, text, caption, 0);
-  ZRK_UTI_EndWait();
+  ZRKC_UTI_EndWait();
 }
 
 static void ConvertWindow(HWND window)

@@ -866,7 +866,7 @@ void CAP_SetOptions(HWND frame)
     s_cap.file[0] = 0;
   if (DialogBoxParamA(hInst, MAKEINTRESOURCEA(IDD_CAP_OPTIONS), frame, CAP_OptionsProc, 0) != 1)
     return;
-  ZRK_UTI_StartWait();
+  ZRKC_UTI_StartWait();
   SET_Save();
   HKEY section = OpenSection();
   if (section) {
@@ -877,5 +877,5 @@ void CAP_SetOptions(HWND frame)
     }
     ZRK_REG_CloseSettings(section);
   }
-  ZRK_UTI_EndWait();
+  ZRKC_UTI_EndWait();
 }

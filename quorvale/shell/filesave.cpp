@@ -10,6 +10,7 @@
 #include "settings.h"
 #include "colormenu.h"
 #include "host.h"
+#include "zrkcommon.h"
 
 
 /* The window's title (its file) into a MAX_PATH buffer; a title that does not fit is refused,
@@ -167,9 +168,9 @@ BOOL FIL_SaveAs(HWND window)
 
   /* EPS is written as an export: the window goes on naming its own file */
   int exportOnly = (type == FMT_TypeIndexEPS) || strstr(name, ".EPS") != NULL;
-  ZRK_UTI_StartWait();
+  ZRKC_UTI_StartWait();
   BOOL ok = WriteWindow(window, name, type, exportOnly);
-  ZRK_UTI_EndWait();
+  ZRKC_UTI_EndWait();
   if (ok && !exportOnly) {
     SetWindowTextA(window, name);
     HST_NotifyRename(window, name);
@@ -274,7 +275,7 @@ BOOL FIL_SaveMediaCopy(HWND window, int kind)
     CloseHandle(in);
     return FALSE;
   }
-  ZRK_UTI_StartWait();
+  ZRKC_UTI_StartWait();
   BYTE block[2048];
   WORD failure = 0;
   for (;;) {
@@ -292,9 +293,9 @@ BOOL FIL_SaveMediaCopy(HWND window, int kind)
   }
   CloseHandle(in);
   CloseHandle(out);
-  ZRK_UTI_EndWait();
+  ZRKC_UTI_EndWait();
   if (failure) {
-    ZRK_UTI_DeleteFile(name);
+    ZRKC_UTI_DeleteFile(name);
     MSG_Report(MSG_KIND_ERROR, failure);
     return FALSE;
   }

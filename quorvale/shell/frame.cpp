@@ -77,7 +77,7 @@ static bool ColorCommand(UINT id, HWND a)
   for (const auto &c : s_colorCommands) {
     if (c.id != id)
       continue;
-    ZRK_UTI_StartWait();
+    ZRKC_UTI_StartWait();
     switch (c.op) {
     case CLR_OP_GRAY: CLR_Gray(a); break;
     case CLR_OP_FLAT: CLR_FlatCut(a, c.arg); break;
@@ -86,7 +86,7 @@ static bool ColorCommand(UINT id, HWND a)
     case CLR_OP_OPTDITH: CLR_OptimizedCutDither(a, c.arg); break;
     case CLR_OP_INCREASE: CLR_IncreaseDepth(a, c.arg, c.alpha); break;
     }
-    ZRK_UTI_EndWait();
+    ZRKC_UTI_EndWait();
     return true;
   }
   return false;
@@ -101,9 +101,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
     return;
   switch (id) {
   case QV_CMD_NEW:
-    ZRK_UTI_StartWait();
+    ZRKC_UTI_StartWait();
     FIL_OpenImage(frame, NULL, 1);
-    ZRK_UTI_EndWait();
+    ZRKC_UTI_EndWait();
     break;
   case QV_CMD_OPEN:
     FIL_OpenImage(frame, NULL, 0);
@@ -113,9 +113,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
     if (!Active() || !IMW_GetHDib(Active())) {
       MSG_Report(MSG_KIND_ERROR, IDS_NO_IMAGE_TO_SAVE);
     } else if (id == QV_CMD_SAVE) {
-      ZRK_UTI_StartWait();
+      ZRKC_UTI_StartWait();
       FIL_Save(Active());
-      ZRK_UTI_EndWait();
+      ZRKC_UTI_EndWait();
     } else {
       FIL_SaveAs(Active());
     }
@@ -130,9 +130,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
     PRI_PrinterSetup();
     break;
   case QV_CMD_SETTINGS:
-    ZRK_UTI_StartWait();
+    ZRKC_UTI_StartWait();
     SET_SettingsCommand(frame);
-    ZRK_UTI_EndWait();
+    ZRKC_UTI_EndWait();
     break;
   case QV_CMD_EXIT:
     SendMessageA(frame, WM_CLOSE, 0, 0);
@@ -151,9 +151,9 @@ void MAI_Command(HWND frame, WPARAM wParam, LPARAM lParam)
   case QV_CMD_PASTEPAL: {
     static void (*const edit[])(HWND) = {EDT_Undo, EDT_Cut, EDT_Copy, EDT_Paste, EDT_Delete,
                                          EDT_PastePalette};
-    ZRK_UTI_StartWait();
+    ZRKC_UTI_StartWait();
     edit[id - QV_CMD_UNDO](Active());
-    ZRK_UTI_EndWait();
+    ZRKC_UTI_EndWait();
     break;
   }
   case QV_CMD_CAP_WINDOW:
@@ -334,9 +334,9 @@ LRESULT CALLBACK MPFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     DropFiles(hwnd, (HDROP)wParam);
     return 0;
   case WM_CAPTUREKEY:
-    ZRK_UTI_StartWait();
+    ZRKC_UTI_StartWait();
     CAP_Capture();
-    ZRK_UTI_EndWait();
+    ZRKC_UTI_EndWait();
     return 0;
   case WM_QUERYNEWPALETTE:
     if (hwndActiveImage)

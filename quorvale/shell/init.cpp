@@ -174,7 +174,7 @@ static void EnterProgramDirectory(void)
   if (n == 0 || n >= sizeof(folder))
     return;
   folder[n] = 0;
-  *ZRK_UTI_SkipPath(folder) = 0;
+  *ZRKC_UTI_SkipPath(folder) = 0;
   DlgDirListA(hwndFrame, folder, 0, 0, 0);
 }
 

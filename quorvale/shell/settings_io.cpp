@@ -348,7 +348,7 @@ void SET_SettingsCommand(HWND owner)
 {
   INT_PTR result = DialogBoxParamA(hInst, MAKEINTRESOURCEA(IDD_SETTINGS), owner,
                                    SET_SettingsProc, 0);
-  ZRK_UTI_StartWait();
+  ZRKC_UTI_StartWait();
   if (result == 1) {
     HandDisplaySettings();
     SET_Save();

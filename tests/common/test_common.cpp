@@ -140,7 +140,7 @@ TEST(Paths, SkipPathAndExtensions)
     {"\\\\server\\share\\a b.tif", "a b.tif"}, {"", ""},
   };
   for (const auto &c : skips)
-    EXPECT_STREQ(c.tail, ZRK_UTI_SkipPath(c.path)) << c.path;
+    EXPECT_STREQ(c.tail, ZRKC_UTI_SkipPath(c.path)) << c.path;
   static const struct { const char *name, *ext; BOOL want; } exts[] = {
     {"photo.bmp", ".BMP", TRUE}, {"photo.BmP", ".BMP", TRUE}, {"a.b.tif", ".TIF", TRUE},
     {"a.tif.b", ".TIF", FALSE}, {"noext", ".BMP", FALSE}, {"photo.bmpx", ".BMP", FALSE},
@@ -175,12 +175,12 @@ TEST(Paths, DeleteFileUsesTheWholePath)
   ASSERT_EQ(std::string::npos, cut.find('\\', sub.size() + 1)) << "the cut falls in the file name";
   ASSERT_TRUE(qvt::WriteFileBytes(longName, "long"));
   ASSERT_TRUE(qvt::WriteFileBytes(cut, "short"));
-  ZRK_UTI_DeleteFile(longName.c_str());
+  ZRKC_UTI_DeleteFile(longName.c_str());
   EXPECT_FALSE(qvt::FileExists(longName)) << "the named file is gone";
   EXPECT_TRUE(qvt::FileExists(cut)) << "the file with the cut name stays";
-  ZRK_UTI_DeleteFile(cut.c_str());
+  ZRKC_UTI_DeleteFile(cut.c_str());
   EXPECT_FALSE(qvt::FileExists(cut));
-  ZRK_UTI_DeleteFile(cut.c_str());   /* missing: nothing happens */
+  ZRKC_UTI_DeleteFile(cut.c_str());   /* missing: nothing happens */
   RemoveDirectoryA(sub.c_str());
 }
 
@@ -300,16 +300,20 @@ TEST(Windows, StoredCallback)
 
 /* ---- binding ---- */
 
-/* Ordinals this module imports from zrklib.dll, read from its own import directory. */
-std::set<int> ImportedOrdinals(HMODULE mod, const char *dll)
+/* Ordinals a built module imports from zrklib.dll, read from its import directory with the
+   module mapped but not run. */
+std::set<int> ImportedOrdinals(const char *file, const char *dll)
 {
   std::set<int> out;
+  HMODULE mod = LoadLibraryExA(file, NULL, DONT_RESOLVE_DLL_REFERENCES);
+  EXPECT_TRUE(mod != NULL) << file;
+  if (!mod)
+    return out;
   const BYTE *base = (const BYTE *)mod;
   const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + ((const IMAGE_DOS_HEADER *)base)->e_lfanew);
   const IMAGE_DATA_DIRECTORY &dd = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!dd.VirtualAddress)
-    return out;
-  for (const IMAGE_IMPORT_DESCRIPTOR *d = (const IMAGE_IMPORT_DESCRIPTOR *)(base + dd.VirtualAddress); d->Name; d++) {
+  for (const IMAGE_IMPORT_DESCRIPTOR *d = (const IMAGE_IMPORT_DESCRIPTOR *)(base + dd.VirtualAddress);
+       dd.VirtualAddress && d->Name; d++) {
     if (lstrcmpiA((const char *)(base + d->Name), dll) != 0)
       continue;
     const IMAGE_THUNK_DATA *t = (const IMAGE_THUNK_DATA *)(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
@@ -317,30 +321,36 @@ std::set<int> ImportedOrdinals(HMODULE mod, const char *dll)
       if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal))
         out.insert((int)IMAGE_ORDINAL(t->u1.Ordinal));
   }
+  FreeLibrary(mod);
   return out;
 }
 
-TEST(Binding, TheProgramCarriesItsOwnCopies)
+/* The program runs its own copies of the wait cursor, file deletion, path and dialog-text
+   helpers; the image plug-in takes ZRK_UTI_DeleteFile from the library. Both follow from the
+   names alone, never from the order of a link line. */
+TEST(Binding, WhichCopyEachDeliverableRuns)
 {
-  /* these calls bind the way the program's own calls bind */
-  HCURSOR c = ZRK_UTI_StartWait();
-  ZRK_UTI_EndWait();
-  SetCursor(c);
-  ZRK_UTI_DeleteFile("");
-  RECT r = {0, 0, 0, 0};
-  HDC dc = GetDC(NULL);
-  ZRK_UTI_DrawDlgText(dc, "", &r, DT_CALCRECT);
-  ReleaseDC(NULL, dc);
-  EXPECT_STREQ("b", ZRK_UTI_SkipPath("a\\b"));
-  /* and one real import, to show that the table is read */
-  RECT m = {0, 0, 4, 8};
-  ZRK_UTI_MapDlgRect(&m);
+  std::set<int> program = ImportedOrdinals("quorvale.exe", "zrklib.dll");
+  EXPECT_TRUE(program.count(103)) << "ZRK_UTI_MapDlgRect comes from the library";
+  static const struct { int ordinal; const char *name; } own[] = {
+    {100, "ZRK_UTI_StartWait"}, {101, "ZRK_UTI_EndWait"}, {102, "ZRK_UTI_DeleteFile"},
+    {104, "ZRK_UTI_DrawDlgText"}, {109, "ZRK_UTI_SkipPath"},
+  };
+  for (const auto &o : own)
+    EXPECT_EQ(0u, program.count(o.ordinal)) << "the program imports " << o.name << " (" << o.ordinal
+                                            << ") instead of running its own copy";
+  std::set<int> image = ImportedOrdinals("IMAGE.DLL", "zrklib.dll");
+  EXPECT_TRUE(image.count(102)) << "the image plug-in takes ZRK_UTI_DeleteFile from the library";
 
-  std::set<int> imports = ImportedOrdinals(GetModuleHandleA(NULL), "zrklib.dll");
-  EXPECT_TRUE(imports.count(103)) << "ZRK_UTI_MapDlgRect comes from the library";
-  static const int own[] = {100, 101, 102, 104, 109};
-  for (int o : own)
-    EXPECT_EQ(0u, imports.count(o)) << "ordinal " << o << " is imported instead of the program's own copy";
+  /* the library's exports are entries over the same helpers */
+  HMODULE lib = LoadLibraryA("zrklib.dll");
+  ASSERT_TRUE(lib != NULL);
+  typedef LPSTR (*SKIPPROC)(LPCSTR);
+  SKIPPROC skip = (SKIPPROC)GetProcAddress(lib, MAKEINTRESOURCEA(109));
+  ASSERT_TRUE(skip != NULL);
+  const char *path = "C:\\dir\\file.bmp";
+  EXPECT_EQ(ZRKC_UTI_SkipPath(path), skip(path));
+  FreeLibrary(lib);
 }
 
 }  // namespace

@@ -404,13 +404,13 @@ TEST(WaitCursor, OneLevelOnly)
 {
   HCURSOR arrow = LoadCursor(NULL, IDC_ARROW), wait = LoadCursor(NULL, IDC_WAIT);
   SetCursor(arrow);
-  EXPECT_EQ(arrow, ZRK_UTI_StartWait());
+  EXPECT_EQ(arrow, ZRKC_UTI_StartWait());
   EXPECT_EQ(wait, GetCursor());
-  ZRK_UTI_EndWait();
+  ZRKC_UTI_EndWait();
   EXPECT_EQ(arrow, GetCursor());
-  ZRK_UTI_StartWait();
-  EXPECT_EQ(wait, ZRK_UTI_StartWait()) << "the second start replaces the wait cursor itself";
-  ZRK_UTI_EndWait();
+  ZRKC_UTI_StartWait();
+  EXPECT_EQ(wait, ZRKC_UTI_StartWait()) << "the second start replaces the wait cursor itself";
+  ZRKC_UTI_EndWait();
   EXPECT_EQ(wait, GetCursor()) << "one level: the wait cursor stays";
   SetCursor(arrow);
 }
@@ -524,7 +524,7 @@ TEST(Dialogs, LongNamesInADirectoryList)
   HWND dlg = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, NULL, NULL, NULL, NULL);
   HWND list = CreateWindowA("LISTBOX", "", WS_CHILD, 0, 0, 200, 150, dlg, (HMENU)298, NULL, NULL);
   ASSERT_TRUE(dlg && list);
-  std::string sf = ZRK_UTI_SkipPath(shortFile), sd = ZRK_UTI_SkipPath(shortFolder);
+  std::string sf = ZRKC_UTI_SkipPath(shortFile), sd = ZRKC_UTI_SkipPath(shortFolder);
   const struct { std::string before, after; } cases[] = {
     {"[..]", "[..]"},
     {"[" + sd + "]", "[Some Long Folder]"},

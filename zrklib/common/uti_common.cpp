@@ -14,7 +14,7 @@ void ZRK_UTI_InitWait(void)
   s_waitCursor = LoadCursor(NULL, IDC_WAIT);
 }
 
-HCURSOR ZRK_UTI_StartWait(void)
+HCURSOR ZRKC_UTI_StartWait(void)
 {
   /* a module that never ran InitWait would otherwise hide the cursor */
   if (!s_waitCursor)
@@ -23,19 +23,19 @@ HCURSOR ZRK_UTI_StartWait(void)
   return s_replacedCursor;
 }
 
-void ZRK_UTI_EndWait(void)
+void ZRKC_UTI_EndWait(void)
 {
   SetCursor(s_replacedCursor);
 }
 
 /* The whole path is used: a shortened name could be some other file. */
-void ZRK_UTI_DeleteFile(LPCSTR path)
+void ZRKC_UTI_DeleteFile(LPCSTR path)
 {
   if (path && path[0])
     DeleteFileA(path);
 }
 
-LPSTR ZRK_UTI_SkipPath(LPCSTR path)
+LPSTR ZRKC_UTI_SkipPath(LPCSTR path)
 {
   if (!path)
     return NULL;
@@ -70,7 +70,7 @@ void ZRK_UTI_MapDlgUnits(RECT *rect, DWORD baseUnits)
   rect->bottom = (WORD)(rect->bottom * by / 8);
 }
 
-int ZRK_UTI_DrawDlgText(HDC hdc, LPCSTR text, RECT *rect, UINT format)
+int ZRKC_UTI_DrawDlgText(HDC hdc, LPCSTR text, RECT *rect, UINT format)
 {
   ZRK_UTI_MapDlgUnits(rect, (DWORD)GetDialogBaseUnits());
   return DrawTextA(hdc, text, -1, rect, format);

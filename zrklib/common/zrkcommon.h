@@ -10,21 +10,24 @@
    lowest index wins ties. `colors` holds `count` 4-byte entries (blue, green, red, reserved). */
 BYTE ZRK_DIB_NearestPaletteIndex(const RGBQUAD *colors, int count, int red, int green, int blue);
 
-/* The helpers below keep C names: the library exports some of them as they are. */
+/* The helpers below keep C names. No name here is one that the library exports: a module
+   that links both this copy and the library's import library would otherwise get the one
+   its link order happens to pick. The helpers the library also exports carry the prefix
+   ZRKC_; its exports of those jobs (ZRK_UTI_StartWait, ...) are thin entries over them. */
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* ---- wait cursor, one level: a second StartWait remembers the wait cursor itself ---- */
 void    ZRK_UTI_InitWait(void);
-HCURSOR ZRK_UTI_StartWait(void);
-void    ZRK_UTI_EndWait(void);
+HCURSOR ZRKC_UTI_StartWait(void);
+void    ZRKC_UTI_EndWait(void);
 
 /* ---- paths and files ---- */
 /* Deletes the file named by the whole path; errors are ignored. */
-void  ZRK_UTI_DeleteFile(LPCSTR path);
+void  ZRKC_UTI_DeleteFile(LPCSTR path);
 /* The character after the last backslash, or the path itself. */
-LPSTR ZRK_UTI_SkipPath(LPCSTR path);
+LPSTR ZRKC_UTI_SkipPath(LPCSTR path);
 /* 1 when the name's extension (from its last dot, upper-cased) equals `ext` (".BMP"). */
 BOOL  ZRK_UTI_HasExtension(LPCSTR name, LPCSTR ext);
 BOOL  ZRK_MD_SetCurrentDir(LPCSTR path);
@@ -61,7 +64,7 @@ DWORD ZRK_MD_GetFileSize(HANDLE file);
    y times baseY / 8, each cut to 16 bits unsigned. */
 void  ZRK_UTI_MapDlgUnits(RECT *rect, DWORD baseUnits);
 /* Maps the rectangle in place with the system's dialog base units, then draws the text. */
-int   ZRK_UTI_DrawDlgText(HDC hdc, LPCSTR text, RECT *rect, UINT format);
+int   ZRKC_UTI_DrawDlgText(HDC hdc, LPCSTR text, RECT *rect, UINT format);
 /* TRUE when a left or right button press whose key state shares a bit with `keyMask` (any
    when 0) is next among the mouse messages of the window (any window when NULL). Other mouse
    messages taken off the queue are dispatched when `dispatch` is set, else dropped. */

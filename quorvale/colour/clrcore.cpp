@@ -1,10 +1,12 @@
 /* Progress display, working-block allocator and clamp table of the colour engines. */
 #include "clrcore.h"
-#include "fmt.h"
 #include <string.h>
 
 /* none until the program installs its thermometer at start-up (tests install their own) */
 static const CLRPROGRESS *s_progress;
+
+/* none until the program installs the load information's poster at start-up */
+static CLRHEADERPOST s_headerPost;
 
 void CLR_SetProgress(const CLRPROGRESS *progress) { s_progress = progress; }
 const CLRPROGRESS *CLR_GetProgress(void) { return s_progress; }
@@ -75,9 +77,13 @@ void CLR_CopyColors(RGBQUAD out[256], const RGBQUAD *colors, int count)
   memset(out + count, 0, (SIZE_T)(256 - count) * sizeof(RGBQUAD));
 }
 
+void CLR_SetHeaderPost(CLRHEADERPOST post) { s_headerPost = post; }
+
 void CLR_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes, int colours)
 {
-  FMT_InitDibHeader(bi, width, height, bits, (int)rowBytes, colours);
+  ZRK_DibInitHeader(bi, width, height, bits, rowBytes, colours);
+  if (s_headerPost)
+    s_headerPost(bi);
 }
 
 SIZE_T CLR_DibBytes(int width, int height, int bits, int colours)

@@ -51,9 +51,16 @@ static inline int CLR_Luminance(int red, int green, int blue)
    so that any pixel value of a palette depth finds an entry. */
 void CLR_CopyColors(RGBQUAD out[256], const RGBQUAD *colors, int count);
 
-/* Fills a new image's 40-byte header (one plane, BI_RGB, biSizeImage = row bytes x height,
-   biClrUsed = biClrImportant = colours) and publishes its size to the load information. */
+/* Fills a new image's 40-byte header (ZRK_DibInitHeader: one plane, BI_RGB, biSizeImage =
+   row bytes x height, biClrUsed = biClrImportant = colours) and hands it to the header post. */
 void CLR_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes, int colours);
+
+/* Where each new image's header is posted: the program hands over the load information's
+   poster at start-up, so a reduction shows its image's size there as a reader does. The
+   engines never include a codec's header; until then, and in tests that install none,
+   nothing is posted. */
+typedef void (*CLRHEADERPOST)(const BITMAPINFOHEADER *bi);
+void CLR_SetHeaderPost(CLRHEADERPOST post);
 
 /* Bytes of a new packed DIB (40-byte header, `colours` entries, rows), or 0 when it would not
    fit in a global block of this target. */

@@ -194,7 +194,8 @@ WORD  FMT_BuildSaveFilter(char *buffer, DWORD size, DWORD *ids);
    batch. */
 BOOL  FMT_AskContinue(WORD questionId);
 
-/* Fills a 40-byte BI_RGB header for a reader and publishes its fields as load information. */
+/* Fills a 40-byte BI_RGB header for a reader (ZRK_DibInitHeader) and posts it to the load
+   information (DIS_PostHeader). */
 void  FMT_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, int rowBytes,
                         int colours);
 

@@ -5,6 +5,7 @@
 #include "loadinfo.h"
 #include "msg.h"
 #include "host.h"
+#include "dibgeom.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -340,19 +341,6 @@ WORD FMT_BuildSaveFilter(char *buffer, DWORD size, DWORD *ids)
 void FMT_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, int rowBytes,
                        int colours)
 {
-  memset(bi, 0, sizeof(*bi));
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = (WORD)bits;
-  bi->biCompression = BI_RGB;
-  bi->biSizeImage = (DWORD)rowBytes * (DWORD)height;
-  bi->biClrUsed = bi->biClrImportant = (DWORD)colours;
-  DIS_SetInfoInt(DIS_WIDTH, width);
-  DIS_SetInfoInt(DIS_HEIGHT, height);
-  DIS_SetInfoInt(DIS_PALETTE, colours);
-  DIS_SetInfoInt(DIS_COLORS, colours);
-  DIS_SetInfoLong(DIS_MEMORY, (int)bi->biSizeImage);
-  DIS_ShowInfo();
+  ZRK_DibInitHeader(bi, width, height, bits, (DWORD)rowBytes, colours);
+  DIS_PostHeader(bi);
 }

@@ -433,6 +433,16 @@ void DIS_ShowInfo(void)
   s_redraw = TRUE;
 }
 
+void DIS_PostHeader(const BITMAPINFOHEADER *bi)
+{
+  DIS_SetInfoInt(DIS_WIDTH, bi->biWidth);
+  DIS_SetInfoInt(DIS_HEIGHT, bi->biHeight);
+  DIS_SetInfoInt(DIS_PALETTE, (int)bi->biClrUsed);
+  DIS_SetInfoInt(DIS_COLORS, (int)bi->biClrUsed);
+  DIS_SetInfoLong(DIS_MEMORY, (int)bi->biSizeImage);
+  DIS_ShowInfo();
+}
+
 void DIS_SetProgressRange(WORD start, WORD end)
 {
   s_start = start;

@@ -107,6 +107,9 @@ void DIS_SetInfoText(int id, UINT textId);
 /* Copies a numeric field's 32-bit value; *out stays untouched for any other id */
 void DIS_GetInfo(int id, DWORD *out);
 void DIS_ShowInfo(void);
+/* Posts a new image's width, height, colour count (as palette and colours) and biSizeImage
+   (as memory), then DIS_ShowInfo */
+void DIS_PostHeader(const BITMAPINFOHEADER *bi);
 void DIS_SetProgressRange(WORD start, WORD end);
 void DIS_SetProgress(WORD stage);
 void DIS_SetShowFlag(int flag);

@@ -13,6 +13,7 @@
 #include "imagewnd.h"
 #include "controls.h"
 #include "fmt.h"
+#include "loadinfo.h"
 #include "files.h"
 #include "handoff.h"
 #include "zrkcommon.h"
@@ -233,8 +234,10 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
   }
   if (!MAI_RegisterClasses())
     return FALSE;
-  /* the colour engines show their progress in the thermometer */
+  /* the colour engines show their progress in the thermometer, and the size of each image
+     they make in the load information */
   CLR_SetProgress(&TRM_Progress);
+  CLR_SetHeaderPost(DIS_PostHeader);
   FMT_RegisterBuiltinTypes();
   SET_Load();
   LPSTR file;

@@ -12,6 +12,9 @@
 #include "fmt.h"
 #include "msg.h"
 #include "imagewnd.h"
+#include "imagerec.h"
+#include "loadinfo.h"
+#include "colormenu.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -187,6 +190,32 @@ TEST(StartUp, AssociatesTheTypesItCanRead)
   EXPECT_GT(ours, 0);
   std::string command = ClassText("Quorvale.Image\\shell\\open\\command");
   EXPECT_NE(std::string::npos, command.find(qvt::ExeDir())) << command;
+}
+
+/* The colour engines post each image they make to the load information, as a reader does:
+   the program hands them the poster at start-up. */
+TEST(StartUp, ColourReductionsPostTheirImageSize)
+{
+  InProcess p;
+  ASSERT_TRUE(p.Start("/NOLOGO"));
+  HGLOBAL src = qvt::MakeDib(37, 5, 24, {}, [](int x, int y) { return (uint32_t)(x * 7 + y * 40) * 0x010203u; });
+  /* what a reader of a 24-bit raster file leaves in the load information */
+  DIS_SetInfoInt(DIS_BITSPERPIXEL, 24);
+  DIS_SetInfoInt(DIS_PLANES, 1);
+  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
+  HWND w = IMW_CreateWindow("C:\\pics\\reduce.bmp", src);
+  ASSERT_TRUE(w != NULL);
+  static const int fields[] = {DIS_WIDTH, DIS_HEIGHT, DIS_PALETTE, DIS_COLORS, DIS_MEMORY};
+  for (int f : fields)
+    DIS_SetInfoInt(f, -1);
+  CLR_FlatCut(w, 4);
+  BITMAPINFOHEADER bi = qvt::DibHeader(IMW_GetHDib(w));
+  ASSERT_EQ(4, bi.biBitCount) << "the window holds the reduced image";
+  EXPECT_EQ(37, DIS_Info.width);
+  EXPECT_EQ(5, DIS_Info.height);
+  EXPECT_EQ(16, DIS_Info.palette);
+  EXPECT_EQ(16, DIS_Info.colors);
+  EXPECT_EQ(20 * 5, DIS_Info.memory) << "37 pixels of 4 bits take 20 bytes a row";
 }
 
 /* An MDI child that answers the close question as it is told: non-zero refuses */

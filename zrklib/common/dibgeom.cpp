@@ -22,6 +22,20 @@ unsigned long long ZRK_DibRowBytes(long long width, int bits)
   return (((unsigned long long)width * (unsigned)bits + 31) / 32) * 4;
 }
 
+void ZRK_DibInitHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes,
+                       int colours)
+{
+  memset(bi, 0, sizeof(*bi));
+  bi->biSize = sizeof(BITMAPINFOHEADER);
+  bi->biWidth = width;
+  bi->biHeight = height;
+  bi->biPlanes = 1;
+  bi->biBitCount = (WORD)bits;
+  bi->biCompression = BI_RGB;
+  bi->biSizeImage = rowBytes * (DWORD)height;
+  bi->biClrUsed = bi->biClrImportant = (DWORD)colours;
+}
+
 void ZRK_DibRow16To24(const BYTE *src, int width, BYTE *dst)
 {
   for (int x = 0; x < width; x++) {

@@ -38,6 +38,11 @@ DWORD ZRK_DibDepthFlag(int bits);
 /* Padded bytes of one row of `width` pixels of `bits` each, in 64 bits */
 unsigned long long ZRK_DibRowBytes(long long width, int bits);
 
+/* A 40-byte header of one plane, BI_RGB, resolutions 0: biSizeImage = rowBytes x height (32
+   bits), biClrUsed = biClrImportant = colours */
+void ZRK_DibInitHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, DWORD rowBytes,
+                       int colours);
+
 /* One 5-5-5 row (low byte first, top bit ignored) widened to blue, green, red bytes: each
    5-bit value times 8 */
 void ZRK_DibRow16To24(const BYTE *src, int width, BYTE *dst);

@@ -428,8 +428,8 @@ static WORD Level16(double v)
   return (WORD)v;
 }
 
-/* Fails a read: a message of the codec (0 = none) */
-static HDIB ReadFail(WORD id, BOOL viaType)
+/* Refuses the file: a message of the codec (0 = none, the library has reported why); FALSE */
+static BOOL Refuse(WORD id, BOOL viaType)
 {
   if (id) {
     if (viaType)
@@ -437,161 +437,221 @@ static HDIB ReadFail(WORD id, BOOL viaType)
     else
       MSG_Report(MSG_KIND_ERROR, id);
   }
-  return NULL;
+  return FALSE;
 }
 
-HDIB TIF_ReadImage(TIFF *tif)
+/* What the first directory says about the pixels, and the image they will make. The steps
+   below fill it in order and refuse the file before anything is allocated. */
+struct TIFSHAPE {
+  uint16_t bps, spp, planar, photometric;
+  int bpp;                      /* bits of a pixel in the file */
+  uint16_t *map[3];             /* the ColorMap's red, green and blue; NULL without all three */
+  WORD curve[256];              /* the first values of the grey-response curve */
+  DWORD curveCount;             /* the values the file holds, 0 without a curve */
+  double scale;                 /* of the grey-response unit */
+  BOOL useCurve;                /* the curve gives the grey levels */
+  uint32_t width, height;
+  tmsize_t scanSize;            /* bytes of one scanline */
+  int colours;                  /* entries of the image's colour table */
+  int depth;                    /* bits of a pixel of the image */
+  int planes;                   /* planes read: 3 for red, green and blue apart */
+  unsigned long long stride;    /* padded bytes of an image row */
+};
+
+/* Samples, planar configuration, colour map and photometric interpretation (derived when the
+   tag is missing): only layouts that have a DIB form */
+static BOOL ReadSamples(TIFF *tif, TIFSHAPE *t)
 {
-  TIFIO *io = (TIFIO *)TIFFClientdata(tif);
-  if (io != s_active)
-    return NULL;
-  uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, photometric = 0;
-  uint32_t width = 0, height = 0;
-  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  t->bps = 1;
+  t->spp = 1;
+  t->planar = PLANARCONFIG_CONTIG;
+  t->photometric = 0;
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &t->bps);
   /* 2 bits per sample would make a 2-bit image, which has no DIB form */
-  if (bps != 1 && bps != 4 && bps != 8 && bps != 16)
-    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
-  TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
-  /* the sample layouts that have a DIB form */
-  BOOL layout = (spp == 1) || (spp == 3 && bps == 8) || (spp == 4 && bps == 8);
+  if (t->bps != 1 && t->bps != 4 && t->bps != 8 && t->bps != 16)
+    return Refuse(IDS_FMT_E_UNSUPPORTED, TRUE);
+  TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &t->spp);
+  TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &t->planar);
+  BOOL layout = (t->spp == 1) || (t->spp == 3 && t->bps == 8) || (t->spp == 4 && t->bps == 8);
   if (!layout)
-    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
-  int bpp = bps * spp;
-  BOOL hasMap = FALSE;
-  uint16_t *mapR = NULL, *mapG = NULL, *mapB = NULL;
-  if (TIFFGetField(tif, TIFFTAG_COLORMAP, &mapR, &mapG, &mapB))
-    hasMap = mapR && mapG && mapB;
-  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
-    if (spp > 1)
-      photometric = PHOTOMETRIC_RGB;
+    return Refuse(IDS_FMT_E_UNSUPPORTED, TRUE);
+  t->bpp = t->bps * t->spp;
+  uint16_t *r = NULL, *g = NULL, *b = NULL;
+  if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) && r && g && b) {
+    t->map[0] = r;
+    t->map[1] = g;
+    t->map[2] = b;
+  }
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t->photometric)) {
+    if (t->spp > 1)
+      t->photometric = PHOTOMETRIC_RGB;
+    else if (t->bps == 1 || !t->map[0])
+      t->photometric = PHOTOMETRIC_MINISBLACK;
     else
-      photometric = bps == 1 ? PHOTOMETRIC_MINISBLACK : (hasMap ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK);
+      t->photometric = PHOTOMETRIC_PALETTE;
   }
   /* 16-bit samples are read as grey (black is zero) or as 5-5-5 colour words */
-  if (bpp == 16 && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_RGB &&
-      photometric != PHOTOMETRIC_SEPARATED)
-    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
+  if (t->bpp == 16 && t->photometric != PHOTOMETRIC_MINISBLACK &&
+      t->photometric != PHOTOMETRIC_RGB && t->photometric != PHOTOMETRIC_SEPARATED)
+    return Refuse(IDS_FMT_E_UNSUPPORTED, TRUE);
   /* four samples in separate planes: only the first plane would be read, as whole pixels */
-  if (spp == 4 && planar == PLANARCONFIG_SEPARATE && photometric != PHOTOMETRIC_SEPARATED)
-    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
+  if (t->spp == 4 && t->planar == PLANARCONFIG_SEPARATE && t->photometric != PHOTOMETRIC_SEPARATED)
+    return Refuse(IDS_FMT_E_UNSUPPORTED, TRUE);
+  return TRUE;
+}
 
+/* The grey-response curve and the scale of its unit (0 to 5) */
+static BOOL ReadGreyScale(TIFIO *io, TIFSHAPE *t)
+{
   WORD unit;
-  WORD curve[256];
-  DWORD curveCount;
-  ReadGrayResponse(io, &unit, curve, 256, &curveCount);
-  /* the grey-response scale has units 0 to 5 */
+  ReadGrayResponse(io, &unit, t->curve, 256, &t->curveCount);
   if (unit > 5)
-    return ReadFail(IDS_FMT_E_UNSUPPORTED, TRUE);
-  double scale = -pow(10.0, unit);
+    return Refuse(IDS_FMT_E_UNSUPPORTED, TRUE);
+  t->scale = -pow(10.0, unit);
+  return TRUE;
+}
 
-  if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK &&
-      photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_PALETTE &&
-      photometric != PHOTOMETRIC_SEPARATED)
-    return ReadFail(IDS_TIF_BADPHOTOMETRIC, FALSE);
-  if (photometric == PHOTOMETRIC_SEPARATED && !(bpp == 32 && planar == PLANARCONFIG_CONTIG))
-    return ReadFail(IDS_TIF_BADCMYK, FALSE);
+/* The interpretations read: grey either way round, RGB, palette, and CMYK as whole 32-bit
+   pixels */
+static BOOL CheckPhotometric(const TIFSHAPE *t)
+{
+  if (t->photometric != PHOTOMETRIC_MINISWHITE && t->photometric != PHOTOMETRIC_MINISBLACK &&
+      t->photometric != PHOTOMETRIC_RGB && t->photometric != PHOTOMETRIC_PALETTE &&
+      t->photometric != PHOTOMETRIC_SEPARATED)
+    return Refuse(IDS_TIF_BADPHOTOMETRIC, FALSE);
+  if (t->photometric == PHOTOMETRIC_SEPARATED && !(t->bpp == 32 && t->planar == PLANARCONFIG_CONTIG))
+    return Refuse(IDS_TIF_BADCMYK, FALSE);
+  return TRUE;
+}
 
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  if (width == 0 || height == 0)
-    return ReadFail(IDS_TIF_BADSIZE, FALSE);
-  tmsize_t scanSize = TIFFScanlineSize(tif);
-  if (scanSize <= 0)
-    return NULL;   /* the library has reported why */
-
-  int colours;
-  if (bpp == 16 && photometric == PHOTOMETRIC_MINISBLACK)
-    colours = 256;
-  else if (bpp == 16 || bpp == 24 || bpp == 32)
-    colours = 0;
+/* The size, the image's depth and colour count, and what it needs against the cap and, for
+   uncompressed strips, against the file's size */
+static BOOL PlanImage(TIFF *tif, TIFIO *io, TIFSHAPE *t)
+{
+  t->width = 0;
+  t->height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t->width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t->height);
+  if (t->width == 0 || t->height == 0)
+    return Refuse(IDS_TIF_BADSIZE, FALSE);
+  t->scanSize = TIFFScanlineSize(tif);
+  if (t->scanSize <= 0)
+    return Refuse(0, FALSE);
+  BOOL grey16 = t->bpp == 16 && t->photometric == PHOTOMETRIC_MINISBLACK;
+  if (grey16)
+    t->colours = 256;
+  else if (t->bpp == 16 || t->bpp == 24 || t->bpp == 32)
+    t->colours = 0;
   else
-    colours = 1 << bps;
-  int depth = bpp;
-  if (bpp == 16)
-    depth = photometric == PHOTOMETRIC_MINISBLACK ? 8 : 24;
-  else if (bpp == 32 && photometric == PHOTOMETRIC_SEPARATED)
-    depth = 24;
-  int planes = bpp == 24 && planar == PLANARCONFIG_SEPARATE ? 3 : 1;
+    t->colours = 1 << t->bps;
+  t->depth = t->bpp;
+  if (t->bpp == 16)
+    t->depth = grey16 ? 8 : 24;
+  else if (t->bpp == 32 && t->photometric == PHOTOMETRIC_SEPARATED)
+    t->depth = 24;
+  t->planes = t->bpp == 24 && t->planar == PLANARCONFIG_SEPARATE ? 3 : 1;
 
-  /* what the image needs, against the cap and, for uncompressed strips, the file's size */
-  unsigned long long stride = ZRK_DibRowBytes(width, depth);
-  if (stride * height > FMT_MAX_IMAGE_BYTES)
-    return ReadFail(IDS_FMT_E_NOMEMIMAGE, TRUE);
+  t->stride = ZRK_DibRowBytes(t->width, t->depth);
+  if (t->stride * t->height > FMT_MAX_IMAGE_BYTES)
+    return Refuse(IDS_FMT_E_NOMEMIMAGE, TRUE);
   if (io->compression == COMPRESSION_NONE &&
-      (unsigned long long)scanSize * height * planes > SizeProc((thandle_t)io))
-    return ReadFail(IDS_TIF_INCOMPLETE, FALSE);
+      (unsigned long long)t->scanSize * t->height * t->planes > SizeProc((thandle_t)io))
+    return Refuse(IDS_TIF_INCOMPLETE, FALSE);
   /* a grey-response curve must give a level for every pixel value */
-  BOOL useCurve = curveCount > 0 &&
-                  (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
-  if (useCurve && curveCount < (DWORD)colours)
-    return ReadFail(IDS_TIF_BADCOUNT, FALSE);
+  t->useCurve = t->curveCount > 0 && (t->photometric == PHOTOMETRIC_MINISWHITE ||
+                                      t->photometric == PHOTOMETRIC_MINISBLACK);
+  if (t->useCurve && t->curveCount < (DWORD)t->colours)
+    return Refuse(IDS_TIF_BADCOUNT, FALSE);
+  return TRUE;
+}
 
-  DIS_SetInfoInt(DIS_BITSPERPIXEL, bpp == 16 && photometric == PHOTOMETRIC_MINISBLACK ? 8 : bps);
-  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
-  BITMAPINFOHEADER bi;
-  FMT_InitDibHeader(&bi, (int)width, (int)height, depth, (int)stride, colours);
+/* ---- the colour table's levels, 0 to 65535, one builder per interpretation ---- */
 
-  /* levels of the colour table, 0 to 65535 */
-  WORD level[3][256];
-  int n = colours;
+/* Level i = i x 65535 / (n - 1) on every channel */
+static void RampLevels(int n, WORD level[3][256])
+{
+  for (int i = 0; i < n; i++)
+    level[0][i] = level[1][i] = level[2][i] = (WORD)((long long)i * 65535 / (n - 1));
+}
+
+/* White is zero: the ramp downward, or 65535 - 65535 x 10^(curve / scale) with the last level
+   black */
+static void WhiteIsZeroLevels(const TIFSHAPE *t, WORD level[3][256])
+{
+  int n = t->colours;
+  for (int i = 0; i < n; i++) {
+    double v = t->useCurve ? (i == n - 1 ? 0 : 65535 - 65535 * pow(10.0, t->curve[i] / t->scale))
+                           : (double)((long long)(n - 1 - i) * 65535 / (n - 1));
+    level[0][i] = level[1][i] = level[2][i] = Level16(v);
+  }
+}
+
+/* Black is zero: the ramp, or 65535 x 10^(curve / scale) with the first level black */
+static void BlackIsZeroLevels(const TIFSHAPE *t, WORD level[3][256])
+{
+  int n = t->colours;
+  for (int i = 0; i < n; i++) {
+    double v = t->useCurve ? (i == 0 ? 0 : 65535 * pow(10.0, t->curve[i] / t->scale))
+                           : (double)((long long)i * 65535 / (n - 1));
+    level[0][i] = level[1][i] = level[2][i] = Level16(v);
+  }
+}
+
+/* Palette: the ColorMap, or the ramp without one */
+static void PaletteLevels(const TIFSHAPE *t, WORD level[3][256])
+{
+  if (!t->map[0]) {
+    RampLevels(t->colours, level);
+    return;
+  }
+  for (int c = 0; c < 3; c++)
+    for (int i = 0; i < t->colours; i++)
+      level[c][i] = t->map[c][i];
+}
+
+/* RGB and CMYK: the TransferFunction (one curve for all channels when it has one), or the
+   ramp without one */
+static void TransferLevels(TIFF *tif, const TIFSHAPE *t, WORD level[3][256])
+{
+  int n = t->colours;
   uint16_t *transfer[3] = {NULL, NULL, NULL};
-  switch (photometric) {
+  if (n && TIFFGetField(tif, TIFFTAG_TRANSFERFUNCTION, &transfer[0], &transfer[1], &transfer[2]) &&
+      transfer[0]) {
+    for (int i = 0; i < n; i++)
+      for (int c = 0; c < 3; c++)
+        level[c][i] = (transfer[c] ? transfer[c] : transfer[0])[i];
+  } else {
+    RampLevels(n, level);
+  }
+}
+
+/* The levels of the image's colour table, and whether it is grey */
+static void BuildLevels(TIFF *tif, const TIFSHAPE *t, WORD level[3][256])
+{
+  switch (t->photometric) {
   case PHOTOMETRIC_MINISWHITE:
     DIS_SetInfoInt(DIS_GRAY, 1);
-    for (int i = 0; i < n; i++) {
-      double v = useCurve ? (i == n - 1 ? 0 : 65535 - 65535 * pow(10.0, curve[i] / scale))
-                          : (double)((long long)(n - 1 - i) * 65535 / (n - 1));
-      level[0][i] = level[1][i] = level[2][i] = Level16(v);
-    }
+    WhiteIsZeroLevels(t, level);
     break;
   case PHOTOMETRIC_MINISBLACK:
     DIS_SetInfoInt(DIS_GRAY, 1);
-    for (int i = 0; i < n; i++) {
-      double v = useCurve ? (i == 0 ? 0 : 65535 * pow(10.0, curve[i] / scale))
-                          : (double)((long long)i * 65535 / (n - 1));
-      level[0][i] = level[1][i] = level[2][i] = Level16(v);
-    }
+    BlackIsZeroLevels(t, level);
     break;
   case PHOTOMETRIC_PALETTE:
     DIS_SetInfoInt(DIS_GRAY, 0);
-    for (int i = 0; i < n; i++) {
-      if (hasMap) {
-        level[0][i] = mapR[i];
-        level[1][i] = mapG[i];
-        level[2][i] = mapB[i];
-      } else {
-        level[0][i] = level[1][i] = level[2][i] = (WORD)((long long)i * 65535 / (n - 1));
-      }
-    }
+    PaletteLevels(t, level);
     break;
   default:   /* RGB and separated */
     DIS_SetInfoInt(DIS_GRAY, 0);
-    if (n && TIFFGetField(tif, TIFFTAG_TRANSFERFUNCTION, &transfer[0], &transfer[1], &transfer[2]) &&
-        transfer[0]) {
-      for (int i = 0; i < n; i++)
-        for (int c = 0; c < 3; c++)
-          level[c][i] = (transfer[c] ? transfer[c] : transfer[0])[i];
-    } else {
-      for (int i = 0; i < n; i++)
-        level[0][i] = level[1][i] = level[2][i] = (WORD)((long long)i * 65535 / (n - 1));
-    }
+    TransferLevels(tif, t, level);
     break;
   }
+}
 
-  size_t head = sizeof(bi) + (size_t)colours * sizeof(RGBQUAD);
-  HDIB dib = GlobalAlloc(GHND, head + (size_t)(stride * height));
-  BYTE *block = dib ? (BYTE *)GlobalLock(dib) : NULL;
-  BYTE *scan = block ? (BYTE *)calloc((size_t)scanSize + 16, 1) : NULL;
-  if (!scan) {
-    if (block)
-      GlobalUnlock(dib);
-    if (dib)
-      GlobalFree(dib);
-    return ReadFail(IDS_FMT_E_NOMEMIMAGE, TRUE);
-  }
-  memcpy(block, &bi, sizeof(bi));
-  RGBQUAD *table = (RGBQUAD *)(block + sizeof(bi));
+/* Levels of 255 or less throughout are taken as 8-bit values, else each entry takes the
+   high byte */
+static void FillColourTable(RGBQUAD *table, const WORD level[3][256], int n)
+{
   BOOL small = TRUE;
   for (int c = 0; c < 3; c++)
     for (int i = 0; i < n; i++)
@@ -602,26 +662,130 @@ HDIB TIF_ReadImage(TIFF *tif)
     table[i].rgbGreen = (BYTE)(small ? level[1][i] : level[1][i] >> 8);
     table[i].rgbBlue = (BYTE)(small ? level[2][i] : level[2][i] >> 8);
   }
-  uint16_t compression = COMPRESSION_NONE;
-  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-  DIS_SetInfoInt(DIS_PLANES, photometric == PHOTOMETRIC_SEPARATED ? 3 : spp);
-  DIS_SetInfoInt(DIS_COMPRESSED, compression != COMPRESSION_NONE);
-  DIS_SetInfoInt(DIS_VERSION, 5);
+}
 
+/* The zero-filled image, locked, with its header and colour table, and a zero-filled
+   scanline buffer; FALSE after the message, with nothing left allocated */
+static BOOL AllocImage(const TIFSHAPE *t, const BITMAPINFOHEADER *bi, const WORD level[3][256],
+                       HDIB *dib, BYTE **block, BYTE **scan)
+{
+  size_t head = sizeof(*bi) + (size_t)t->colours * sizeof(RGBQUAD);
+  *dib = GlobalAlloc(GHND, head + (size_t)(t->stride * t->height));
+  *block = *dib ? (BYTE *)GlobalLock(*dib) : NULL;
+  *scan = *block ? (BYTE *)calloc((size_t)t->scanSize + 16, 1) : NULL;
+  if (!*scan) {
+    if (*block)
+      GlobalUnlock(*dib);
+    if (*dib)
+      GlobalFree(*dib);
+    *dib = NULL;
+    return Refuse(IDS_FMT_E_NOMEMIMAGE, TRUE);
+  }
+  memcpy(*block, bi, sizeof(*bi));
+  FillColourTable((RGBQUAD *)(*block + sizeof(*bi)), level, t->colours);
+  return TRUE;
+}
+
+/* ---- scanlines to image rows: one converter per pixel layout, chosen once per image ---- */
+
+typedef void (*TIFROWPROC)(const TIFSHAPE *t, int plane, const BYTE *scan, BYTE *row);
+
+/* 3 x 8 bits in separate planes: plane 0 (red) to byte 2, plane 2 (blue) to byte 0 */
+static void PlaneRow(const TIFSHAPE *t, int plane, const BYTE *scan, BYTE *row)
+{
+  for (uint32_t k = 0; k < t->width; k++)
+    row[3 * k + 2 - plane] = scan[k];
+}
+
+/* 16-bit grey: the high byte of each sample */
+static void Grey16Row(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
+{
+  const uint16_t *w = (const uint16_t *)scan;
+  for (uint32_t k = 0; k < t->width; k++)
+    row[k] = (BYTE)(w[k] >> 8);
+}
+
+/* 16-bit colour: 5-5-5 words (red highest) to blue, green, red, each times 8 */
+static void Rgb555Row(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
+{
+  const uint16_t *w = (const uint16_t *)scan;
+  for (uint32_t k = 0; k < t->width; k++) {
+    uint16_t v = w[k];
+    row[3 * k] = (BYTE)((v & 0x1F) << 3);
+    row[3 * k + 1] = (BYTE)(((v >> 5) & 0x1F) << 3);
+    row[3 * k + 2] = (BYTE)(((v >> 10) & 0x1F) << 3);
+  }
+}
+
+/* C, M, Y, K to blue = 255 - (Y + K), green = 255 - (M + K), red = 255 - (C + K), at least 0 */
+static void CmykRow(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
+{
+  const BYTE *p = scan;
+  for (uint32_t k = 0; k < t->width; k++, p += 4) {
+    int cc = p[0], m = p[1], y = p[2], kk = p[3];
+    row[3 * k] = (BYTE)(255 - (y + kk) < 0 ? 0 : 255 - (y + kk));
+    row[3 * k + 1] = (BYTE)(255 - (m + kk) < 0 ? 0 : 255 - (m + kk));
+    row[3 * k + 2] = (BYTE)(255 - (cc + kk) < 0 ? 0 : 255 - (cc + kk));
+  }
+}
+
+/* Red, green, blue, fourth byte to blue, green, red, fourth byte */
+static void RgbaRow(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
+{
+  const BYTE *p = scan;
+  for (uint32_t k = 0; k < t->width; k++, p += 4) {
+    row[4 * k] = p[2];
+    row[4 * k + 1] = p[1];
+    row[4 * k + 2] = p[0];
+    row[4 * k + 3] = p[3];
+  }
+}
+
+/* Red, green, blue to blue, green, red */
+static void RgbRow(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
+{
+  const BYTE *p = scan;
+  for (uint32_t k = 0; k < t->width; k++, p += 3) {
+    row[3 * k] = p[2];
+    row[3 * k + 1] = p[1];
+    row[3 * k + 2] = p[0];
+  }
+}
+
+/* 1, 4 and 8 bits: the scanline's bytes as they are */
+static void CopyRow(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
+{
+  memcpy(row, scan, (size_t)((t->width * (unsigned)t->bpp + 7) / 8));
+}
+
+static TIFROWPROC RowConverter(const TIFSHAPE *t)
+{
+  if (t->planes == 3)
+    return PlaneRow;
+  if (t->bpp == 16)
+    return t->photometric == PHOTOMETRIC_MINISBLACK ? Grey16Row : Rgb555Row;
+  if (t->bpp == 32)
+    return t->photometric == PHOTOMETRIC_SEPARATED ? CmykRow : RgbaRow;
+  if (t->bpp == 24)
+    return RgbRow;
+  return CopyRow;
+}
+
+/* Every plane's scanlines into the image rows, top row first, with the background pump and
+   the gauge; FALSE when the pump says stop or a read fails (the failure reported once) */
+static BOOL ReadRows(TIFF *tif, TIFIO *io, const TIFSHAPE *t, BYTE *bits, BYTE *scan)
+{
+  TIFROWPROC convert = RowConverter(t);
   /* the gauge counts 16-bit steps */
-  unsigned long long total = (unsigned long long)height * planes;
+  unsigned long long total = (unsigned long long)t->height * t->planes;
   DWORD step = (DWORD)(total / 0xFFFF + 1);
   DIS_SetProgressRange(0, (WORD)(total / step));
-  BYTE *bits = block + head;
-  BOOL ok = TRUE;
-  for (int s = 0; s < planes && ok; s++) {
-    for (uint32_t r = 0; r < height; r++) {
-      if (!ZRK_EVT_Background()) {
-        ok = FALSE;
-        break;
-      }
-      if (r % 16 == 1 || r == height - 1)
-        DIS_SetProgress((WORD)(((unsigned long long)height * s + r + 1) / step));
+  for (int s = 0; s < t->planes; s++) {
+    for (uint32_t r = 0; r < t->height; r++) {
+      if (!ZRK_EVT_Background())
+        return FALSE;
+      if (r % 16 == 1 || r == t->height - 1)
+        DIS_SetProgress((WORD)(((unsigned long long)t->height * s + r + 1) / step));
       /* a failure the library reports, even one it reads on after, ends the load; one it
          only warned of is reported from the warning */
       if (TIFFReadScanline(tif, scan, r, (uint16_t)s) < 0 || io->stopped || io->reported) {
@@ -631,51 +795,43 @@ HDIB TIF_ReadImage(TIFF *tif)
                                                               io->compression, io->shortWrite)
                                              : IDS_TIF_READERROR);
         }
-        ok = FALSE;
-        break;
+        return FALSE;
       }
-      BYTE *row = bits + (size_t)stride * (height - 1 - r);
-      const BYTE *p = scan;
-      if (planes == 3) {
-        for (uint32_t k = 0; k < width; k++)
-          row[3 * k + 2 - s] = p[k];
-      } else if (bpp == 16 && photometric == PHOTOMETRIC_MINISBLACK) {
-        const uint16_t *w = (const uint16_t *)p;
-        for (uint32_t k = 0; k < width; k++)
-          row[k] = (BYTE)(w[k] >> 8);
-      } else if (bpp == 16) {
-        const uint16_t *w = (const uint16_t *)p;
-        for (uint32_t k = 0; k < width; k++) {
-          uint16_t v = w[k];
-          row[3 * k] = (BYTE)((v & 0x1F) << 3);
-          row[3 * k + 1] = (BYTE)(((v >> 5) & 0x1F) << 3);
-          row[3 * k + 2] = (BYTE)(((v >> 10) & 0x1F) << 3);
-        }
-      } else if (bpp == 32 && photometric == PHOTOMETRIC_SEPARATED) {
-        for (uint32_t k = 0; k < width; k++, p += 4) {
-          int cc = p[0], m = p[1], y = p[2], kk = p[3];
-          row[3 * k] = (BYTE)(255 - (y + kk) < 0 ? 0 : 255 - (y + kk));
-          row[3 * k + 1] = (BYTE)(255 - (m + kk) < 0 ? 0 : 255 - (m + kk));
-          row[3 * k + 2] = (BYTE)(255 - (cc + kk) < 0 ? 0 : 255 - (cc + kk));
-        }
-      } else if (bpp == 32) {
-        for (uint32_t k = 0; k < width; k++, p += 4) {
-          row[4 * k] = p[2];
-          row[4 * k + 1] = p[1];
-          row[4 * k + 2] = p[0];
-          row[4 * k + 3] = p[3];
-        }
-      } else if (bpp == 24) {
-        for (uint32_t k = 0; k < width; k++, p += 3) {
-          row[3 * k] = p[2];
-          row[3 * k + 1] = p[1];
-          row[3 * k + 2] = p[0];
-        }
-      } else {
-        memcpy(row, p, (size_t)((width * (unsigned)bpp + 7) / 8));
-      }
+      convert(t, s, scan, bits + (size_t)t->stride * (t->height - 1 - r));
     }
   }
+  return TRUE;
+}
+
+HDIB TIF_ReadImage(TIFF *tif)
+{
+  TIFIO *io = (TIFIO *)TIFFClientdata(tif);
+  if (io != s_active)
+    return NULL;
+  TIFSHAPE t;
+  memset(&t, 0, sizeof(t));
+  if (!ReadSamples(tif, &t) || !ReadGreyScale(io, &t) || !CheckPhotometric(&t) ||
+      !PlanImage(tif, io, &t))
+    return NULL;
+
+  DIS_SetInfoInt(DIS_BITSPERPIXEL, t.bpp == 16 && t.photometric == PHOTOMETRIC_MINISBLACK ? 8 : t.bps);
+  DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
+  BITMAPINFOHEADER bi;
+  FMT_InitDibHeader(&bi, (int)t.width, (int)t.height, t.depth, (int)t.stride, t.colours);
+  WORD level[3][256];
+  BuildLevels(tif, &t, level);
+
+  HDIB dib;
+  BYTE *block, *scan;
+  if (!AllocImage(&t, &bi, level, &dib, &block, &scan))
+    return NULL;
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  DIS_SetInfoInt(DIS_PLANES, t.photometric == PHOTOMETRIC_SEPARATED ? 3 : t.spp);
+  DIS_SetInfoInt(DIS_COMPRESSED, compression != COMPRESSION_NONE);
+  DIS_SetInfoInt(DIS_VERSION, 5);
+
+  BOOL ok = ReadRows(tif, io, &t, block + sizeof(bi) + (size_t)t.colours * sizeof(RGBQUAD), scan);
   free(scan);
   GlobalUnlock(dib);
   if (!ok) {

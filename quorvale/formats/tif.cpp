@@ -752,10 +752,10 @@ static void RgbRow(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
   }
 }
 
-/* 1, 4 and 8 bits: the scanline's bytes as they are */
+/* 1, 4 and 8 bits: the scanline's bytes as they are (a row may hold more than 2^32 bits) */
 static void CopyRow(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
 {
-  memcpy(row, scan, (size_t)((t->width * (unsigned)t->bpp + 7) / 8));
+  memcpy(row, scan, (size_t)(((unsigned long long)t->width * (unsigned)t->bpp + 7) / 8));
 }
 
 static TIFROWPROC RowConverter(const TIFSHAPE *t)

@@ -238,6 +238,31 @@ TEST(Tif, SixteenBitSamples)
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
 }
 
+/* A row of more than 2^32 bits: 2^29 + 8 grey pixels of 8 bits, PackBits runs of one value
+   (an 8 MB file). Every byte of the row is copied, not the bit count cut to 32 bits. */
+TEST(Tif, RowOfMoreThanFourGigabits)
+{
+  const uint32_t width = (1u << 29) + 8;
+  std::vector<Tag> tags = Basic((int)width, 1, 8, 1, 1);
+  tags[2].v[0] = 32773;
+  std::string runs;
+  runs.reserve(width / 64 + 4);
+  for (uint32_t left = width; left > 0;) {
+    uint32_t n = left < 128 ? left : 128;
+    runs += (char)(1 - (int)n);
+    runs += '\x5A';
+    left -= n;
+  }
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  DibHolder dib;
+  ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(tags, runs), &dib.h)) << rec.last();
+  const BYTE *row = (const BYTE *)GlobalLock(dib.h) + 40 + 256 * 4;
+  static const uint32_t at[] = {0, 7, 8, 64, width / 2, width - 1};
+  for (uint32_t x : at)
+    EXPECT_EQ(0x5A, row[x]) << "pixel " << x;
+  GlobalUnlock(dib.h);
+}
+
 TEST(Tif, CmykPixel)
 {
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);

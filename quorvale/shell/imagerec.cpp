@@ -6,8 +6,6 @@
 #include "settings.h"
 #include "batch.h"
 #include "jpgplug.h"
-#include "media.h"
-#include "edit.h"
 #include "status.h"
 #include "frame.h"
 #include "host.h"
@@ -303,13 +301,39 @@ static HGLOBAL CopyText(HGLOBAL h)
   return hnew;
 }
 
+/* ---- what the windows do for the records ------------------------------------------------ */
+
+static const IMWHOOKS *s_hooks;
+
+const IMWHOOKS *IMW_SetHooks(const IMWHOOKS *hooks)
+{
+  const IMWHOOKS *old = s_hooks;
+  s_hooks = hooks;
+  return old;
+}
+
+static void ReleaseHandles(HWND hwnd, HDIB dib, HBITMAP bitmap, HPALETTE palette)
+{
+  if (s_hooks && s_hooks->release) {
+    s_hooks->release(hwnd, dib, bitmap, palette);
+    return;
+  }
+  if (dib)
+    GlobalFree(dib);
+  if (bitmap)
+    DeleteObject(bitmap);
+  if (palette)
+    DeleteObject(palette);
+}
+
 /* ---- record operations ------------------------------------------------------------------ */
 
-/* Image, display bitmap, display palette (through the clipboard hand-over) and the host's
-   block; the texts stay. Released handles become 0 so nothing is freed twice. */
+/* Image, display bitmap, display palette (through the windows' release, which lets the
+   clipboard take what it owes) and the host's block; the texts stay. Released handles become
+   0 so nothing is freed twice. */
 static void ReleaseImageObjects(HWND hwnd, IMAGEREC *rec)
 {
-  EDT_ReleaseHandles(hwnd, rec->hDib, rec->hBitmap, rec->hPalette);
+  ReleaseHandles(hwnd, rec->hDib, rec->hBitmap, rec->hPalette);
   rec->hDib = NULL;
   rec->hBitmap = NULL;
   rec->hPalette = NULL;
@@ -494,7 +518,8 @@ void IMW_SetHDib(HWND hwnd, HDIB hdib)
 
   IMW_AttachHDib(hwnd, hdib);
   RealizeForeground(hwnd, cur->hPalette);
-  MAI_SizeToImage(hwnd, hdib);
+  if (s_hooks && s_hooks->fit)
+    s_hooks->fit(hwnd, hdib);
   cur->flags |= IMF_MODIFIED;
   GreyTest(cur, hdib);
   RepaintImage(hwnd, cur);
@@ -582,6 +607,14 @@ void IMW_DestroyRecords(HWND hwnd)
   }
 }
 
+static void StartMedia(HWND hwnd, HDIB hdib, int kind)
+{
+  if (s_hooks && s_hooks->startMedia)
+    s_hooks->startMedia(hwnd, hdib, kind);
+  else
+    IMW_SetHDib(hwnd, hdib);
+}
+
 void IMW_InitRecords(HWND hwnd, const IMAGECREATE *create)
 {
   if (create && create->kind == IMAGECREATE_BARE)
@@ -628,15 +661,15 @@ void IMW_InitRecords(HWND hwnd, const IMAGECREATE *create)
       rec->flags |= IMF_VECTOR;
       break;
     case DIS_TYPE_MOVIE:
-      AVI_InitWindow(hwnd, hdib);
+      StartMedia(hwnd, hdib, (int)kind);
       break;
     case DIS_TYPE_SOUND:
       rec->flags |= IMF_SOUND;
-      SND_InitWindow(hwnd, hdib);
+      StartMedia(hwnd, hdib, (int)kind);
       break;
     case DIS_TYPE_MUSIC:
       rec->flags |= IMF_MUSIC;
-      SND_InitWindow(hwnd, hdib);
+      StartMedia(hwnd, hdib, (int)kind);
       break;
     default:
       break;

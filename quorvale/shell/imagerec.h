@@ -128,6 +128,23 @@ HPALETTE  IMW_CopyHPalette(HWND hwnd);
 IMAGEREC *IMW_GetRecord(HWND hwnd);
 IMAGEREC *IMW_GetUndoRecord(HWND hwnd);
 
+/* What the records need from the windows: the records are data, and the image windows
+   hand these over when their class is registered (IMW_RegisterClass). Without them a
+   record's handles are freed, nothing is fitted, and a movie or sound window's picture is
+   installed as an image. */
+struct IMWHOOKS {
+  /* frees a record's image, display bitmap and palette, or hands to the clipboard those it
+     still owes (delayed rendering) */
+  void (*release)(HWND hwnd, HDIB dib, HBITMAP bitmap, HPALETTE palette);
+  /* a new image was installed: the window fits itself to it */
+  void (*fit)(HWND hwnd, HDIB dib);
+  /* a new window of a movie or sound (kind DIS_TYPE_MOVIE, _SOUND or _MUSIC) takes its
+     picture and starts its player */
+  void (*startMedia)(HWND hwnd, HDIB dib, int kind);
+};
+/* The table must outlive its use; NULL for none. Gives the table it replaces. */
+const IMWHOOKS *IMW_SetHooks(const IMWHOOKS *hooks);
+
 /* Record operations */
 void IMW_CreateRecord(HWND hwnd);
 void IMW_AttachHDib(HWND hwnd, HDIB hdib);

@@ -8,6 +8,7 @@
 #include "edit.h"
 #include "host.h"
 #include "fmt.h"
+#include "loadinfo.h"
 #include "status.h"
 #include "frame.h"
 #include "files.h"
@@ -108,8 +109,20 @@ void MAI_FitWindow(const MAI_FITIN *in, int *width, int *height)
 
 /* ---- creation --------------------------------------------------------------------------- */
 
+/* What the image records ask of the windows */
+static void StartMedia(HWND hwnd, HDIB hdib, int kind)
+{
+  if (kind == DIS_TYPE_MOVIE)
+    AVI_InitWindow(hwnd, hdib);
+  else
+    SND_InitWindow(hwnd, hdib);
+}
+
+static const IMWHOOKS s_recordHooks = {EDT_ReleaseHandles, MAI_SizeToImage, StartMedia};
+
 BOOL IMW_RegisterClass(void)
 {
+  IMW_SetHooks(&s_recordHooks);
   WNDCLASSA wc;
   memset(&wc, 0, sizeof(wc));
   wc.style = CS_DBLCLKS;

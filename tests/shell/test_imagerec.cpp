@@ -287,6 +287,82 @@ TEST(ImageRecord, EditUndoSequences)
   }
 }
 
+/* ---- what the records ask of the windows ---- */
+
+/* The calls the records make through the windows' hooks, as "<call> <image tag>" (a release
+   of an empty record is left out) */
+std::vector<std::string> g_asked;
+
+void AskRelease(HWND, HDIB dib, HBITMAP bitmap, HPALETTE palette)
+{
+  if (dib)
+    g_asked.push_back("release " + std::to_string(TagOf(dib)));
+  if (dib) GlobalFree(dib);
+  if (bitmap) DeleteObject(bitmap);
+  if (palette) DeleteObject(palette);
+}
+void AskFit(HWND, HDIB dib) { g_asked.push_back("fit " + std::to_string(TagOf(dib))); }
+void AskMedia(HWND w, HDIB dib, int kind)
+{
+  g_asked.push_back("media " + std::to_string(kind) + " " + std::to_string(TagOf(dib)));
+  IMW_SetHDib(w, dib);
+}
+
+TEST(ImageRecord, WhatTheRecordsAskOfTheWindows)
+{
+  static const IMWHOOKS recording = {AskRelease, AskFit, AskMedia};
+  static const struct {
+    const char *what;
+    int kind;               /* DIS_TYPE_* of the load */
+    const char *asked;      /* at creation, then when image 2 replaces the first */
+  } cases[] = {
+    {"raster", DIS_TYPE_RASTER, "fit 1,release 1,fit 2"},
+    {"movie", DIS_TYPE_MOVIE, "media 3 1,fit 1,release 1,fit 2"},
+    {"sound", DIS_TYPE_SOUND, "media 4 1,fit 1,release 1,fit 2"},
+    {"music", DIS_TYPE_MUSIC, "media 5 1,fit 1,release 1,fit 2"},
+    {"vector: the record only", DIS_TYPE_VECTOR, "fit 2"},
+  };
+  for (const auto &c : cases) {
+    Frame f;
+    SET_SetValue(SET_keep_undo, 0);
+    const IMWHOOKS *real = IMW_SetHooks(&recording);
+    g_asked.clear();
+    imwt::SetLoadInfo(24, 0, c.kind);
+    HDIB first = TaggedImage(1);
+    HWND w = IMW_CreateWindow("C:\\pics\\asked.bmp", first);
+    ASSERT_NE(nullptr, w) << c.what;
+    IMW_SetHDib(w, TaggedImage(2));
+    std::string got;
+    for (const std::string &a : g_asked)
+      got += (got.empty() ? "" : ",") + a;
+    EXPECT_EQ(c.asked, got) << c.what;
+    if (c.kind == DIS_TYPE_VECTOR)
+      GlobalFree(first);   /* a vector load hands its picture to no record */
+    IMW_SetHooks(real);
+    SendMessageA(f.client, WM_MDIDESTROY, (WPARAM)w, 0);
+  }
+}
+
+/* Without the windows' hooks the records still own their images: a replaced image is freed,
+   and a movie's picture is installed as an image. */
+TEST(ImageRecord, RecordsWithoutTheWindows)
+{
+  Frame f;
+  SET_SetValue(SET_keep_undo, 0);
+  const IMWHOOKS *real = IMW_SetHooks(NULL);
+  imwt::SetLoadInfo(24, 0, DIS_TYPE_MOVIE);
+  HDIB first = TaggedImage(1);
+  HWND w = IMW_CreateWindow("C:\\pics\\bare.avi", first);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(first, IMW_GetHDib(w));
+  EXPECT_TRUE(IMW_GetHPalette(w) != NULL);
+  IMW_SetHDib(w, TaggedImage(2));
+  EXPECT_EQ(0u, GlobalSize(first)) << "the replaced image is freed";
+  EXPECT_EQ(2, TagOf(IMW_GetHDib(w)));
+  IMW_SetHooks(real);
+  SendMessageA(f.client, WM_MDIDESTROY, (WPARAM)w, 0);
+}
+
 TEST(ImageRecord, UndoKeepsScrollAndDropUndoFrees)
 {
   Frame f;

@@ -40,7 +40,6 @@ int  ZRKI_DIB_SnapshotDepth(void);     /* of the screen, as taken at start-up */
 /* Per-pixel mapping */
 BYTE ZRKI_Index332(int r, int g, int b);
 int  ZRKI_DitherLum(int r, int g, int b);               /* 0..253 */
-int  ZRKI_DitherMatrix(int row, int col);               /* M[row AND 3][col AND 3] */
 /* M x (lum >> 5), or M x 2 x (lum >> 4) for 16-colour displays */
 int  ZRKI_DitherOffset(int row, int col, int lum, BOOL sixteen);
 /* 256 zeros, 0..255, 256 times 255: clamp[256 + c + d] */

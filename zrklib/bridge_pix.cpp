@@ -36,11 +36,6 @@ int ZRKI_DitherLum(int r, int g, int b)
   return (r >> 2) + (r >> 4) - (r >> 6) + (r >> 7) + (g >> 1) + (g >> 4) + (g >> 5) + (b >> 3) - (b >> 6);
 }
 
-int ZRKI_DitherMatrix(int row, int col)
-{
-  return s_matrix[row & 3][col & 3];
-}
-
 int ZRKI_DitherOffset(int row, int col, int lum, BOOL sixteen)
 {
   int m = s_matrix[row & 3][col & 3];

@@ -9,7 +9,6 @@ static const CLRPROGRESS *s_progress;
 static CLRHEADERPOST s_headerPost;
 
 void CLR_SetProgress(const CLRPROGRESS *progress) { s_progress = progress; }
-const CLRPROGRESS *CLR_GetProgress(void) { return s_progress; }
 
 void CLR_ProgressOpen(const char *text)
 {

@@ -21,7 +21,6 @@ typedef struct tagCLRPROGRESS {
 
 /* NULL switches the display off; the table must outlive its use. */
 void CLR_SetProgress(const CLRPROGRESS *progress);
-const CLRPROGRESS *CLR_GetProgress(void);
 void CLR_ProgressOpen(const char *text);
 void CLR_ProgressRange(WORD minimum, WORD maximum);
 void CLR_ProgressPos(WORD position);

@@ -58,7 +58,6 @@ static DWORD s_keyCount;       /* N, the used keys packed to slots 0..N-1 */
 static BOOL s_built;           /* the palette has been built: every node holds its index */
 
 void MCT_SetDither(int flag) { s_dither = flag; }
-int MCT_GetDither(void) { return s_dither; }
 void MCT_ShowProgress(int flag) { s_progress = flag; }
 int MCT_GetProgress(void) { return s_progress; }
 BOOL MCT_TablesExist(void) { return s_table != NULL; }

@@ -12,7 +12,6 @@
 #define MCT_KEY(r, g, b) ((((DWORD)(r) >> 3) << 10) | (((DWORD)(g) >> 3) << 5) | ((DWORD)(b) >> 3))
 
 void MCT_SetDither(int flag);
-int  MCT_GetDither(void);
 void MCT_ShowProgress(int flag);
 int  MCT_GetProgress(void);
 

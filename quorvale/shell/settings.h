@@ -50,8 +50,7 @@ int  SET_ReadCompression(HWND dialog, int list);
 /* Start-up tasks: file-type associations, and the current load and save types */
 void SET_RegisterAssociations(void);
 void SET_RestoreCurrentTypes(void);
-/* The program's folder and file name as SET_Load found them */
-const char *SET_GetProgramFolder(void);
+/* The program's file name as SET_Load found it */
 const char *SET_GetProgramFile(void);
 /* The program path that the associations name: "<folder>\<file>", or the file alone */
 void SET_ProgramPath(char *out, int size);

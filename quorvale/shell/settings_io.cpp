@@ -34,11 +34,6 @@ static void SectionName(char *out)
   LoadText(IDS_SET_SECTION, out, 16);
 }
 
-const char *SET_GetProgramFolder(void)
-{
-  return s_programFolder;
-}
-
 const char *SET_GetProgramFile(void)
 {
   if (!s_locationKnown && !s_programFile[0])

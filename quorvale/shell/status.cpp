@@ -71,11 +71,6 @@ BOOL STA_RegisterClass(void)
   return RegisterClassA(&wc) != 0;
 }
 
-HWND STA_GetBar(int id)
-{
-  return id == STA_SYSTEM_BAR ? s_sysBar : id == STA_IMAGE_BAR ? s_imageBar : NULL;
-}
-
 BOOL STA_Create(HWND frame)
 {
   s_frame = frame;

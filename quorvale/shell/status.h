@@ -43,7 +43,6 @@ void STA_InitMenuHelp(void);
 void STA_PopupHelp(HMENU popup);
 void STA_CommandHelp(UINT id);
 LRESULT CALLBACK STA_StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-HWND STA_GetBar(int id);
 
 /* What the local bar shows about the active image window. */
 struct STA_IMAGEFACTS {

@@ -6,6 +6,7 @@
 #include "files.h"
 #include "handoff.h"
 #include "fmt.h"
+#include "qvt_support.h"
 
 /* ---- the option panel over the capability rows of real types ---- */
 
@@ -141,6 +142,51 @@ TEST(SaveNames, BoundedJoin)
       EXPECT_EQ(c.len, strlen(out)) << c.name << ": " << out;
     }
   }
+}
+
+/* ---- the streams of the readers and writers ---- */
+
+/* FIL_FOpen opens the named file with the mode given; a path that does not fit a system path
+   is refused, never cut to the name of some other file. */
+TEST(FileStreams, OpenByTheWholeName)
+{
+  qvt::TempDir dir;
+  std::string sub = dir.file(std::string(100, 'd'));
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), NULL));
+  std::string longest = sub + "\\" + std::string(MAX_PATH - 2 - sub.size(), 'f');
+  ASSERT_EQ((size_t)MAX_PATH - 1, longest.size());
+  ASSERT_TRUE(qvt::WriteFileBytes(longest, "kept"));
+  ASSERT_TRUE(qvt::WriteFileBytes(dir.file("there.bin"), "read me"));
+  static const struct {
+    const char *what;
+    std::string path;
+    const char *mode;
+    const char *read;      /* what the stream gives, NULL: no stream */
+  } cases[] = {
+    {"an existing file", dir.file("there.bin"), "rb", "read me"},
+    {"a missing file", dir.file("missing.bin"), "rb", NULL},
+    {"the longest path", longest, "rb", "kept"},
+    {"one character more", longest + "x", "rb", NULL},
+    {"no path", std::string(), "rb", NULL},
+  };
+  for (const auto &c : cases) {
+    FILE *f = FIL_FOpen(c.path.empty() ? NULL : c.path.c_str(), c.mode);
+    EXPECT_EQ(c.read != NULL, f != NULL) << c.what;
+    if (!f)
+      continue;
+    char buf[32] = "";
+    size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(c.read), std::string(buf, n)) << c.what;
+  }
+  /* a write stream creates the file */
+  FILE *w = FIL_FOpen(dir.file("new.bin").c_str(), "wb");
+  ASSERT_TRUE(w != NULL);
+  fwrite("abc", 1, 3, w);
+  fclose(w);
+  EXPECT_EQ("abc", qvt::ReadFileBytes(dir.file("new.bin")));
+  DeleteFileA(longest.c_str());
+  RemoveDirectoryA(sub.c_str());
 }
 
 /* ---- the conversion before a save ---- */

@@ -200,7 +200,7 @@ void  FMT_InitDibHeader(BITMAPINFOHEADER *bi, int width, int height, int bits, i
                         int colours);
 
 /* Current load and save types */
-void  FMT_SetLoadType(HWND window, int index);
+void  FMT_SetLoadType(int index);
 int   FMT_GetLoadType(void);
 void  FMT_SetSaveType(HWND window, int index);
 int   FMT_GetSaveType(void);

@@ -8,7 +8,7 @@
 static int s_loadType = -1;
 static int s_saveType = -1;
 
-void FMT_SetLoadType(HWND, int index) { s_loadType = index; }
+void FMT_SetLoadType(int index) { s_loadType = index; }
 int  FMT_GetLoadType(void) { return s_loadType; }
 void FMT_SetSaveType(HWND, int index) { s_saveType = index; }
 int  FMT_GetSaveType(void) { return s_saveType; }

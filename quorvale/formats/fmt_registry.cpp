@@ -179,9 +179,9 @@ BOOL FMT_AutoLoad(LPCSTR file, HDIB *out)
     return FALSE;
   }
   int self = FMT_GetLoadType();
-  FMT_SetLoadType(hwndFrame, FMT_DetectedType);
+  FMT_SetLoadType(FMT_DetectedType);
   BOOL ok = FMT_LoadCurrentType(file, out);
-  FMT_SetLoadType(hwndFrame, FMT_TypeIndexAuto >= 0 ? FMT_TypeIndexAuto : self);
+  FMT_SetLoadType(FMT_TypeIndexAuto >= 0 ? FMT_TypeIndexAuto : self);
   return ok;
 }
 

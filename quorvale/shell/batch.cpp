@@ -252,7 +252,7 @@ static void InitDialog(HWND dialog)
   int loadType = ValidType(in, FMT_GetLoadType());
   int saveType = ValidType(out, FMT_GetSaveType());
   if (loadType != FMT_GetLoadType())
-    FMT_SetLoadType(NULL, loadType);
+    FMT_SetLoadType(loadType);
   if (saveType != FMT_GetSaveType())
     FMT_SetSaveType(NULL, saveType);
   SendMessageA(in, CB_SETCURSEL, ComboIndexFromData(in, loadType), 0);
@@ -635,7 +635,7 @@ static BOOL DialogCommand(HWND dialog, WPARAM wParam, LPARAM lParam)
       int type = ComboSelectedData(GetDlgItem(dialog, id));
       if (type >= 0) {
         if (id == IDC_BAT_INTYPE)
-          FMT_SetLoadType(NULL, type);
+          FMT_SetLoadType(type);
         else
           FMT_SetSaveType(NULL, type);
       }

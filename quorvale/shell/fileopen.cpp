@@ -334,7 +334,7 @@ static HWND OpenNamed(HWND frame, const char *name, int type)
     if (!FIL_OpenDialog(s_name, &type))
       return NULL;
     fromDialog = 1;
-    FMT_SetLoadType(frame, type);
+    FMT_SetLoadType(type);
   } else {
     if (strlen(name) >= sizeof(s_name)) {
       ReportLongPath(name);
@@ -349,7 +349,7 @@ static HWND OpenNamed(HWND frame, const char *name, int type)
       return NULL;
     }
     s_pending = 1;
-    FMT_SetLoadType(frame, type);
+    FMT_SetLoadType(type);
   }
   const char *next = FIL_NextSelectionName(s_selection, sizeof(s_selection), s_selection);
   HWND last = NULL;

@@ -222,7 +222,7 @@ static void DropFiles(HWND frame, HDROP drop)
       MSG_Report(MSG_KIND_ERROR, IDS_DROP_UNSUPPORTED);
       continue;
     }
-    FMT_SetLoadType(frame, type);
+    FMT_SetLoadType(type);
     HWND w = FIL_OpenImage(frame, name, 0);
     if (!w || !IsWindow(w))
       MSG_Report(MSG_KIND_ERROR, IDS_DROP_CANNOT_LOAD);

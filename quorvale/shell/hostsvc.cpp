@@ -208,7 +208,7 @@ static LRESULT LoadImageFile(HWND frame, QVMPARAMS *p)
   }
   p->nTypeIndex = index;
   p->nTypeId = (LONG)FMT_GetTypeId(index);
-  FMT_SetLoadType(frame, index);
+  FMT_SetLoadType(index);
   HDIB dib = NULL;
   if (!FMT_LoadFile(path, &dib))
     return 0;

@@ -292,7 +292,7 @@ int MAI_OpenCommandLineFile(LPSTR file)
   int type = FMT_TypeFromFileName(file);
   if (type == -1)
     return 1;
-  FMT_SetLoadType(hwndFrame, type);
+  FMT_SetLoadType(type);
   FIL_OpenImage(hwndFrame, file, 0);
   return 1;
 }

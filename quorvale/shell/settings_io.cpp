@@ -382,6 +382,6 @@ static int UsableType(int stored, BOOL (*usable)(int))
 
 void SET_RestoreCurrentTypes(void)
 {
-  FMT_SetLoadType(hwndFrame, UsableType(SET_Get(SET_load_proc), FMT_HasLoader));
+  FMT_SetLoadType(UsableType(SET_Get(SET_load_proc), FMT_HasLoader));
   FMT_SetSaveType(hwndFrame, UsableType(SET_Get(SET_save_proc), FMT_HasSaver));
 }

@@ -221,12 +221,12 @@ TEST(Bitmap, LoadInformation)
   std::string path = dir.file("info.bmp");
   ASSERT_TRUE(qvt::WriteFileBytes(path, s.Build()));
   DIS_SetShowFlag(0);
-  FMT_SetLoadType(NULL, FMT_TypeIndexBMP);
+  FMT_SetLoadType(FMT_TypeIndexBMP);
   std::string name = path;
   DibGuard out;
   ASSERT_TRUE(FMT_LoadFile(&name[0], &out.h)) << rec.last();
   DIS_SetShowFlag(1);
-  FMT_SetLoadType(NULL, -1);
+  FMT_SetLoadType(-1);
   static const struct {
     int id;
     DWORD value;
@@ -455,7 +455,7 @@ TEST(Bitmap, NonAsciiFileName)
   ASSERT_TRUE(FMT_SaveByType(path.c_str(), src.h, 1, 0, 24, FMT_TypeIndexBMP)) << rec.last();
   ASSERT_TRUE(qvt::FileExists(path));
   DIS_SetShowFlag(0);
-  FMT_SetLoadType(NULL, FMT_TypeIndexAuto);
+  FMT_SetLoadType(FMT_TypeIndexAuto);
   std::string name = path;
   DibGuard out;
   EXPECT_TRUE(FMT_LoadFile(&name[0], &out.h)) << rec.last();
@@ -463,7 +463,7 @@ TEST(Bitmap, NonAsciiFileName)
   EXPECT_EQ(FMT_TypeIndexBMP, FMT_DetectedType);
   EXPECT_EQ(FMT_TypeIndexAuto, FMT_GetLoadType());
   DIS_SetShowFlag(1);
-  FMT_SetLoadType(NULL, -1);
+  FMT_SetLoadType(-1);
   ASSERT_NE(nullptr, out.h);
   EXPECT_EQ(Pattern(6, 2, 24), qvt::DibPixel(out.h, 6, 2));
 }

@@ -14,7 +14,7 @@ struct TableGuard {
   {
     FMT_FreeTypes();
     FMT_RegisterBuiltinTypes();
-    FMT_SetLoadType(NULL, -1);
+    FMT_SetLoadType(-1);
     FMT_SetSaveType(NULL, -1);
     DIS_SetShowFlag(1);
   }
@@ -52,7 +52,7 @@ TEST(CurrentTypes, LoadRoad)
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   int t = FMT_AddType(FTK_IMAGE, "TST", "TST- test", TestReader, TestWriter, FMT_ValidateBuiltin,
                       NULL, NULL, 900);
-  FMT_SetLoadType(NULL, t);
+  FMT_SetLoadType(t);
   EXPECT_EQ(t, FMT_GetLoadType());
   char pattern[16];
   FMT_GetLoadPattern(pattern);
@@ -113,7 +113,7 @@ TEST(CurrentTypes, FailureWithoutAWordIsReportedOnce)
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   int t = FMT_AddType(FTK_IMAGE, "QTR", "QTR- test", QuietOrTalkingReader, FMT_NoSaver,
                       FMT_ValidateBuiltin, NULL, NULL, 901);
-  FMT_SetLoadType(NULL, t);
+  FMT_SetLoadType(t);
   DIS_SetShowFlag(0);
   static const struct {
     int says;
@@ -137,7 +137,7 @@ TEST(CurrentTypes, FailureWithoutAWordIsReportedOnce)
   }
 
   /* through "All files" the message names the type found, not the "*" of the entry */
-  FMT_SetLoadType(NULL, FMT_TypeIndexAuto);
+  FMT_SetLoadType(FMT_TypeIndexAuto);
   rec.clear();
   s_readerSays = 0;
   std::string name = "C:\\pics\\q.qtr";

@@ -15,7 +15,7 @@ struct DisplayGuard {
   {
     DIS_Close();
     DIS_SetShowFlag(1);
-    FMT_SetLoadType(NULL, -1);
+    FMT_SetLoadType(-1);
   }
 };
 

@@ -16,7 +16,7 @@ struct TableGuard {
   {
     FMT_FreeTypes();
     FMT_RegisterBuiltinTypes();
-    FMT_SetLoadType(NULL, -1);
+    FMT_SetLoadType(-1);
     FMT_SetSaveType(NULL, -1);
   }
 };
@@ -363,7 +363,7 @@ TEST(Registry, AutoDetectLoad)
 {
   TableGuard guard;
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
-  FMT_SetLoadType(NULL, FMT_TypeIndexAuto);
+  FMT_SetLoadType(FMT_TypeIndexAuto);
 
   HDIB out = NULL;
   EXPECT_FALSE(FMT_AutoLoad("C:\\pics\\photo.xyz", &out));

@@ -217,7 +217,7 @@ TEST_F(WithPlugins, HostLoadsAndOpensKeepTheirType)
   EXPECT_EQ(before, Windows()) << "no window for a host's load";
 
   /* the Open dialog for an empty name, starting on the current load type */
-  FMT_SetLoadType(hwndFrame, FMT_TypeIndexBMP);
+  FMT_SetLoadType(FMT_TypeIndexBMP);
   char buffer[MAX_PATH] = "";
   {
     qvh::Dialogs dialogs;

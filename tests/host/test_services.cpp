@@ -260,14 +260,14 @@ TEST_F(Services, FileTypeQueries)
   }
 
   /* the current types by id */
-  FMT_SetLoadType(hwndFrame, bmp);
+  FMT_SetLoadType(bmp);
   FMT_SetSaveType(hwndFrame, FMT_TypeIndexTGA);
   QVMPARAMS p;
   memset(&p, 0, sizeof(p));
   EXPECT_EQ(0, prog.Service(QVM_GetCurrentTypes, &p));
   EXPECT_EQ((DWORD_PTR)bmpId, p.dwValue);
   EXPECT_EQ((DWORD_PTR)FMT_GetTypeId(FMT_TypeIndexTGA), p.dwValue2);
-  FMT_SetLoadType(hwndFrame, -1);
+  FMT_SetLoadType(-1);
   EXPECT_EQ(0, prog.Service(QVM_GetCurrentTypes, &p));
   EXPECT_EQ(0u, p.dwValue) << "a load type not set yet";
 }

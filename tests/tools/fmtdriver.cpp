@@ -67,7 +67,7 @@ FmtResult FmtRun(const FmtJob &job, bool keepImage)
   } else {
     HDIB image = NULL;
     DIS_SetShowFlag(0);
-    FMT_SetLoadType(NULL, inType);
+    FMT_SetLoadType(inType);
     std::string name = job.in;
     if (!FMT_LoadFile(&name[0], &image) || !image) {
       r.status = 1;

@@ -9,6 +9,7 @@
 #include "files.h"
 #include "fmt.h"
 #include "qvglobals.h"
+#include "qvt_support.h"
 
 namespace {
 
@@ -94,6 +95,13 @@ void Command(HWND dialog, int id, int code, HWND control)
                       5000, &r);
 }
 
+/* One round trip through the dialog's thread: what it was doing is done */
+void RoundTrip(HWND dialog)
+{
+  DWORD_PTR r;
+  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+}
+
 /* Cancels a dialog or message box of the thread (the test's frame is let be) */
 BOOL CALLBACK CancelProc(HWND h, LPARAM)
 {
@@ -130,16 +138,16 @@ void DriveDialog(DriveArgs *a)
 {
   DriveResult *res = a->result;
   FoundDialog fd = {NULL};
-  for (int i = 0; i < 200 && !fd.hwnd; i++) {
+  qvt::PumpUntil(10000, [&] {
     EnumThreadWindows(a->thread, FindDialogProc, (LPARAM)&fd);
-    if (!fd.hwnd)
-      Sleep(50);
-  }
+    return fd.hwnd != NULL;
+  });
   if (!fd.hwnd)
     return;
   res->found = true;
   HWND dlg = fd.hwnd;
-  Sleep(200);
+  /* the dialog shows once its set-up (the hook's panel included) is over */
+  RoundTrip(dlg);
   HWND name = a->explorer ? Ctl(dlg, cmb13) : Ctl(dlg, edt1);
   if (!name)
     name = Ctl(dlg, edt1);
@@ -164,13 +172,12 @@ void DriveDialog(DriveArgs *a)
   /* a click in the list tells the dialog both of these */
   Command(dlg, cmb1, CBN_SELCHANGE, types);
   Command(dlg, cmb1, CBN_SELENDOK, types);
-  for (int i = 0; i < 60; i++) {
+  /* the older style puts the name back through a posted message */
+  qvt::PumpUntil(3000, [&] {
     res->nameAfterType = Text(name);
-    if (res->nameAfterType.find('*') == std::string::npos && res->nameAfterType != "photo.bmp")
-      break;
-    Sleep(50);
-  }
-  Sleep(100);
+    return res->nameAfterType.find('*') == std::string::npos && res->nameAfterType != "photo.bmp";
+  });
+  RoundTrip(dlg);
   res->nameAfterType = Text(name);
   HWND b24 = Ctl(dlg, FIL_OPT_BASEID + FIL_OPT_24BIT);
   res->gif24Enabled = b24 && IsWindowEnabled(b24);

@@ -9,20 +9,7 @@ namespace qvf {
 
 bool PumpUntil(DWORD ms, bool (*done)(void *), void *arg)
 {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    if (done && done(arg))
-      return true;
-    DWORD gone = GetTickCount() - start;
-    if (gone >= ms)
-      return false;
-    MsgWaitForMultipleObjects(0, NULL, FALSE, ms - gone < 50 ? ms - gone : 50, QS_ALLINPUT);
-  }
+  return qvt::PumpUntil(ms, [&] { return done && done(arg); });
 }
 
 Program::~Program()
@@ -56,57 +43,20 @@ bool Program::Start(const std::string &args, const std::string &boxLog)
   return ok != 0;
 }
 
-struct FindArgs {
-  DWORD pid;
-  const char *cls;
-  const char *title;
-  HWND found;
-};
-
-static BOOL CALLBACK FindProc(HWND w, LPARAM l)
-{
-  FindArgs *a = (FindArgs *)l;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[64], title[128];
-  if (pid != a->pid || !IsWindowVisible(w))
-    return TRUE;
-  GetClassNameA(w, cls, sizeof(cls));
-  GetWindowTextA(w, title, sizeof(title));
-  if (strcmp(cls, a->cls) == 0 && (!a->title || strcmp(title, a->title) == 0)) {
-    a->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 HWND Program::FindTopLevel(const char *cls, const char *title)
 {
-  FindArgs a = {pi_.dwProcessId, cls, title, NULL};
-  EnumWindows(FindProc, (LPARAM)&a);
-  return a.found;
-}
-
-struct WaitArgs {
-  Program *p;
-  const char *cls;
-  const char *title;
-  HANDLE process;
-  HWND found;
-};
-
-static bool TopLevelThere(void *v)
-{
-  WaitArgs *a = (WaitArgs *)v;
-  a->found = a->p->FindTopLevel(a->cls, a->title);
-  return a->found || WaitForSingleObject(a->process, 0) == WAIT_OBJECT_0;
+  return qvt::FindTopLevel(pi_.dwProcessId, cls, title);
 }
 
 HWND Program::WaitTopLevel(const char *cls, const char *title, DWORD ms)
 {
-  WaitArgs a = {this, cls, title, pi_.hProcess, NULL};
-  PumpUntil(ms, TopLevelThere, &a);
-  return a.found;
+  /* over as soon as the window is there or the process has ended */
+  HWND found = NULL;
+  qvt::PumpUntil(ms, [&] {
+    found = FindTopLevel(cls, title);
+    return found || WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0;
+  });
+  return found;
 }
 
 HWND Program::WaitFrame(DWORD ms)
@@ -115,11 +65,9 @@ HWND Program::WaitFrame(DWORD ms)
   return frame;
 }
 
-static bool Ended(void *h) { return WaitForSingleObject((HANDLE)h, 0) == WAIT_OBJECT_0; }
-
 DWORD Program::WaitExit(DWORD ms)
 {
-  PumpUntil(ms, Ended, pi_.hProcess);
+  qvt::PumpUntil(ms, [&] { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0; });
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(pi_.hProcess, &code);
   return code;

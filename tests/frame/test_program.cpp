@@ -243,8 +243,12 @@ static bool ChooseStatusMode(Program &p, int mode)
   HWND dlg = p.WaitTopLevel("#32770", "Settings");
   if (!dlg)
     return false;
-  SendDlgItemMessageA(dlg, IDC_SET_STATUS, CB_SETCURSEL, mode, 0);
-  SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+  /* the dialog is the program's: a program that hangs must not hang the test */
+  DWORD_PTR r;
+  if (!SendMessageTimeoutA(GetDlgItem(dlg, IDC_SET_STATUS), CB_SETCURSEL, mode, 0, SMTO_NORMAL,
+                           5000, &r) ||
+      !SendMessageTimeoutA(dlg, WM_COMMAND, IDOK, 0, SMTO_NORMAL, 5000, &r))
+    return false;
   return qvf::PumpUntil(5000, [](void *d) { return !IsWindow((HWND)d); }, dlg);
 }
 

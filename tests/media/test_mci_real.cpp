@@ -102,12 +102,7 @@ TEST(RealMci, PlaysAShortMovieToItsEndNotice)
   Send("play realplay from 0 notify", w, &code);
   EXPECT_EQ(0u, code) << ErrorText(code);
   /* 5 frames at 25 a second: the notice is due after 0.2 s; wait at most 10 s */
-  DWORD start = GetTickCount();
-  while (!g_notice.seen && GetTickCount() - start < 10000) {
-    qvt::Pump();
-    Sleep(10);
-  }
-  EXPECT_TRUE(g_notice.seen) << "no end notice within 10 s";
+  EXPECT_TRUE(qvt::WaitUntil("the end notice of the play", 10000, [] { return g_notice.seen; }));
   EXPECT_EQ((WPARAM)MCI_NOTIFY_SUCCESSFUL, g_notice.flags);
   /* a play that ran to its end stands at the length, or (here) at the last frame; the
      window shows the last frame either way */
@@ -121,12 +116,7 @@ TEST(RealMci, PlaysAShortMovieToItsEndNotice)
 /* Pumps until the window is idle again, at most 10 s */
 bool WaitIdle(HWND w)
 {
-  DWORD start = GetTickCount();
-  while (IMW_GetField(w, IMW_MCIALIAS) != MED_IDLE && GetTickCount() - start < 10000) {
-    qvt::Pump();
-    Sleep(10);
-  }
-  return IMW_GetField(w, IMW_MCIALIAS) == MED_IDLE;
+  return qvt::PumpUntil(10000, [w] { return IMW_GetField(w, IMW_MCIALIAS) == MED_IDLE; });
 }
 
 TEST(RealMci, MediaWindowsPlayOrSayWhyNot)

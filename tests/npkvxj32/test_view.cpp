@@ -113,12 +113,10 @@ TEST(View, ViewImageInTheHostShowsItFullPage)
   std::string url = NPH_FileURL(path);
   NPHInstance *inst = b.Show(Fixture("p97.jpg"), NP_EMBED, NPHChunking(), true, url);
   Command(inst, IDM_VIEW_IMAGE);
-  for (int i = 0; i < 200 && (b.host.instances.empty() || b.host.instances[0]->mode != NP_FULL ||
-                              Browser::Image(b.host.instances[0])->state != SS_END);
-       i++) {
-    qvt::Pump();
-    Sleep(5);
-  }
+  qvt::PumpUntil(5000, [&] {
+    return !b.host.instances.empty() && b.host.instances[0]->mode == NP_FULL &&
+           Browser::Image(b.host.instances[0])->state == SS_END;
+  });
   ASSERT_EQ(1u, b.host.instances.size());
   EXPECT_EQ(NP_FULL, b.host.instances[0]->mode);
   EXPECT_EQ(SS_END, Browser::Image(b.host.instances[0])->state);

@@ -1,5 +1,6 @@
 #include "program.h"
 #include "qvt_support.h"
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -26,10 +27,37 @@ Program::~Program()
   }
 }
 
+std::string BoxLogLibrary() { return qvt::ExeDir() + "\\..\\boxlog\\qvboxlog.dll"; }
+
+/* Loads the box log into the suspended process: a thread of its own runs LoadLibraryA on the
+   library's path (kernel32 lies at the same place in every process). */
+static bool LoadBoxLog(HANDLE process)
+{
+  std::string dll = BoxLogLibrary();
+  void *remote = VirtualAllocEx(process, NULL, dll.size() + 1, MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+  if (!remote)
+    return false;
+  bool loaded = false;
+  if (WriteProcessMemory(process, remote, dll.c_str(), dll.size() + 1, NULL)) {
+    LPTHREAD_START_ROUTINE load =
+        (LPTHREAD_START_ROUTINE)GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA");
+    HANDLE t = CreateRemoteThread(process, NULL, 0, load, remote, 0, NULL);
+    if (t) {
+      DWORD module = 0;
+      loaded = qvt::WaitObject("the box log to load into the program", t, 10000) &&
+               GetExitCodeThread(t, &module) && module != 0;
+      CloseHandle(t);
+    }
+  }
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  return loaded;
+}
+
 bool Program::Start(const std::string &args, const std::string &boxLog)
 {
-  /* the program behind the tests' own entry, which can log its boxes (boxlog_entry.cpp) */
-  std::string exe = qvt::ExeDir() + "\\quorvale_boxlog.exe";
+  /* the shipped program, with the tests' box log loaded into it before it runs */
+  std::string exe = qvt::ExeDir() + "\\quorvale.exe";
   std::string cmd = "\"" + exe + "\" " + args;
   std::vector<char> line(cmd.begin(), cmd.end());
   line.push_back(0);
@@ -37,10 +65,18 @@ bool Program::Start(const std::string &args, const std::string &boxLog)
   STARTUPINFOA si;
   memset(&si, 0, sizeof(si));
   si.cb = sizeof(si);
-  BOOL ok = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
+  BOOL ok = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
                            qvt::ExeDir().c_str(), &si, &pi_);
   SetEnvironmentVariableA("QV_TEST_BOXLOG", NULL);
-  return ok != 0;
+  if (!ok)
+    return false;
+  if (!LoadBoxLog(pi_.hProcess)) {
+    ADD_FAILURE() << "the box log could not be loaded into quorvale.exe";
+    TerminateProcess(pi_.hProcess, 1);
+    return false;
+  }
+  ResumeThread(pi_.hThread);
+  return true;
 }
 
 HWND Program::FindTopLevel(const char *cls, const char *title)

@@ -1,4 +1,5 @@
-/* Starting the program (quorvale_boxlog.exe) as a separate process and finding its windows. */
+/* Starting the program (quorvale.exe with the tests' box log) as a separate process and finding
+   its windows. */
 #ifndef FRAME_TEST_PROGRAM_H
 #define FRAME_TEST_PROGRAM_H
 #include <windows.h>
@@ -28,6 +29,10 @@ public:
 private:
   PROCESS_INFORMATION pi_ = {};
 };
+
+/* The tests' library that logs the program's boxes (boxlog_seam.cpp), outside the program's
+   folder */
+std::string BoxLogLibrary();
 
 /* The lines that the program wrote instead of showing its boxes */
 std::vector<std::string> BoxLines(const std::string &boxLog);

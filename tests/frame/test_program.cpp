@@ -15,17 +15,17 @@ using qvf::Program;
 
 namespace {
 
-/* The box log is the tests' entry's: the shipped program knows nothing of it, so no
+/* The box log is the tests' library's: the shipped program knows nothing of it, so no
    environment variable can silence its messages. */
 TEST(Program, ShippedProgramHasNoTestSeam)
 {
   std::string shipped = qvt::ReadFileBytes(qvt::ExeDir() + "\\quorvale.exe");
-  std::string tests = qvt::ReadFileBytes(qvt::ExeDir() + "\\quorvale_boxlog.exe");
+  std::string tests = qvt::ReadFileBytes(qvf::BoxLogLibrary());
   ASSERT_FALSE(shipped.empty());
   ASSERT_FALSE(tests.empty());
   EXPECT_EQ(std::string::npos, shipped.find("QV_TEST_BOXLOG"));
   EXPECT_EQ(std::string::npos, shipped.find("QV_TEST_BOXANSWER"));
-  EXPECT_NE(std::string::npos, tests.find("QV_TEST_BOXLOG")) << "the name is searched as the entry spells it";
+  EXPECT_NE(std::string::npos, tests.find("QV_TEST_BOXLOG")) << "the name is searched as the library spells it";
 }
 
 TEST(Program, FrameClassAndTitle)

@@ -50,15 +50,46 @@ function(qv_import_library name orddef dllname)
   target_link_libraries(${name} INTERFACE ${out})
 endfunction()
 
-# qv_add_test(<name> SOURCES ... LIBS ...): one test executable = one CTest test, run under
-# Wine through CMAKE_CROSSCOMPILING_EMULATOR.
+# qv_add_test(<name> SOURCES ... LIBS ... [TIMEOUT <s>] [MANAGED]): one test executable = one
+# CTest test. It runs under Wine through tests/support/qvt_run.py, on an X display and in a
+# Wine prefix of its own (build/<target>/testenv/<name>), so that ctest runs the test programs
+# side by side. Past TIMEOUT seconds (default 180) the run is ended and fails. Wine
+# manages the test's windows itself; MANAGED leaves them to a window manager, as Wine does by
+# default, so that each hidden window costs a two-second wait for the manager that Xvfb lacks.
+# qv_add_test(<name> COMMAND ... [AFTER <test>] [TIMEOUT <s>]): a check run on the build
+# machine, after <test> (it reads back what that test wrote).
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "MANAGED" "TIMEOUT;AFTER" "SOURCES;LIBS;COMMAND" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 180)
+  endif()
+  if(T_COMMAND)
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+      return()
+    endif()
+    add_test(NAME ${name} COMMAND ${T_COMMAND})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    if(T_AFTER)
+      set_tests_properties(${T_AFTER} PROPERTIES FIXTURES_SETUP ${T_AFTER}_done)
+      set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${T_AFTER}_done)
+    endif()
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qvtestsupport ${T_LIBS} GTest::gtest)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600
-      ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDLLOVERRIDES=mscoree,mshtml=;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
   endif()
+  # the runner ends the program a little before ctest would, so that it can clean up and say why
+  math(EXPR limit "${T_TIMEOUT} - 15")
+  set(managed)
+  if(T_MANAGED)
+    set(managed --managed)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${QV_TEST_RUNNER} --name ${name} --limit ${limit} ${managed}
+      -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
+    WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED wine_template
+    ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -1,5 +1,4 @@
-/* The program started inside the test process (MAI_InitInstance), and its tear-down. Tests
-   that use it take the lock "quorvale_program" (they make a "Quorvale" frame). */
+/* The program started inside the test process (MAI_InitInstance), and its tear-down. */
 #ifndef FRAME_TEST_INPROC_H
 #define FRAME_TEST_INPROC_H
 #include <windows.h>

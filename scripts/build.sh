@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one or both targets: scripts/build.sh [x86_64|i686|all]
+# x86_64 builds everything, the tests included; i686 builds the deliverables alone (nothing
+# runs its code here: its record layouts are checked by static_assert while it compiles).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -9,11 +11,13 @@ which=${1:-all}
 jobs=$(nproc)
 build_one() {
   local arch=$1
-  local dir="$BUILD/$arch"
-  # configured once, and again whenever the dependency prefix changes
-  if [ ! -f "$dir/CMakeCache.txt" ] || ! grep -qx "QV_DEPS_ROOT:PATH=$QV_DEPS_ROOT" "$dir/CMakeCache.txt"; then
+  local dir="$BUILD/$arch" tests=ON
+  [ "$arch" = x86_64 ] || tests=OFF
+  # configured once, and again whenever the dependency prefix or the choice of tests changes
+  if [ ! -f "$dir/CMakeCache.txt" ] || ! grep -qx "QV_DEPS_ROOT:PATH=$QV_DEPS_ROOT" "$dir/CMakeCache.txt" ||
+     ! grep -qx "QV_TESTS:BOOL=$tests" "$dir/CMakeCache.txt"; then
     cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEPS_ROOT="$QV_DEPS_ROOT" >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEPS_ROOT="$QV_DEPS_ROOT" -DQV_TESTS=$tests >/dev/null
   fi
   cmake --build "$dir" -j"$jobs"
 }

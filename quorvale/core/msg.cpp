@@ -45,15 +45,24 @@ static bool FormatById(char *text, size_t size, WORD id, va_list ap)
   return true;
 }
 
+/* The owner of a box: the frame while the program's own batch runs, so that no command of the
+   frame (a second Batch) reaches the program while a question of the run is up; otherwise
+   none. */
+static HWND BoxOwner(void)
+{
+  return BAT_IsRunning() && !BAT_IsHostBatch() ? hwndFrame : NULL;
+}
+
 /* Shows the report box for `kind`; the text buffer is the reporter's own (256 bytes). */
 static void ShowReport(int kind, const char *text)
 {
   s_told++;
+  HWND owner = BoxOwner();
   char buf[256];
   char caption[256];
   switch (kind) {
   case MSG_KIND_APP:
-    ZRK_ERR_Error(NULL, text, QV_PRODUCT_NAME, MSG_STYLE_REPORT);
+    ZRK_ERR_Error(owner, text, QV_PRODUCT_NAME, MSG_STYLE_REPORT);
     break;
   case MSG_KIND_ERROR:
     if (BAT_IsRunning() && !BAT_IsHostBatch()) {
@@ -62,15 +71,15 @@ static void ShowReport(int kind, const char *text)
       LoadText(IDS_CANCEL_BATCH, question, sizeof(question));
       int room = (int)sizeof(buf) - 1 - (int)strlen(question);
       snprintf(buf, sizeof(buf), "%.*s%s", room > 0 ? room : 0, text, question);
-      if (ZRK_ERR_Error(NULL, buf, NULL, MSG_STYLE_QUERY) == IDYES)
+      if (ZRK_ERR_Error(owner, buf, NULL, MSG_STYLE_QUERY) == IDYES)
         MSG_SetBatchCancel(1);
     } else {
-      ZRK_ERR_Error(NULL, text, NULL, MSG_STYLE_REPORT);
+      ZRK_ERR_Error(owner, text, NULL, MSG_STYLE_REPORT);
     }
     break;
   case MSG_KIND_WARNING:
     LoadText(IDS_WARNING, caption, sizeof(caption));
-    ZRK_ERR_Error(NULL, text, caption, MSG_STYLE_REPORT);
+    ZRK_ERR_Error(owner, text, caption, MSG_STYLE_REPORT);
     break;
   default:
     break;
@@ -125,7 +134,7 @@ int MSG_Query(int kind, WORD id, ...)
     cp = caption;
   }
   s_told++;
-  int answer = ZRK_ERR_Error(NULL, text, cp, MSG_STYLE_QUERY);
+  int answer = ZRK_ERR_Error(BoxOwner(), text, cp, MSG_STYLE_QUERY);
   if (cap)
     SetCapture(cap);
   return answer;

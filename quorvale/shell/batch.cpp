@@ -28,8 +28,7 @@ static int s_flatCut = 0;
 static int s_depthSlot = 4;
 static int s_makeThumbs;
 static int s_savedThumbs;
-/* The output directory of the run. Room for 127 characters and the backslash that the
-   directory test may append. */
+/* The output directory of the run, whole: a folder name cut short could name another one */
 static char s_outDir[MAX_PATH];
 
 /* The job list from Batch! to the end of the run */
@@ -45,6 +44,9 @@ static WNDPROC s_listProc;
 static HFONT s_font;
 static HBRUSH s_faceBrush;
 static BATDIALOGSEAM s_seam;
+
+/* Set while the Batch command runs, from its dialog to the end of its run */
+static int s_busy;
 
 /* Progress state */
 static HWND s_progress;
@@ -214,7 +216,6 @@ static void SetOutDirBox(HWND dialog)
   DWORD n = GetCurrentDirectoryA(sizeof(dir), dir);
   if (n == 0 || n >= sizeof(dir))
     dir[0] = 0;
-  dir[127] = 0;
   SetDlgItemTextA(dialog, IDC_BAT_OUTDIR, dir);
 }
 
@@ -570,7 +571,12 @@ static int CollectJobs(HWND dialog)
 static BOOL StartCommand(HWND dialog)
 {
   char dir[MAX_PATH];
-  GetDlgItemTextA(dialog, IDC_BAT_OUTDIR, dir, 128);
+  GetDlgItemTextA(dialog, IDC_BAT_OUTDIR, dir, sizeof(dir));
+  if (GetWindowTextLengthA(GetDlgItem(dialog, IDC_BAT_OUTDIR)) >= (int)sizeof(dir)) {
+    /* a folder that does not fit a path is refused, never cut onto another one */
+    MSG_Report(MSG_KIND_ERROR, IDS_BAT_BADDIR, dir);
+    return TRUE;
+  }
   if (!dir[0])
     lstrcpynA(dir, ".", sizeof(dir));
   if (!DirExists(dir)) {
@@ -790,7 +796,9 @@ static void Finish(void)
     text[0] = 0;
   if (LoadStringA(hInst, IDS_BAT_CAPTION, caption, sizeof(caption)) <= 0)
     caption[0] = 0;
-  MSG_DirectBox(NULL, text, caption, 0);
+  /* owned by the frame, like every box of the run: no menu command reaches the program
+     while it is up */
+  MSG_DirectBox(hwndFrame, text, caption, 0);
   ZRKC_UTI_EndWait();
 }
 
@@ -822,9 +830,40 @@ static void FreeJob(BATCHJOB *job)
   job->input = job->output = NULL;
 }
 
+/* Saves the converted window over its own source: the image goes to a work file in the
+   source's folder, which replaces the source only once it was written whole. */
+static void SaveInPlace(HWND window, const char *target)
+{
+  char folder[MAX_PATH], work[MAX_PATH];
+  lstrcpynA(folder, target, sizeof(folder));
+  *ZRK_UTI_SkipPath(folder) = 0;
+  if (!folder[0])
+    lstrcpynA(folder, ".", sizeof(folder));
+  if (strlen(folder) > MAX_PATH - 14 || !GetTempFileNameA(folder, "qvb", 0, work)) {
+    MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOREPLACE, target);
+    return;
+  }
+  SetWindowTextA(window, work);
+  /* a failed save has been reported by the writer */
+  if (FIL_Save(window) && !MoveFileExA(work, target, MOVEFILE_REPLACE_EXISTING))
+    MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOREPLACE, target);
+  DeleteFileA(work);
+}
+
 static void Run(HWND frame)
 {
   int index = 0;
+  /* every job's files, resolved before the first file is opened, so that each output is
+     checked against the whole run */
+  BAT_JOBPATHS *paths = (BAT_JOBPATHS *)calloc(s_jobCount ? (size_t)s_jobCount : 1,
+                                               sizeof(BAT_JOBPATHS));
+  if (!paths) {
+    MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOMEMORY);
+    FreeJobs();
+    return;
+  }
+  for (int i = 0; i < s_jobCount; i++)
+    BAT_JobPaths(s_outDir, s_jobs[i].input, s_jobs[i].output, &paths[i]);
   BAT_SetRunning(1);
   OpenProgress(frame);
   MSG_ClearBatchCancel();
@@ -835,18 +874,18 @@ static void Run(HWND frame)
       MSG_ClearBatchCancel();
       break;
     }
-    BATCHJOB *job = &s_jobs[index++];
+    int at = index++;
+    BATCHJOB *job = &s_jobs[at];
     /* the output is refused before the input is opened: a path that does not fit is never
-       cut onto another file, and a file is never written over its own source */
-    char outPath[MAX_PATH];
-    int check = BAT_CheckJob(s_outDir, job->input, job->output, outPath);
-    if (check != BAT_JOB_GO) {
+       cut onto another file, and no source of the run is written over */
+    int check = BAT_CheckAgainstRun(paths, s_jobCount, at);
+    if (check == BAT_JOB_TOOLONG || check == BAT_JOB_TAKEN) {
       if (check == BAT_JOB_TOOLONG) {
         char shown[MAX_PATH];
         snprintf(shown, sizeof(shown), "%s\\%s", s_outDir, job->output);
         MSG_Report(MSG_KIND_ERROR, IDS_FIL_PATHTOOLONG, shown);
       } else {
-        MSG_Report(MSG_KIND_ERROR, IDS_FIL_MEDIA_SAME);
+        MSG_Report(MSG_KIND_ERROR, IDS_BAT_TAKEN, paths[at].outPath);
       }
       FreeJob(job);
       continue;
@@ -871,19 +910,25 @@ static void Run(HWND frame)
         break;
       continue;
     }
+    paths[at].opened = 1;
     UpdateWindow(window);
     ConvertWindow(window);
-    SetWindowTextA(window, outPath);
-    FIL_Save(window);
+    if (check == BAT_JOB_INPLACE) {
+      SaveInPlace(window, paths[at].outPath);
+    } else {
+      SetWindowTextA(window, paths[at].outPath);
+      FIL_Save(window);
+    }
     FIL_Close(window);
     FreeJob(job);
   }
   Finish();
   FreeJobs();
+  free(paths);
   BAT_SetRunning(0);
 }
 
-void BAT_BatchCommand(HWND frame)
+static void BatchCommand(HWND frame)
 {
   char version[16];
   snprintf(version, sizeof(version), "%u.%.2u", 3u, 50u);
@@ -930,4 +975,15 @@ void BAT_BatchCommand(HWND frame)
   BAT_SetSession((WORD)(BAT_GetSession() + 1));
   Run(frame);
   SET_SetValue(SET_want_thumbnail, s_savedThumbs);
+}
+
+void BAT_BatchCommand(HWND frame)
+{
+  /* one Batch at a time: a command that arrives while the dialog or a run is under way (the
+     menu item is grey then) would run over this module's job list */
+  if (s_busy || BAT_IsRunning())
+    return;
+  s_busy = 1;
+  BatchCommand(frame);
+  s_busy = 0;
 }

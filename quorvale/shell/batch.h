@@ -38,6 +38,8 @@
 #define IDS_BAT_ABORTED      16652
 #define IDS_BAT_NOFILES      16653
 #define IDS_BAT_INDIR        16654
+#define IDS_BAT_TAKEN        16655   /* an output that another job reads or wrote */
+#define IDS_BAT_NOREPLACE    16656   /* a source that its converted form could not replace */
 
 #ifndef RC_INVOKED
 #include <windows.h>
@@ -76,11 +78,25 @@ int  BAT_PickDepth(const int *slots, int count, int wanted);
 void BAT_PlanCut(int depth, int slot, int flatCut, int dither, FIL_CONVERSION *plan);
 /* 1 when the keyboard message stops a run (Escape down, up or typed) */
 int  BAT_IsStopKey(UINT msg, WPARAM wParam);
-/* What the run does with one job before it opens the input */
-enum { BAT_JOB_GO, BAT_JOB_TOOLONG, BAT_JOB_ONTOSOURCE };
-/* Both full paths as the system resolves them (case-insensitive); `outPath` receives the
-   output path (MAX_PATH bytes). */
-int  BAT_CheckJob(const char *dir, const char *input, const char *output, char *outPath);
+/* What the run does with one job before it opens the input: write the output, refuse a path
+   that does not fit, rewrite the job's own source through a work file, or skip an output that
+   is another job's source or an earlier job's output */
+enum { BAT_JOB_GO, BAT_JOB_TOOLONG, BAT_JOB_INPLACE, BAT_JOB_TAKEN };
+/* One job's files: the output path as the run writes it (directory + name) and both files as
+   the system resolves them, compared without regard to case */
+struct BAT_JOBPATHS {
+  char outPath[MAX_PATH];
+  char inFull[MAX_PATH];
+  char outFull[MAX_PATH];
+  int  opened;    /* the job went ahead: its output belongs to the run */
+};
+/* Fills `paths` for one job: BAT_JOB_TOOLONG when a path does not fit MAX_PATH, BAT_JOB_INPLACE
+   when the output is the input itself, else BAT_JOB_GO */
+int  BAT_JobPaths(const char *dir, const char *input, const char *output, BAT_JOBPATHS *paths);
+/* Job `index` of the run's `count` jobs (each filled by BAT_JobPaths): BAT_JOB_TAKEN when its
+   output is the source of any other job or the output of an earlier job that went ahead;
+   otherwise what BAT_JobPaths said of it */
+int  BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index);
 
 #endif /* RC_INVOKED */
 #endif

@@ -101,17 +101,37 @@ int BAT_IsStopKey(UINT msg, WPARAM wParam)
   return (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) && wParam == VK_ESCAPE;
 }
 
-int BAT_CheckJob(const char *dir, const char *input, const char *output, char *outPath)
+int BAT_JobPaths(const char *dir, const char *input, const char *output, BAT_JOBPATHS *paths)
 {
-  outPath[0] = 0;
-  if (!BAT_OutputPath(dir, output, outPath, MAX_PATH))
+  memset(paths, 0, sizeof(*paths));
+  if (!BAT_OutputPath(dir, output, paths->outPath, MAX_PATH))
     return BAT_JOB_TOOLONG;
-  char full[2][MAX_PATH];
-  DWORD a = GetFullPathNameA(input, MAX_PATH, full[0], NULL);
-  DWORD b = GetFullPathNameA(outPath, MAX_PATH, full[1], NULL);
-  if (a == 0 || a >= MAX_PATH || b == 0 || b >= MAX_PATH)
+  DWORD a = GetFullPathNameA(input, MAX_PATH, paths->inFull, NULL);
+  DWORD b = GetFullPathNameA(paths->outPath, MAX_PATH, paths->outFull, NULL);
+  if (a == 0 || a >= MAX_PATH || b == 0 || b >= MAX_PATH) {
+    paths->inFull[0] = paths->outFull[0] = 0;
     return BAT_JOB_TOOLONG;
-  if (lstrcmpiA(full[0], full[1]) == 0)
-    return BAT_JOB_ONTOSOURCE;
-  return BAT_JOB_GO;
+  }
+  return lstrcmpiA(paths->inFull, paths->outFull) == 0 ? BAT_JOB_INPLACE : BAT_JOB_GO;
+}
+
+static int SameFile(const char *a, const char *b)
+{
+  return a[0] && b[0] && lstrcmpiA(a, b) == 0;
+}
+
+int BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index)
+{
+  const BAT_JOBPATHS *job = &jobs[index];
+  if (!job->outFull[0])
+    return BAT_JOB_TOOLONG;
+  for (int j = 0; j < count; j++) {
+    if (j == index)
+      continue;
+    /* a source is never written over, read yet or not; nor an output the run has made */
+    if (SameFile(job->outFull, jobs[j].inFull) ||
+        (j < index && jobs[j].opened && SameFile(job->outFull, jobs[j].outFull)))
+      return BAT_JOB_TAKEN;
+  }
+  return SameFile(job->outFull, job->inFull) ? BAT_JOB_INPLACE : BAT_JOB_GO;
 }

@@ -1,6 +1,7 @@
 /* The naming, depth and stop rules of a batch run. */
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <string.h>
 #include "batch.h"
 #include "qvt_support.h"
@@ -127,7 +128,7 @@ TEST(BatchPure, StopKeys)
     EXPECT_EQ(c.stop, BAT_IsStopKey(c.msg, c.key)) << "msg " << c.msg << " key " << c.key;
 }
 
-TEST(BatchPure, JobsOntoTheirSourceOrTooLongAreRefused)
+TEST(BatchPure, JobPathsInPlaceOrTooLong)
 {
   qvt::TempDir dir;
   char previous[MAX_PATH];
@@ -136,9 +137,9 @@ TEST(BatchPure, JobsOntoTheirSourceOrTooLongAreRefused)
   std::string longName(MAX_PATH - 4, 'N');
   static const struct { const char *name; const char *dir; const char *input, *output;
                         int result; } cases[] = {
-    {"same folder, same name", "CURRENT", "A.TGA", "a.tga", BAT_JOB_ONTOSOURCE},
-    {"dot folder, same name", ".", "A.TGA", "A.TGA", BAT_JOB_ONTOSOURCE},
-    {"dot folder with backslash", ".\\", "A.TGA", "A.TGA", BAT_JOB_ONTOSOURCE},
+    {"same folder, same name", "CURRENT", "A.TGA", "a.tga", BAT_JOB_INPLACE},
+    {"dot folder, same name", ".", "A.TGA", "A.TGA", BAT_JOB_INPLACE},
+    {"dot folder with backslash", ".\\", "A.TGA", "A.TGA", BAT_JOB_INPLACE},
     {"same folder, new extension", ".", "A.TGA", "A.BMP", BAT_JOB_GO},
     {"other folder", "C:\\", "A.TGA", "A.TGA", BAT_JOB_GO},
     {"too long", ".", "A.TGA", "LONG", BAT_JOB_TOOLONG},
@@ -146,8 +147,48 @@ TEST(BatchPure, JobsOntoTheirSourceOrTooLongAreRefused)
   for (const auto &c : cases) {
     std::string d = strcmp(c.dir, "CURRENT") == 0 ? dir.path() : c.dir;
     std::string out = strcmp(c.output, "LONG") == 0 ? longName : c.output;
-    char path[MAX_PATH];
-    EXPECT_EQ(c.result, BAT_CheckJob(d.c_str(), c.input, out.c_str(), path)) << c.name;
+    BAT_JOBPATHS paths;
+    EXPECT_EQ(c.result, BAT_JobPaths(d.c_str(), c.input, out.c_str(), &paths)) << c.name;
+    if (c.result != BAT_JOB_TOOLONG) {
+      EXPECT_EQ(0, lstrcmpiA((dir.path() + "\\A.TGA").c_str(), paths.inFull)) << c.name;
+    }
   }
   SetCurrentDirectoryA(previous);
+}
+
+/* Each job's output against the whole run: the source of any other job (read already or not)
+   and the output of an earlier job that went ahead are never written over */
+TEST(BatchPure, OutputsAgainstTheRun)
+{
+  struct Job { const char *in, *out; int opened; };
+  static const struct {
+    const char *what;
+    std::vector<Job> jobs;
+    int index;
+    int want;
+  } cases[] = {
+    {"a new file", {{"C:\\A.TGA", "C:\\A.BMP", 0}}, 0, BAT_JOB_GO},
+    {"its own source", {{"C:\\A.TGA", "c:\\a.tga", 0}}, 0, BAT_JOB_INPLACE},
+    {"a later job's source", {{"C:\\X.TGA", "C:\\X.BMP", 0}, {"C:\\X.BMP", "C:\\X.BMP", 0}}, 0,
+     BAT_JOB_TAKEN},
+    {"an earlier job's source", {{"C:\\X.BMP", "C:\\X.BMP", 1}, {"C:\\X.TGA", "C:\\X.BMP", 0}}, 1,
+     BAT_JOB_TAKEN},
+    {"an earlier job's output", {{"C:\\A.B.TGA", "C:\\O\\A.BMP", 1}, {"C:\\A.C.TGA", "C:\\O\\A.BMP", 0}},
+     1, BAT_JOB_TAKEN},
+    {"an earlier job that never opened", {{"C:\\A.B.TGA", "C:\\O\\A.BMP", 0},
+                                          {"C:\\A.C.TGA", "C:\\O\\A.BMP", 0}}, 1, BAT_JOB_GO},
+    {"a later job's output is its own affair", {{"C:\\A.B.TGA", "C:\\O\\A.BMP", 0},
+                                                {"C:\\A.C.TGA", "C:\\O\\A.BMP", 0}}, 0, BAT_JOB_GO},
+    {"a path that did not fit", {{"C:\\A.TGA", "", 0}}, 0, BAT_JOB_TOOLONG},
+  };
+  for (const auto &c : cases) {
+    std::vector<BAT_JOBPATHS> paths(c.jobs.size());
+    for (size_t i = 0; i < c.jobs.size(); i++) {
+      memset(&paths[i], 0, sizeof(paths[i]));
+      lstrcpynA(paths[i].inFull, c.jobs[i].in, MAX_PATH);
+      lstrcpynA(paths[i].outFull, c.jobs[i].out, MAX_PATH);
+      paths[i].opened = c.jobs[i].opened;
+    }
+    EXPECT_EQ(c.want, BAT_CheckAgainstRun(paths.data(), (int)paths.size(), c.index)) << c.what;
+  }
 }

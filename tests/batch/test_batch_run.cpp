@@ -34,10 +34,13 @@ std::vector<std::string> g_lines, g_outputs, g_depths;
 int g_dirBoxes;                  /* boxes seen after the refused directory */
 qvt::Recorder *g_rec;
 std::vector<std::string> g_direct;
+HWND g_directOwner;
+int g_seamCalls;                 /* Batch dialogs that opened */
 
-int WINAPI DirectBox(HWND, LPCSTR text, LPCSTR, UINT)
+int WINAPI DirectBox(HWND owner, LPCSTR text, LPCSTR, UINT)
 {
   g_direct.push_back(text ? text : "");
+  g_directOwner = owner;
   return IDOK;
 }
 
@@ -65,9 +68,19 @@ void SetCheck(HWND dialog, int id, int want)
     Command(dialog, id);
 }
 
+/* A dialog still open a while after its last command is cancelled: a refusal that keeps it
+   open fails the test in seconds instead of waiting for a user */
+VOID CALLBACK StillOpen(HWND dialog, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(dialog, id);
+  ADD_FAILURE() << "the Batch dialog was still open 5 seconds after its last command";
+  Command(dialog, IDC_BAT_CANCEL);
+}
+
 void Seam(HWND dialog)
 {
   const Answers &a = g_ans;
+  g_seamCalls++;
   if (a.inType >= 0)
     Choose(dialog, IDC_BAT_INTYPE, a.inType);
   if (a.outType >= 0)
@@ -129,6 +142,8 @@ void Seam(HWND dialog)
   }
   if (!a.outDir.empty())
     SetDlgItemTextA(dialog, IDC_BAT_OUTDIR, a.outDir.c_str());
+  /* the timer goes with the dialog when the command ends it */
+  SetTimer(dialog, 1, 5000, StillOpen);
   Command(dialog, a.cancel ? IDC_BAT_CANCEL : IDC_BAT_START);
   if (a.postEscape)
     PostMessageA(GetParent(dialog), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -162,7 +177,9 @@ protected:
     MSG_SetDirectBox(DirectBox);
     g_ans = Answers();
     g_direct.clear();
+    g_directOwner = NULL;
     g_dirBoxes = 0;
+    g_seamCalls = 0;
     GetCurrentDirectoryA(sizeof(previous), previous);
   }
   void TearDown() override
@@ -207,6 +224,37 @@ protected:
   static bool Exists(const std::string &path)
   {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  /* The number of plain files in a folder */
+  static size_t FilesIn(const std::string &folder)
+  {
+    WIN32_FIND_DATAA fd;
+    size_t files = 0;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          files++;
+      while (FindNextFileA(h, &fd));
+      FindClose(h);
+    }
+    return files;
+  }
+
+  /* The header of the image a file of the type holds (biSize 0 when it does not load) */
+  static BITMAPINFOHEADER ImageOf(const std::string &path, int type)
+  {
+    char file[MAX_PATH];
+    lstrcpynA(file, path.c_str(), sizeof(file));
+    HDIB dib = NULL;
+    BITMAPINFOHEADER bi;
+    memset(&bi, 0, sizeof(bi));
+    if (FMT_LoadByType(file, &dib, type) && dib)
+      bi = qvt::DibHeader(dib);
+    qvt::DibHolder hold;
+    hold.h = dib;
+    return bi;
   }
 
   imwt::Frame frame;
@@ -347,12 +395,11 @@ TEST_F(Batch, EscapeStopsBetweenFiles)
 TEST_F(Batch, ChoicesOfTheDialog)
 {
   struct Case { const char *name; bool deselectAll; const char *deselect; const char *rename;
-                bool sameDir; std::vector<std::string> written; int refused; };
+                std::vector<std::string> written; };
   static const Case cases[] = {
-    {"everything deselected", true, NULL, NULL, false, {}, 0},
-    {"one deselected", false, "b.tga", NULL, false, {"A.BMP"}, 0},
-    {"first renamed", false, NULL, "new name.bmp", false, {"NEW NAME.BMP", "B.BMP"}, 0},
-    {"written onto the sources", false, NULL, NULL, true, {}, 2},
+    {"everything deselected", true, NULL, NULL, {}},
+    {"one deselected", false, "b.tga", NULL, {"A.BMP"}},
+    {"first renamed", false, NULL, "new name.bmp", {"NEW NAME.BMP", "B.BMP"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,9 +409,9 @@ TEST_F(Batch, ChoicesOfTheDialog)
     std::string srcA = qvt::ReadFileBytes(in.file("a.tga"));
     g_ans = Answers();
     g_ans.inType = FMT_TypeIndexTGA;
-    g_ans.outType = c.sameDir ? FMT_TypeIndexTGA : FMT_TypeIndexBMP;
-    g_ans.slot = c.sameDir ? 2 : 4;
-    g_ans.outDir = c.sameDir ? in.path() + "\\" : out.path();
+    g_ans.outType = FMT_TypeIndexBMP;
+    g_ans.slot = 4;
+    g_ans.outDir = out.path();
     g_ans.deselectAll = c.deselectAll;
     if (c.deselect)
       g_ans.deselect.push_back(c.deselect);
@@ -375,23 +422,9 @@ TEST_F(Batch, ChoicesOfTheDialog)
     RunBatch(in.path());
     for (const auto &w : c.written)
       EXPECT_TRUE(Exists(out.file(w))) << w;
-    WIN32_FIND_DATAA fd;
-    int files = 0;
-    HANDLE h = FindFirstFileA(out.file("*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-          files++;
-      while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-    if (!c.sameDir) {
-      EXPECT_EQ((int)c.written.size(), files) << "nothing else written";
-    }
+    EXPECT_EQ(c.written.size(), FilesIn(out.path())) << "nothing else written";
     EXPECT_EQ(srcA, qvt::ReadFileBytes(in.file("a.tga"))) << "the source is untouched";
-    EXPECT_EQ(c.refused, (int)rec.boxes.size()) << rec.last();
-    for (const auto &b : rec.boxes)
-      EXPECT_NE(std::string::npos, b.text.find("Cannot save a file onto itself")) << b.text;
+    EXPECT_TRUE(rec.boxes.empty()) << rec.last();
     ASSERT_EQ(1u, g_direct.size());
     EXPECT_EQ("Batch Processing Complete", g_direct[0]);
   }
@@ -439,6 +472,175 @@ TEST_F(Batch, DialogListsAndRefusals)
   ASSERT_EQ(3u, g_lines.size());
   EXPECT_EQ("No Graphics Files found", g_lines[0]);
   EXPECT_EQ("in Directory", g_lines[1]);
+}
+
+/* File > Batch... while a run shows one of its questions: the frame is the question's owner,
+   and a second run that arrives anyway is refused instead of running over the first one's
+   job list. */
+TEST_F(Batch, ASecondBatchDuringARunIsRefused)
+{
+  qvt::TempDir in, out, other, otherOut;
+  for (const char *n : {"a.tga", "b.tga", "c.tga", "d.tga", "e.tga"})
+    WriteSource(in.file(n), FMT_TypeIndexTGA);
+  qvt::WriteFileBytes(in.file("b.tga"), std::string("\x00\x00\x02garbage", 10));
+  for (const char *n : {"x.tga", "y.tga", "z.tga"})
+    WriteSource(other.file(n), FMT_TypeIndexTGA);
+  g_ans.inType = FMT_TypeIndexTGA;
+  g_ans.outType = FMT_TypeIndexBMP;
+  g_ans.slot = 4;
+  g_ans.outDir = out.path();
+  rec.clear();
+  rec.answer = IDNO;
+  int seen = 0;
+  rec.onBox = [&](const qvt::Box &b) {
+    if (seen++ || b.text.find("Cancel Batch?") == std::string::npos)
+      return;
+    /* the menu's Batch... while the question is up: three files of another folder */
+    SetCurrentDirectoryA(other.path().c_str());
+    g_ans.outDir = otherOut.path();
+    BAT_BatchCommand(frame.frame);
+    SetCurrentDirectoryA(in.path().c_str());
+  };
+  RunBatch(in.path());
+  rec.onBox = nullptr;
+  rec.answer = IDOK;
+  EXPECT_EQ(1, g_seamCalls) << "no second Batch dialog during the run";
+  for (const char *n : {"A.BMP", "C.BMP", "D.BMP", "E.BMP"})
+    EXPECT_TRUE(Exists(out.file(n))) << n << ": the first run went on to its end";
+  EXPECT_EQ(0u, FilesIn(otherOut.path())) << "the second run wrote nothing";
+  ASSERT_FALSE(rec.boxes.empty()) << "the damaged file is reported";
+  EXPECT_EQ(frame.frame, rec.boxes[0].owner) << "the run's question is owned by the frame";
+  ASSERT_EQ(1u, g_direct.size());
+  EXPECT_EQ("Batch Processing Complete", g_direct[0]);
+  EXPECT_EQ(frame.frame, g_directOwner) << "the closing box is owned by the frame";
+  EXPECT_EQ(0, BAT_IsRunning());
+}
+
+/* Within one folder to the same type: each source is rewritten through a work file in its
+   folder, and replaced only once the new form is written whole. A source that cannot be
+   replaced (another program holds it open for reading only) stays as it was, with a message,
+   and no work file is left. */
+TEST_F(Batch, ConvertsInPlaceThroughAWorkFile)
+{
+  qvt::TempDir in;
+  for (const char *n : {"a.tga", "b.tga"})
+    WriteSource(in.file(n), FMT_TypeIndexTGA);
+  std::string srcB = qvt::ReadFileBytes(in.file("b.tga"));
+  HANDLE held = CreateFileA(in.file("b.tga").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                            OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  g_ans.inType = FMT_TypeIndexTGA;
+  g_ans.outType = FMT_TypeIndexTGA;
+  g_ans.slot = 2;
+  g_ans.outDir = in.path() + "\\";
+  rec.clear();
+  RunBatch(in.path());
+  CloseHandle(held);
+  BITMAPINFOHEADER a = ImageOf(in.file("a.tga"), FMT_TypeIndexTGA);
+  EXPECT_EQ(8, a.biBitCount) << "a.tga holds its 256-colour form";
+  EXPECT_EQ(9, a.biWidth);
+  EXPECT_EQ(srcB, qvt::ReadFileBytes(in.file("b.tga"))) << "the source held open is kept";
+  EXPECT_EQ(2u, FilesIn(in.path())) << "no work file is left behind";
+  ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
+  EXPECT_NE(std::string::npos, rec.boxes[0].text.find("B.TGA")) << rec.boxes[0].text;
+  ASSERT_EQ(1u, g_direct.size());
+  EXPECT_EQ("Batch Processing Complete", g_direct[0]);
+}
+
+/* An output is checked against the source of every job and every earlier output of the run:
+   the job that would write over one is skipped with a message, and no source is lost. */
+TEST_F(Batch, OutputOverAnotherFileOfTheRunIsSkipped)
+{
+  struct Source { const char *name; int *type; int w, h; };
+  static const struct {
+    const char *what;
+    std::vector<Source> sources;
+    int *inType;
+    bool beside;               /* output into the input folder */
+    const char *output;        /* the contested output and the size it must hold */
+    int w, h;
+    const char *untouched;     /* a source that must keep its bytes */
+  } cases[] = {
+    {"every file into BMP beside them: X.TGA would land on the source X.BMP",
+     {{"x.bmp", &FMT_TypeIndexBMP, 9, 6}, {"x.tga", &FMT_TypeIndexTGA, 5, 3}},
+     &FMT_TypeIndexAuto, true, "X.BMP", 9, 6, "x.tga"},
+    {"two names, one output: A.C.TGA would replace the A.BMP of A.B.TGA",
+     {{"a.b.tga", &FMT_TypeIndexTGA, 9, 6}, {"a.c.tga", &FMT_TypeIndexTGA, 5, 3}},
+     &FMT_TypeIndexTGA, false, "A.BMP", 9, 6, "a.c.tga"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    qvt::TempDir in, out;
+    for (const Source &src : c.sources)
+      WriteSource(in.file(src.name), *src.type, src.w, src.h);
+    std::string kept = qvt::ReadFileBytes(in.file(c.untouched));
+    g_ans = Answers();
+    g_ans.inType = *c.inType;
+    g_ans.outType = FMT_TypeIndexBMP;
+    g_ans.slot = 4;
+    g_ans.outDir = c.beside ? in.path() : out.path();
+    rec.clear();
+    g_direct.clear();
+    RunBatch(in.path());
+    BITMAPINFOHEADER bi = ImageOf((c.beside ? in : out).file(c.output), FMT_TypeIndexBMP);
+    EXPECT_EQ(c.w, bi.biWidth) << c.output;
+    EXPECT_EQ(c.h, bi.biHeight) << c.output;
+    EXPECT_EQ(kept, qvt::ReadFileBytes(in.file(c.untouched)));
+    ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
+    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("another file of this batch"))
+        << rec.boxes[0].text;
+    ASSERT_EQ(1u, g_direct.size());
+    EXPECT_EQ("Batch Processing Complete", g_direct[0]);
+  }
+}
+
+/* The output folder is taken whole, from the box and from the current folder the box starts
+   with: a folder cut at 127 characters would name another one */
+TEST_F(Batch, OutputFolderIsTakenWhole)
+{
+  qvt::TempDir base, in;
+  ASSERT_LT(base.path().size(), 100u);
+  std::string cut = base.path() + "\\" + std::string(126 - base.path().size(), 'd');
+  std::string whole = cut + "ddd";
+  ASSERT_EQ(127u, cut.size());
+  ASSERT_TRUE(CreateDirectoryA(cut.c_str(), NULL));
+  ASSERT_TRUE(CreateDirectoryA(whole.c_str(), NULL));
+  WriteSource(in.file("p.tga"), FMT_TypeIndexTGA);
+  WriteSource(whole + "\\q.tga", FMT_TypeIndexTGA);
+  static const struct {
+    const char *what;
+    bool fromWhole;            /* the sources lie in the long folder, the box is left as shown */
+    bool tooLongFirst;         /* a folder past MAX_PATH is typed first */
+    const char *output;
+  } cases[] = {
+    {"typed into the box", false, false, "P.BMP"},
+    {"the current folder as the box shows it", true, false, "Q.BMP"},
+    {"a folder past MAX_PATH is refused, then the whole one taken", false, true, "P.BMP"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_ans = Answers();
+    g_ans.inType = FMT_TypeIndexTGA;
+    g_ans.outType = FMT_TypeIndexBMP;
+    g_ans.slot = 4;
+    if (!c.fromWhole)
+      g_ans.outDir = whole;
+    if (c.tooLongFirst)
+      g_ans.badDirFirst = whole + "\\" + std::string(MAX_PATH, 'x');
+    rec.clear();
+    g_direct.clear();
+    RunBatch(c.fromWhole ? whole : in.path());
+    EXPECT_TRUE(Exists(whole + "\\" + c.output)) << "written into the whole folder";
+    EXPECT_FALSE(Exists(cut + "\\" + c.output)) << "nothing in the folder of the cut name";
+    if (c.tooLongFirst) {
+      EXPECT_EQ(1, g_dirBoxes) << "the long folder is refused with a message";
+    }
+    DeleteFileA((whole + "\\" + c.output).c_str());
+    DeleteFileA((cut + "\\" + c.output).c_str());
+  }
+  DeleteFileA((whole + "\\q.tga").c_str());
+  RemoveDirectoryA(whole.c_str());
+  RemoveDirectoryA(cut.c_str());
 }
 
 } // namespace

@@ -19,7 +19,7 @@ Recorder::~Recorder()
   setter_(prev_ ? Method : nullptr);
 }
 
-int WINAPI Recorder::Method(HWND, LPCSTR text, LPCSTR caption, UINT style)
+int WINAPI Recorder::Method(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 {
   if (!current_)
     return IDOK;
@@ -28,7 +28,10 @@ int WINAPI Recorder::Method(HWND, LPCSTR text, LPCSTR caption, UINT style)
   b.nullCaption = caption == nullptr;
   b.caption = caption ? caption : "(null)";
   b.style = style;
+  b.owner = owner;
   current_->boxes.push_back(b);
+  if (current_->onBox)
+    current_->onBox(b);
   return current_->answer;
 }
 

@@ -17,6 +17,7 @@ struct Box {
   std::string caption;  /* "(null)" when the caption pointer was NULL */
   bool nullCaption;
   UINT style;
+  HWND owner;
 };
 
 typedef int (WINAPI *ErrorMethod)(HWND, LPCSTR, LPCSTR, UINT);
@@ -30,6 +31,8 @@ public:
   ~Recorder();
   std::vector<Box> boxes;
   int answer;
+  /* Called with each box as it is shown (before it is answered), when set */
+  std::function<void(const Box &)> onBox;
   void clear() { boxes.clear(); }
   /* The text of the last box, or "" */
   std::string last() const { return boxes.empty() ? std::string() : boxes.back().text; }

@@ -261,6 +261,10 @@ static LRESULT OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam)
 
 static void OnClose(HWND hwnd)
 {
+  /* the image being printed stays until its job ends (the frame is disabled meanwhile; a
+     close that arrives anyway is refused) */
+  if (PRI_IsPrinting())
+    return;
   /* modified images are asked about first; a Cancel keeps the program running */
   if (!MAI_QueryCloseAll())
     return;

@@ -27,6 +27,9 @@ static HWND s_owner;
 static BOOL s_cancel;
 static BOOL s_error;
 static int s_barEnd;
+static BOOL s_printing;       /* from PRI_StartJob to PRI_EndJob */
+static BOOL s_frameDisabled;  /* the job disabled the frame and enables it again */
+static unsigned s_toldAtStart; /* the reporter's count when the job began */
 
 #define PRI_WM_REPAINTBAR (WM_APP + 1)
 
@@ -47,6 +50,9 @@ static void InitPrintDlg(void)
 
 HDC PRI_GetPrinterDC(int custom)
 {
+  /* no second job while one runs (System Info's print asks here too) */
+  if (s_printing)
+    return NULL;
   InitPrintDlg();
   s_pd.hwndOwner = hwndFrame;
   s_pd.hInstance = hInst;
@@ -66,6 +72,9 @@ HDC PRI_GetPrinterDC(int custom)
 
 void PRI_PrinterSetup(void)
 {
+  /* the running job's printer stays as it is */
+  if (s_printing)
+    return;
   InitPrintDlg();
   s_pd.hwndOwner = hwndFrame;
   s_pd.hInstance = hInst;
@@ -132,6 +141,7 @@ void PRI_SetScale(int widthPercent, int heightPercent)
 WORD PRI_GetImageCopies(void) { return s_imageCopies; }
 void PRI_SetImageCopies(WORD copies) { s_imageCopies = copies; }
 BOOL PRI_IsAborted(void) { return s_cancel; }
+BOOL PRI_IsPrinting(void) { return s_printing; }
 
 /* ---- the Print dialog's hook ---- */
 
@@ -332,8 +342,27 @@ BOOL CALLBACK AbortProc(HDC, int)
   return !s_cancel;
 }
 
+/* The windows of a job back as they were: the owner and the frame enabled, the progress
+   window gone */
+static void EndJobWindows(void)
+{
+  if (s_frameDisabled && hwndFrame)
+    EnableWindow(hwndFrame, TRUE);
+  s_frameDisabled = FALSE;
+  if (s_owner)
+    EnableWindow(s_owner, TRUE);
+  if (s_progress)
+    DestroyWindow(s_progress);
+  s_progress = NULL;
+  s_printing = FALSE;
+}
+
 BOOL PRI_StartJob(HDC dc, HWND owner, HINSTANCE instance, const char *name)
 {
+  /* one job at a time: a second one would take over the first one's progress window, owner
+     and flags */
+  if (s_printing)
+    return FALSE;
   s_cancel = FALSE;
   s_error = FALSE;
   s_owner = owner;
@@ -342,10 +371,16 @@ BOOL PRI_StartJob(HDC dc, HWND owner, HINSTANCE instance, const char *name)
     MSG_DirectBox(NULL, "Failed to create dialog", NULL, MB_OK);
     return FALSE;
   }
+  s_printing = TRUE;
   s_progress = dlg;
   PRI_SetProgress(0);
   SetWindowTextA(dlg, name ? name : "");
   EnableWindow(owner, FALSE);
+  /* the frame as well: the abort procedure lets every message through, and the frame's
+     commands (another Print, Close, Exit) must not reach the program during the job */
+  s_frameDisabled = hwndFrame && hwndFrame != owner && IsWindowEnabled(hwndFrame);
+  if (s_frameDisabled)
+    EnableWindow(hwndFrame, FALSE);
   if (SetAbortProc(dc, AbortProc) <= 0) {
     MSG_DirectBox(NULL, "Abort proc failed", NULL, MB_OK);
     s_error = TRUE;
@@ -354,30 +389,37 @@ BOOL PRI_StartJob(HDC dc, HWND owner, HINSTANCE instance, const char *name)
   memset(&doc, 0, sizeof(doc));
   doc.cbSize = sizeof(doc);
   doc.lpszDocName = name;
-  if (StartDocA(dc, &doc) <= 0) {
+  int started = StartDocA(dc, &doc);
+  if (started <= 0) {
     MSG_DirectBox(NULL, "StartDoc failed", NULL, MB_OK);
     s_error = TRUE;
   }
   if (s_error) {
-    EnableWindow(owner, TRUE);
-    DestroyWindow(dlg);
-    s_progress = NULL;
+    /* a document begun without its abort procedure is given up, not left open */
+    if (started > 0)
+      AbortDoc(dc);
+    EndJobWindows();
     return FALSE;
   }
+  s_toldAtStart = MSG_ToldCount();
   return TRUE;
 }
 
 void PRI_EndJob(HDC dc, int status)
 {
-  if (status >= 0 && !s_cancel)
-    EndDoc(dc);
-  else
+  int result = status;
+  if (status >= 0 && !s_cancel) {
+    int done = EndDoc(dc);
+    if (done <= 0)
+      result = done < 0 ? done : SP_ERROR;
+  } else {
     AbortDoc(dc);  /* no half page reaches the printer */
-  if (s_owner)
-    EnableWindow(s_owner, TRUE);
-  if (s_progress)
-    DestroyWindow(s_progress);
-  s_progress = NULL;
+  }
+  EndJobWindows();
+  /* a job that did not reach the printer whole (a page or the document refused, or Cancel
+     Print) says so once: a failure already told during the job is not told again */
+  if ((result < 0 || s_cancel) && MSG_ToldCount() == s_toldAtStart)
+    MSG_Report(MSG_KIND_ERROR, PRI_JobMessage(result, s_cancel));
 }
 
 HDC PRI_GetDefaultPrinterDC(void)
@@ -496,8 +538,7 @@ void PRI_PrintOnDC(HWND window, HDC dc, const char *docName)
   }
   int status = StartPage(dc);
   if (status <= 0) {
-    PRI_EndJob(dc, status);
-    MSG_Report(MSG_KIND_ERROR, IDS_PRI_UNKNOWN);
+    PRI_EndJob(dc, status < 0 ? status : SP_ERROR);  /* reports the failure */
     DeleteDC(dc);
     return;
   }
@@ -516,7 +557,9 @@ void PRI_PrintOnDC(HWND window, HDC dc, const char *docName)
   status = EndPage(dc);
   if (copy)
     GlobalFree(copy);
-  PRI_EndJob(dc, status);
+  /* a page the spooler refused, or gave up after Cancel Print, fails the job: PRI_EndJob
+     gives it up and reports it */
+  PRI_EndJob(dc, status > 0 ? status : (status < 0 ? status : SP_ERROR));
   DeleteDC(dc);
 }
 

@@ -61,6 +61,8 @@ void PRI_SetScale(int widthPercent, int heightPercent);
 WORD PRI_GetImageCopies(void);
 void PRI_SetImageCopies(WORD copies);
 BOOL PRI_IsAborted(void);
+/* TRUE from PRI_StartJob to PRI_EndJob: one job at a time, and nothing closes under it */
+BOOL PRI_IsPrinting(void);
 HDC  PRI_GetDefaultPrinterDC(void);
 /* The image of the window drawn onto the printer at (x, y) in W x H printer pixels */
 void PRI_RenderImage(HWND window, HDIB hdib, HDC dc, int x, int y, int w, int h);
@@ -87,6 +89,9 @@ BOOL PRI_IsPostScriptPrinter(const char *driver, const char *device, int bitsPix
                              int numColors);
 /* The message of a failed escape result (0 or less) */
 WORD PRI_EscapeMessage(int result);
+/* The message of a job that failed (a page or the document refused with `result`), or that
+   the user cancelled */
+WORD PRI_JobMessage(int result, BOOL cancelled);
 /* A percentage entry of the Print dialog: TRUE when it is a number from 1 to 1000 */
 BOOL PRI_PercentOK(const char *text, int *out);
 /* A copies entry: TRUE when it is a number from 1 to 65535 */

@@ -74,6 +74,14 @@ WORD PRI_EscapeMessage(int result)
   }
 }
 
+WORD PRI_JobMessage(int result, BOOL cancelled)
+{
+  if (cancelled)
+    return IDS_PRI_USERABORT;
+  /* SP_ERROR names the PostScript escape only; a page or document refused is unknown */
+  return result == SP_ERROR ? IDS_PRI_UNKNOWN : PRI_EscapeMessage(result);
+}
+
 /* A whole decimal number of at most nine digits, blanks around it allowed */
 static BOOL ReadNumber(const char *text, long *out)
 {

@@ -135,18 +135,78 @@ HWND WaitDialog(const char *title, DWORD ms)
   return NULL;
 }
 
-/* Drives the Print dialog from a second thread: Percentage with 50, then OK */
-DWORD WINAPI AnswerPrintDialog(LPVOID done)
+/* Drives a dialog of this process from a second thread: waits for it, runs the script and
+   waits for it to close. A dialog still open 5 seconds after its script is cancelled, so a
+   test fails in seconds naming what it waited for instead of waiting for a user. */
+enum { DRIVER_RUNNING, DRIVER_CLOSED, DRIVER_NEVER_CAME, DRIVER_LEFT_OPEN };
+struct DialogDriver {
+  const char *title;
+  DWORD appear;                 /* ms to wait for the dialog */
+  void (*script)(HWND dlg);
+  volatile LONG stop;           /* the test waits no longer for the dialog */
+  volatile LONG result;
+  HANDLE thread;
+};
+
+DWORD WINAPI DriveDialog(LPVOID p)
 {
-  HWND dlg = WaitDialog("Print", 20000);
-  if (dlg) {
-    SendMessageA(GetDlgItem(dlg, IDC_PRI_PERCENT), BM_CLICK, 0, 0);
-    SendMessageA(GetDlgItem(dlg, IDC_PRI_PCTEDIT), WM_SETTEXT, 0, (LPARAM) "50");
-    SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+  DialogDriver *d = (DialogDriver *)p;
+  HWND dlg = NULL;
+  for (DWORD t = 0; t < d->appear && !d->stop && !dlg; t += 50) {
+    FindArgs a = {d->title, NULL};
+    EnumWindows(FindDialog, (LPARAM)&a);
+    dlg = a.found;
+    if (!dlg)
+      Sleep(50);
   }
-  *(volatile LONG *)done = dlg ? 1 : 2;
+  if (!dlg) {
+    d->result = DRIVER_NEVER_CAME;
+    return 0;
+  }
+  if (d->script)
+    d->script(dlg);
+  for (int i = 0; i < 100 && IsWindow(dlg) && IsWindowVisible(dlg); i++)
+    Sleep(50);
+  if (IsWindow(dlg) && IsWindowVisible(dlg)) {
+    d->result = DRIVER_LEFT_OPEN;
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  } else {
+    d->result = DRIVER_CLOSED;
+  }
   return 0;
 }
+
+void StartDriver(DialogDriver *d, const char *title, DWORD appear, void (*script)(HWND))
+{
+  d->title = title;
+  d->appear = appear;
+  d->script = script;
+  d->stop = 0;
+  d->result = DRIVER_RUNNING;
+  d->thread = CreateThread(NULL, 0, DriveDialog, d, 0, NULL);
+}
+
+/* Ends the driver (which cancels what it found) and says what it saw */
+LONG EndDriver(DialogDriver *d)
+{
+  d->stop = 1;
+  for (int i = 0; i < 300 && WaitForSingleObject(d->thread, 0) == WAIT_TIMEOUT; i++) {
+    qvt::Pump(5);
+    Sleep(20);
+  }
+  CloseHandle(d->thread);
+  return d->result;
+}
+
+/* The Print dialog's answer: Percentage with 50, then OK */
+void PrintAtHalf(HWND dlg)
+{
+  SendMessageA(GetDlgItem(dlg, IDC_PRI_PERCENT), BM_CLICK, 0, 0);
+  SendMessageA(GetDlgItem(dlg, IDC_PRI_PCTEDIT), WM_SETTEXT, 0, (LPARAM) "50");
+  SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+}
+
+void CancelDialog(HWND dlg) { PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0); }
 
 bool FileHas(const std::string &path, const char *text)
 {
@@ -181,17 +241,17 @@ TEST_F(PrintJob, PagesThroughThePrinter)
   SendMessageA(hwndMDIClient, WM_MDIACTIVATE, (WPARAM)w, 0);
   qvt::Pump();
   DeleteFileA(out.c_str());
-  LONG done = 0;
-  HANDLE t = CreateThread(NULL, 0, AnswerPrintDialog, &done, 0, NULL);
+  DialogDriver driver;
+  StartDriver(&driver, "Print", 10000, PrintAtHalf);
   PostMessageA(hwndFrame, WM_COMMAND, QV_CMD_PRINT, 0);
-  for (int i = 0; i < 600 && !(done && qvt::FileExists(out)); i++) {
+  for (int i = 0; i < 600 && !(driver.result != DRIVER_RUNNING && qvt::FileExists(out)); i++) {
     qvt::Pump(5);
     Sleep(20);
   }
   qvt::Pump();
-  WaitForSingleObject(t, 20000);
-  CloseHandle(t);
-  ASSERT_EQ(1, done) << "the Print dialog did not come";
+  LONG seen = EndDriver(&driver);
+  ASSERT_NE(DRIVER_NEVER_CAME, seen) << "the Print dialog did not come within 10 seconds";
+  ASSERT_NE(DRIVER_LEFT_OPEN, seen) << "the Print dialog was still open 5 seconds after OK";
   ASSERT_TRUE(qvt::FileExists(out)) << "no page came out";
   int sw, sh;
   PRI_GetScale(&sw, &sh);
@@ -322,11 +382,12 @@ TEST_F(PrintJob, PrintDialogEntries)
 }
 
 /* Cancel Print: the owner is disabled for the job and enabled again after it; the job that
-   was cancelled leaves no page */
+   was cancelled leaves no page and tells the user so */
 TEST_F(PrintJob, CancelPrint)
 {
   std::string out = PrinterOutput();
   ASSERT_FALSE(out.empty());
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
   HWND owner = ImageWindow(Quadrants(8, 8, 24));
   ASSERT_TRUE(owner != NULL);
   DeleteFileA(out.c_str());
@@ -348,7 +409,93 @@ TEST_F(PrintJob, CancelPrint)
   EXPECT_TRUE(IsWindowEnabled(owner)) << "the owner is enabled again";
   EXPECT_FALSE(IsWindow(progress)) << "the progress window is gone";
   EXPECT_FALSE(qvt::FileExists(out) && FileHas(out, "showpage")) << "no page was printed";
+  ASSERT_EQ(1u, boxes.boxes.size()) << "the cancelled job says so, once";
+  EXPECT_EQ("User Abort -- Cancelling print request", boxes.last());
   CloseImage(owner);
+}
+
+/* One job at a time: during a job the frame is disabled, and a Print, Printer Setup or
+   System Info print that arrives anyway is refused, with no dialog and without touching the
+   running job, whose window goes when it ends. The image being printed is not closed. */
+TEST_F(PrintJob, ASecondJobIsRefused)
+{
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  HWND owner = ImageWindow(Quadrants(8, 8, 24));
+  ASSERT_TRUE(owner != NULL);
+  SendMessageA(hwndMDIClient, WM_MDIACTIVATE, (WPARAM)owner, 0);
+  qvt::Pump();
+  HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+  ASSERT_TRUE(dc != NULL);
+  ASSERT_TRUE(PRI_StartJob(dc, owner, hInst, "first job"));
+  HWND progress = WaitDialog("first job", 2000);
+  ASSERT_TRUE(progress != NULL);
+  EXPECT_FALSE(IsWindowEnabled(hwndFrame)) << "the frame's commands are out of reach";
+
+  static const struct {
+    const char *what;
+    UINT command;      /* a frame command, or 0 for System Info's printer dialog */
+    const char *dialog;
+  } arrivals[] = {
+      {"File > Print", QV_CMD_PRINT, "Print"},
+      {"File > Printer Setup", QV_CMD_PRINTSETUP, "Print Setup"},
+      {"System Info's print", 0, "Print"},
+  };
+  for (const auto &a : arrivals) {
+    DialogDriver driver;
+    StartDriver(&driver, a.dialog, 3000, CancelDialog);
+    if (a.command)
+      SendMessageA(hwndFrame, WM_COMMAND, a.command, 0);
+    else
+      EXPECT_EQ(NULL, PRI_GetPrinterDC(0)) << a.what;
+    EXPECT_EQ(DRIVER_NEVER_CAME, EndDriver(&driver)) << a.what << ": no dialog during a job";
+  }
+  HDC second = CreateDCA(NULL, kPrinter, NULL, NULL);
+  ASSERT_TRUE(second != NULL);
+  EXPECT_FALSE(PRI_StartJob(second, owner, hInst, "second job")) << "no second job";
+  DeleteDC(second);
+  EXPECT_EQ(NULL, WaitDialog("second job", 200));
+  EXPECT_TRUE(IsWindow(progress)) << "the first job's window stays";
+  EXPECT_FALSE(PRI_IsAborted());
+
+  /* a close of the frame that arrives anyway waits for the job */
+  IMW_SetFlag(owner, IMF_MODIFIED, 0);
+  SendMessageA(hwndFrame, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(IsWindow(hwndFrame) && IsWindow(owner)) << "the image being printed stays";
+
+  int status = StartPage(dc);
+  EXPECT_GT(status, 0);
+  PRI_EndJob(dc, EndPage(dc));
+  DeleteDC(dc);
+  qvt::Pump();
+  EXPECT_FALSE(IsWindow(progress)) << "the first job's window goes with it";
+  EXPECT_EQ(NULL, WaitDialog("first job", 200));
+  EXPECT_TRUE(IsWindowEnabled(hwndFrame)) << "the frame is enabled again";
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
+  CloseImage(owner);
+}
+
+/* A job the printer refuses at its end (here its output file cannot be made: a folder stands
+   in its place) is reported, once, instead of ending as if it had printed */
+TEST_F(PrintJob, RefusedJobIsReported)
+{
+  std::string out = PrinterOutput();
+  ASSERT_FALSE(out.empty());
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  HWND w = ImageWindow(Quadrants(16, 16, 8));
+  ASSERT_TRUE(w != NULL);
+  DeleteFileA(out.c_str());
+  ASSERT_TRUE(CreateDirectoryA(out.c_str(), NULL));
+  HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+  ASSERT_TRUE(dc != NULL);
+  PRI_PrintOnDC(w, dc, "refused job");
+  RemoveDirectoryA(out.c_str());
+  qvt::Pump();
+  ASSERT_EQ(1u, boxes.boxes.size()) << "the user is told once";
+  EXPECT_EQ("Cannot print -- unknown error", boxes.last());
+  EXPECT_TRUE(IsWindowEnabled(hwndFrame));
+  EXPECT_EQ(NULL, WaitDialog("refused job", 200)) << "the progress window is gone";
+  CloseImage(w);
 }
 
 }  // namespace

@@ -65,6 +65,21 @@ TEST(PrintPure, EscapeMessages)
     EXPECT_EQ(c.want, PRI_EscapeMessage(c.result)) << "result " << c.result;
 }
 
+TEST(PrintPure, JobMessages)
+{
+  /* a page or document refused: SP_ERROR is no PostScript failure there; Cancel Print wins */
+  static const struct {
+    int result;
+    BOOL cancelled;
+    WORD want;
+  } cases[] = {{SP_ERROR, FALSE, 8214}, {SP_OUTOFDISK, FALSE, 8212}, {SP_OUTOFMEMORY, FALSE, 8210},
+               {SP_USERABORT, FALSE, 8213}, {SP_APPABORT, FALSE, 8214}, {SP_ERROR, TRUE, 8213},
+               {1, TRUE, 8213}};
+  for (const auto &c : cases)
+    EXPECT_EQ(c.want, PRI_JobMessage(c.result, c.cancelled))
+        << "result " << c.result << (c.cancelled ? ", cancelled" : "");
+}
+
 TEST(PrintPure, DialogEntries)
 {
   static const struct {

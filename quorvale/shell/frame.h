@@ -130,6 +130,8 @@ struct MENUFACTS {
   int hasDib;     /* it holds an image */
   int color;      /* IMF_COLOR is set */
   int bits;       /* its depth field */
+  int batch;      /* a batch runs */
+  int printing;   /* a print job runs */
 };
 enum { MAI_POPUP_FILE, MAI_POPUP_EDIT, MAI_POPUP_COLORS, MAI_POPUP_WINDOW };
 /* Applies the enabling rule of one of the four popups to `popup`. */

@@ -4,6 +4,7 @@
 #include "status.h"
 #include "msg.h"
 #include "batch.h"
+#include "print.h"
 #include "imagerec.h"
 #include "edit.h"
 #include <string.h>
@@ -71,6 +72,10 @@ void MAI_ApplyMenuRule(HMENU popup, int which, const MENUFACTS *f)
     Enable(popup, QV_CMD_PRINT, MF_BYCOMMAND, d);
     Enable(popup, QV_CMD_IMAGEINFO, MF_BYCOMMAND, d);
     Enable(popup, QV_CMD_SAVEAS, MF_BYCOMMAND, (f->active && f->media) || d);
+    /* one batch run and one print job at a time: each keeps its state for the whole run */
+    Enable(popup, QV_CMD_BATCH, MF_BYCOMMAND, !f->batch);
+    Enable(popup, QV_CMD_PRINT, MF_BYCOMMAND, d && !f->printing);
+    Enable(popup, QV_CMD_PRINTSETUP, MF_BYCOMMAND, !f->printing);
     break;
   case MAI_POPUP_COLORS:
     ColorsRule(popup, f);
@@ -101,6 +106,8 @@ void MAI_InitMenuPopup(HMENU popup)
     f.color = IMW_TestFlag(a, IMF_COLOR);
     f.bits = (int)IMW_GetField(a, IMW_BITCOUNT);
   }
+  f.batch = BAT_IsRunning();
+  f.printing = PRI_IsPrinting();
   int which = -1;
   if (popup == hMenuEdit)
     which = MAI_POPUP_EDIT;

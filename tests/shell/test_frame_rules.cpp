@@ -147,12 +147,16 @@ TEST_F(MenuRule, FilePopup)
   static const struct {
     const char *what;
     MENUFACTS f;
-    int close, save, print, info, saveas;
+    int close, save, print, info, saveas, batch, setup;
   } cases[] = {
-    {"no window", kNone, 0, 0, 0, 0, 0},
-    {"movie", kMovie, 1, 0, 0, 0, 1},
-    {"empty window", kEmpty, 1, 0, 0, 0, 0},
-    {"8-bit image", {1, 0, 1, 1, 8}, 1, 1, 1, 1, 1},
+    {"no window", kNone, 0, 0, 0, 0, 0, 1, 1},
+    {"movie", kMovie, 1, 0, 0, 0, 1, 1, 1},
+    {"empty window", kEmpty, 1, 0, 0, 0, 0, 1, 1},
+    {"8-bit image", {1, 0, 1, 1, 8}, 1, 1, 1, 1, 1, 1, 1},
+    /* one batch run and one print job at a time */
+    {"8-bit image during a batch", {1, 0, 1, 1, 8, 1, 0}, 1, 1, 1, 1, 1, 0, 1},
+    {"8-bit image during a print job", {1, 0, 1, 1, 8, 0, 1}, 1, 1, 0, 1, 1, 1, 0},
+    {"no window during a batch", {0, 0, 0, 0, 0, 1, 0}, 0, 0, 0, 0, 0, 0, 1},
   };
   for (const auto &c : cases) {
     MAI_ApplyMenuRule(file, MAI_POPUP_FILE, &c.f);
@@ -161,7 +165,8 @@ TEST_F(MenuRule, FilePopup)
     EXPECT_EQ(c.print, Enabled(file, QV_CMD_PRINT, MF_BYCOMMAND)) << c.what << ": Print";
     EXPECT_EQ(c.info, Enabled(file, QV_CMD_IMAGEINFO, MF_BYCOMMAND)) << c.what << ": Info";
     EXPECT_EQ(c.saveas, Enabled(file, QV_CMD_SAVEAS, MF_BYCOMMAND)) << c.what << ": Save As";
-    EXPECT_EQ(1, Enabled(file, QV_CMD_PRINTSETUP, MF_BYCOMMAND)) << c.what << ": Printer Setup is left alone";
+    EXPECT_EQ(c.batch, Enabled(file, QV_CMD_BATCH, MF_BYCOMMAND)) << c.what << ": Batch";
+    EXPECT_EQ(c.setup, Enabled(file, QV_CMD_PRINTSETUP, MF_BYCOMMAND)) << c.what << ": Printer Setup";
     EXPECT_EQ(1, Enabled(file, QV_CMD_OPEN, MF_BYCOMMAND)) << c.what << ": Open is left alone";
   }
 }

@@ -64,6 +64,18 @@ static BOOL CopyField(char *out, const char *field, size_t size)
   return end != NULL;
 }
 
+/* A path that names one file wherever the program stands: a drive and its root (C:\...)
+   or a share (\\server\...). Anything else would be looked for in the current folder or
+   along the search path when the type is used. */
+static BOOL IsAbsolutePath(const char *path)
+{
+  char c = path[0];
+  if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':' &&
+      (path[2] == '\\' || path[2] == '/'))
+    return TRUE;
+  return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') && path[2];
+}
+
 BOOL HSV_ReadFormatInfo(const QV_FMTINFO *info, HSV_FORMAT *out)
 {
   if (!info || !out)
@@ -71,7 +83,7 @@ BOOL HSV_ReadFormatInfo(const QV_FMTINFO *info, HSV_FORMAT *out)
   memset(out, 0, sizeof(*out));
   CopyField(out->ext, info->ext, sizeof(info->ext));
   CopyField(out->desc, info->desc, sizeof(info->desc));
-  if (!CopyField(out->path, info->path, sizeof(info->path)) || !out->path[0])
+  if (!CopyField(out->path, info->path, sizeof(info->path)) || !IsAbsolutePath(out->path))
     return FALSE;
   memcpy(out->caps, info->saveCaps, sizeof(out->caps));
   out->canLoad = info->canLoad != 0;
@@ -316,6 +328,13 @@ static LRESULT FlatCut(QVMPARAMS *p, BOOL dither)
 
 BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM, LPARAM lParam, LRESULT *result)
 {
+  /* a block is read only when its sender shares this thread (IMGHOST and the plug-ins): the
+     pointer of another thread or program is refused, whatever it points to. The handoff of a
+     second start comes from another program with no block (lParam NULL). */
+  if (lParam && InSendMessageEx(NULL) != ISMEX_NOSEND) {
+    *result = 0;
+    return TRUE;
+  }
   QVMPARAMS *p = (QVMPARAMS *)lParam;
   LRESULT r = 0;
   switch (msg) {

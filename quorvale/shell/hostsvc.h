@@ -19,7 +19,9 @@ BOOL HSV_IsImageWindow(HWND hwnd);
 DWORD HSV_SaveCompressedFlag(int typeIndex, DWORD compressed, DWORD bits);
 /* A plug-in's type record read for registration: each text ends inside its field (the
    extension keeps at most 3 characters, the description 79); FALSE when the module path has
-   no end inside its 128 bytes or is empty, for a cut path would name another file. */
+   no end inside its 128 bytes, for a cut path would name another file, or is not absolute
+   (a drive and its root, or a share), for a relative one would be looked for wherever the
+   program happens to stand when the type is used. */
 struct HSV_FORMAT {
   char ext[4];
   char desc[80];

@@ -15,6 +15,7 @@
 #include "imagerec.h"
 #include "loadinfo.h"
 #include "colormenu.h"
+#include "qvhost.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -527,6 +528,65 @@ TEST_F(AboutBox, TextLayoutOnLowColourDisplays)
   EXPECT_GT(c.Count(0, 3, 506, 6, RGB(0, 0, 0)), 20) << "the rule above the title";
   EXPECT_GT(c.Count(0, 200, 506, 270, RGB(0, 0, 255)), 20) << "version text";
   EXPECT_GT(c.Count(0, 8, 506, 28, RGB(0, 0, 0)), 50) << "the title";
+}
+
+/* The message loop of the whole run: a host-service block is read only when its sender
+   shares the program's thread. The same request posted to the frame (from any thread), or sent
+   from another thread, leaves the block alone. */
+struct Foreign {
+  DWORD loopThread;
+  HWND frame;
+  QVMPARAMS posted, sentBlock;
+  char postedName[64], sentName[64];
+  LRESULT sent;
+  bool quitForced;
+};
+
+DWORD WINAPI PostAndSendThenClose(LPVOID p)
+{
+  Foreign *f = (Foreign *)p;
+  for (int i = 0; i < 300 && !f->frame; i++) {
+    HWND w = FindWindowA("FrameClass", QV_PRODUCT_NAME);
+    DWORD pid = 0;
+    if (w && GetWindowThreadProcessId(w, &pid) == f->loopThread)
+      f->frame = w;
+    else
+      Sleep(50);
+  }
+  if (f->frame) {
+    PostMessageA(f->frame, QVM_GetProductInfo, 0, (LPARAM)&f->posted);
+    f->sent = SendMessageA(f->frame, QVM_GetProductInfo, 0, (LPARAM)&f->sentBlock);
+    PostMessageA(f->frame, WM_CLOSE, 0, 0);
+  }
+  /* a loop that did not end with its frame is ended here, so the test cannot hang */
+  for (int i = 0; i < 200 && f->frame && IsWindow(f->frame); i++)
+    Sleep(50);
+  if (!f->frame || IsWindow(f->frame)) {
+    f->quitForced = true;
+    PostThreadMessageA(f->loopThread, WM_QUIT, 0, 0);
+  }
+  return 0;
+}
+
+TEST(MessageLoop, HostBlocksOnlyFromTheProgramsOwnThread)
+{
+  InProcess cleanup;  /* its end removes what the run leaves */
+  Foreign f;
+  memset(&f, 0, sizeof(f));
+  f.loopThread = GetCurrentThreadId();
+  f.posted.lpszFile = f.postedName;
+  f.sentBlock.lpszFile = f.sentName;
+  f.sent = -1;
+  HANDLE t = CreateThread(NULL, 0, PostAndSendThenClose, &f, 0, NULL);
+  char line[] = "/NOLOGO";
+  EXPECT_EQ(0, MAI_Run(hInst, NULL, line, SW_SHOWNOACTIVATE));
+  WaitForSingleObject(t, 20000);
+  CloseHandle(t);
+  ASSERT_TRUE(f.frame != NULL) << "the program's frame did not come";
+  EXPECT_FALSE(f.quitForced) << "the frame did not close; the loop was ended from outside";
+  EXPECT_EQ(0, f.sent) << "a block sent from another thread is refused";
+  EXPECT_STREQ("", f.sentName) << "the block sent from another thread is left alone";
+  EXPECT_STREQ("", f.postedName) << "the posted block is dropped by the loop";
 }
 
 }  // namespace

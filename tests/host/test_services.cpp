@@ -543,6 +543,43 @@ TEST_F(Services, StagedMedianCut)
   GlobalUnlock(whole.h);
 }
 
+/* A block is read only when its sender shares the program's thread: the same request sent
+   from another thread (as from another program) is refused and its block left alone */
+struct ForeignSend {
+  HWND frame;
+  QVMPARAMS block;
+  char name[64];
+  LRESULT result;
+};
+DWORD WINAPI SendFromAnotherThread(LPVOID p)
+{
+  ForeignSend *f = (ForeignSend *)p;
+  f->result = SendMessageA(f->frame, QVM_GetProductInfo, 0, (LPARAM)&f->block);
+  return 0;
+}
+
+TEST_F(Services, BlocksFromAnotherThreadAreRefused)
+{
+  ForeignSend f;
+  memset(&f, 0, sizeof(f));
+  f.frame = hwndFrame;
+  f.block.lpszFile = f.name;
+  f.result = -1;
+  HANDLE t = CreateThread(NULL, 0, SendFromAnotherThread, &f, 0, NULL);
+  for (int i = 0; i < 250 && WaitForSingleObject(t, 0) == WAIT_TIMEOUT; i++) {
+    qvt::Pump(5);
+    Sleep(20);
+  }
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 0)) << "the send was answered";
+  CloseHandle(t);
+  EXPECT_EQ(0, f.result);
+  EXPECT_STREQ("", f.name) << "the other thread's block is not written";
+
+  /* the same block from the program's own thread is served */
+  EXPECT_EQ((LRESULT)QVM_PRODUCTINFO, SendMessageA(hwndFrame, QVM_GetProductInfo, 0, (LPARAM)&f.block));
+  EXPECT_STREQ("Quorvale", f.name);
+}
+
 /* The save's compressed flag by the type's capability byte for the depth */
 TEST(SaveRule, CompressedFlagFollowsTheDepthsCapabilities)
 {
@@ -594,6 +631,16 @@ TEST(RegisterFormat, TextsEndInsideTheirFields)
     {"description without end", [](QV_FMTINFO &i) { memset(i.desc, 'd', 80); }, TRUE, "QRC", 79},
     {"path without end", [](QV_FMTINFO &i) { memset(i.path, 'p', 128); }, FALSE, "", 0},
     {"empty path", [](QV_FMTINFO &i) { i.path[0] = 0; }, FALSE, "", 0},
+    {"share path", [](QV_FMTINFO &i) { lstrcpynA(i.path, "\\\\srv\\plug\\QVREC.DLL", 128); },
+     TRUE, "QRC", 10},
+    /* a relative path would be looked for wherever the program stands when the type is used */
+    {"bare name", [](QV_FMTINFO &i) { lstrcpynA(i.path, "QVREC.DLL", 128); }, FALSE, "", 0},
+    {"relative folder", [](QV_FMTINFO &i) { lstrcpynA(i.path, "PLUG\\QVREC.DLL", 128); }, FALSE,
+     "", 0},
+    {"root of the current drive", [](QV_FMTINFO &i) { lstrcpynA(i.path, "\\PLUG\\QVREC.DLL", 128); },
+     FALSE, "", 0},
+    {"drive without root", [](QV_FMTINFO &i) { lstrcpynA(i.path, "C:QVREC.DLL", 128); }, FALSE,
+     "", 0},
   };
   for (const Case &c : cases) {
     QV_FMTINFO info = base;
@@ -604,7 +651,7 @@ TEST(RegisterFormat, TextsEndInsideTheirFields)
       continue;
     EXPECT_STREQ(c.ext, f.ext) << c.what;
     EXPECT_EQ(c.descLen, strlen(f.desc)) << c.what;
-    EXPECT_STREQ(base.path, f.path) << c.what;
+    EXPECT_STREQ(info.path, f.path) << c.what;
     EXPECT_EQ(240u, f.typeId) << c.what;
     EXPECT_TRUE(f.canLoad && !f.canSave) << c.what;
     EXPECT_EQ(0, memcmp(base.saveCaps, f.caps, 6)) << c.what;

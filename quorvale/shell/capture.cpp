@@ -64,6 +64,8 @@ static void ReadCounters(HKEY section)
     s_cap.index = index;
   if (ZRK_REG_GetValueInt(section, n2, &digits) && digits >= 1 && digits <= 8)
     s_cap.digits = digits;
+  /* a stored index past its digits (50000 with 4) would not be counted on */
+  CAP_FitCounter(&s_cap.index, &s_cap.digits);
   if (ZRK_REG_GetValueInt(section, n3, &use))
     s_cap.useIndex = use != 0;
   if (ZRK_REG_GetValueInt(section, n4, &client))
@@ -487,6 +489,11 @@ static void TopBox(const char *text, const char *caption, UINT style, int *answe
     *answer = r;
 }
 
+static BOOL FileThere(const char *path)
+{
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
 void CAP_SaveToFile(HDIB hdib)
 {
   char ext[8] = "";
@@ -497,10 +504,30 @@ void CAP_SaveToFile(HDIB hdib)
     MSG_Report(MSG_KIND_ERROR, IDS_CAP_BADNAME);
     return;
   }
+  /* the file is named relative to the capture folder; the whole path is checked before the
+     index is spent or a question asked */
+  char path[MAX_PATH * 2];
+  if (s_cap.dir[0])
+    snprintf(path, sizeof(path), "%s\\%s", s_cap.dir, name);
+  else
+    lstrcpynA(path, name, sizeof(path));
+  if (strlen(path) >= MAX_PATH) {
+    MSG_Report(MSG_KIND_ERROR, IDS_CAP_BADNAME);
+    return;
+  }
+  BOOL keep = FALSE;
   if (s_cap.useIndex) {
+    char text[MAX_PATH + 64];
+    /* a numbered capture never replaces a file unasked; No keeps the file, and the index
+       moves on past it */
+    if (FileThere(path)) {
+      int answer = IDNO;
+      snprintf(text, sizeof(text), "%s already exists, replace it?", path);
+      TopBox(text, "Warning", MB_YESNO | MB_ICONQUESTION, &answer);
+      keep = answer != IDYES;
+    }
     long reached = s_cap.index + 1;
     int roll = CAP_CountUp(&s_cap.index, s_cap.digits);
-    char text[128];
     if (roll == CAP_ROLL_RESET) {
       snprintf(text, sizeof(text), "Capture file index has reached %ld, resetting to zero.",
                reached);
@@ -516,17 +543,8 @@ void CAP_SaveToFile(HDIB hdib)
         s_cap.digits++;
     }
   }
-  /* the file is named relative to the capture folder, which is current only while it is
-     written */
-  char path[MAX_PATH * 2];
-  if (s_cap.dir[0])
-    snprintf(path, sizeof(path), "%s\\%s", s_cap.dir, name);
-  else
-    lstrcpynA(path, name, sizeof(path));
-  if (strlen(path) >= MAX_PATH) {
-    MSG_Report(MSG_KIND_ERROR, IDS_CAP_BADNAME);
+  if (keep)
     return;
-  }
   FMT_SetSaveType(hwndFrame, s_cap.type);
   BITMAPINFOHEADER bi;
   memset(&bi, 0, sizeof(bi));
@@ -689,12 +707,10 @@ static void FillTypes(HWND dlg)
     if (i == s_cap.type)
       chosen = (int)at;
   }
-  if (chosen < 0 && SendMessageA(list, CB_GETCOUNT, 0, 0) > 0) {
-    chosen = 0;
-    s_cap.type = (int)SendMessageA(list, CB_GETITEMDATA, 0, 0);
-  }
-  if (chosen >= 0)
-    SendMessageA(list, CB_SETCURSEL, chosen, 0);
+  /* a capture type that this display's list does not offer (a plug-in type, or one that
+     cannot save the display's depth) stays the capture type: the list shows no choice until
+     the user makes one */
+  SendMessageA(list, CB_SETCURSEL, chosen, 0);
   s_typeAtOpen = s_cap.type;
 }
 
@@ -774,6 +790,7 @@ static void OptionsOK(HWND dlg)
   GetDlgItemTextA(dlg, IDC_CAP_INDEX, index, sizeof(index));
   s_cap.digits = CAP_DigitsOfText(index);
   s_cap.index = CAP_NumberOfText(index);
+  CAP_FitCounter(&s_cap.index, &s_cap.digits);
   s_cap.contentsOnly = Checked(dlg, IDC_CAP_CONTENTS);
   /* a stored key outside F1-F12 left the list without a choice: the key stays */
   LRESULT key = SendDlgItemMessageA(dlg, IDC_CAP_HOTKEY, CB_GETCURSEL, 0, 0);

@@ -115,6 +115,9 @@ long  CAP_NumberOfText(const char *text);
 #define CAP_ROLL_RESET 1
 #define CAP_ROLL_ASK   2
 int   CAP_CountUp(long *index, int digits);
+/* An index and its digits read back as one pair: digits within 1..8, and enough of them to
+   show the index; an index of more than eight digits (or below 0) starts again at 0 */
+void  CAP_FitCounter(long *index, int *digits);
 /* A screen rectangle cut to the screen: a start left of or above it moves onto it keeping
    the size, then the size is cut at the right and bottom edges */
 void  CAP_ClipRect(int *x, int *y, int *width, int *height, int screenW, int screenH);

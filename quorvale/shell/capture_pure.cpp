@@ -137,12 +137,19 @@ void CAP_PreviewName(char *out, size_t size, const char *fileText, const char *i
     lstrcpynA(out + len, ext, (int)(size - len));
 }
 
-int CAP_CountUp(long *index, int digits)
+static long PowerOfTen(int digits)
 {
   long limit = 1;
   for (int i = 0; i < digits && i < 8; i++)
     limit *= 10;
-  if (*index < limit)
+  return limit;
+}
+
+int CAP_CountUp(long *index, int digits)
+{
+  long limit = PowerOfTen(digits);
+  /* the index always moves on: one that stood still would name the last file again */
+  if (*index < LONG_MAX)
     (*index)++;
   if (*index < limit)
     return 0;
@@ -151,6 +158,20 @@ int CAP_CountUp(long *index, int digits)
     return CAP_ROLL_RESET;
   }
   return CAP_ROLL_ASK;
+}
+
+void CAP_FitCounter(long *index, int *digits)
+{
+  if (*digits < 1)
+    *digits = 1;
+  if (*digits > 8)
+    *digits = 8;
+  if (*index < 0 || *index >= PowerOfTen(8)) {
+    *index = 0;  /* as the count does when eight digits run out */
+    return;
+  }
+  while (*index >= PowerOfTen(*digits))
+    (*digits)++;
 }
 
 void CAP_ClipRect(int *x, int *y, int *width, int *height, int screenW, int screenH)

@@ -254,11 +254,13 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
     shown = GetTickCount();
   }
   EnterProgramDirectory();
-  CAP_Init();
   STA_Create(hwndFrame);
   STA_InitMenuHelp();
   HST_LoadHostLibrary(logo ? 1 : 0);
   FMT_BindPluginRows();
+  /* the capture settings once the plug-in types exist: a stored capture type of a plug-in
+     would otherwise be refused as unknown, and the default written back at exit */
+  CAP_Init();
   STA_Refresh(1);
   BMP_RegisterClass();
   GRP_RegisterClass();

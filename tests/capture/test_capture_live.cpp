@@ -220,10 +220,26 @@ struct Drag {
   POINT from, to;
   bool shift, right;
 };
+struct DragRun {
+  Drag drag;
+  bool forced;  /* the drag did not end with the script: the driver ended it */
+};
+
+/* Waits up to `ms` for the drag window to go; true when it has gone */
+bool DragWindowGone(DWORD ms)
+{
+  for (DWORD t = 0; t < ms; t += 50) {
+    if (!FindWindowA("TransClass", NULL))
+      return true;
+    Sleep(50);
+  }
+  return !FindWindowA("TransClass", NULL);
+}
 
 DWORD WINAPI DragThread(LPVOID p)
 {
-  const Drag *d = (const Drag *)p;
+  DragRun *run = (DragRun *)p;
+  const Drag *d = &run->drag;
   Sleep(400);
   auto send = [](DWORD flags, WORD vk) {
     INPUT in;
@@ -254,6 +270,13 @@ DWORD WINAPI DragThread(LPVOID p)
   send(d->right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0);
   if (d->shift)
     send(KEYEVENTF_KEYUP, VK_SHIFT);
+  /* a drag that the script did not end (the capture missed its input) is ended here with
+     clicks, so that the test fails in seconds instead of waiting for a hand on the mouse */
+  for (int round = 0; round < 3 && !DragWindowGone(5000); round++) {
+    run->forced = true;
+    send(MOUSEEVENTF_LEFTDOWN, 0);
+    send(MOUSEEVENTF_LEFTUP, 0);
+  }
   return 0;
 }
 
@@ -270,11 +293,14 @@ TEST_F(Capture, DraggedRectangle)
   };
   for (const auto &c : cases) {
     EmptyTheClipboard();
-    HANDLE t = CreateThread(NULL, 0, DragThread, (LPVOID)&c.drag, 0, NULL);
+    DragRun run = {c.drag, false};
+    HANDLE t = CreateThread(NULL, 0, DragThread, &run, 0, NULL);
     Shoot(CAP_SRC_RECT | CAP_DST_CLIP);
-    WaitForSingleObject(t, 10000);
+    WaitForSingleObject(t, 25000);
     CloseHandle(t);
     qvt::Pump(20);
+    ASSERT_FALSE(run.forced) << c.what << ": the drag did not end with the injected input; "
+                             << "the driver ended it after 5 seconds";
     ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << c.what;
     qvt::DibHolder dib;
     dib.h = ClipboardDib();
@@ -329,11 +355,14 @@ TEST_F(Capture, NumberedFiles)
        "Capture file index has reached 10000, reset to zero?"},
       {"8 digits run out", 99999999, 8, IDNO, "SHOT99999999.BMP", 0, 8,
        "Capture file index has reached 100000000, resetting to zero."},
+      {"an index past its digits, No: still counted on", 50000, 4, IDNO, "SHOT50000.BMP", 50001,
+       5, "Capture file index has reached 50001, reset to zero?"},
   };
   for (const auto &c : cases) {
     s->index = c.index;
     s->digits = c.digits;
     s_direct.clear();
+    DeleteFileA(dir.file(c.file).c_str());
     s_directAnswer = c.answer;
     Shoot(CAP_SRC_WINDOW | CAP_DST_FILE);
     std::string bytes = qvt::ReadFileBytes(dir.file(c.file));
@@ -434,6 +463,64 @@ TEST_F(Capture, MenuMovesTheCheckOnly)
   }
 }
 
+/* A numbered capture never replaces a file unasked: No keeps the file, Yes replaces it; the
+   index moves past it either way */
+TEST_F(Capture, NumberedFileThatIsThereIsAskedAbout)
+{
+  qvt::TempDir dir;
+  MSG_SetDirectBox(DirectBox);
+  CAPSTATE *s = CAP_State();
+  lstrcpynA(s->dir, dir.path().c_str(), sizeof(s->dir));
+  lstrcpynA(s->file, "shot.bmp", sizeof(s->file));
+  s->type = FMT_TypeIndexBMP;
+  s->useIndex = 1;
+  s->digits = 4;
+  Front(s_popup);
+  static const struct {
+    int answer;
+    bool kept;
+  } cases[] = {{IDNO, true}, {IDYES, false}};
+  std::string there = dir.file("SHOT0003.BMP");
+  for (const auto &c : cases) {
+    ASSERT_TRUE(qvt::WriteFileBytes(there, "an earlier file"));
+    s->index = 3;
+    s_direct.clear();
+    s_directAnswer = c.answer;
+    Shoot(CAP_SRC_WINDOW | CAP_DST_FILE);
+    ASSERT_EQ(1u, s_direct.size()) << "answer " << c.answer;
+    EXPECT_EQ(there + " already exists, replace it?", s_direct[0]);
+    std::string bytes = qvt::ReadFileBytes(there);
+    if (c.kept)
+      EXPECT_EQ("an earlier file", bytes) << "No keeps the file";
+    else
+      EXPECT_EQ("BM", bytes.substr(0, 2)) << "Yes replaces it";
+    EXPECT_EQ(4, s->index) << "answer " << c.answer << ": the index moves past the file";
+  }
+  MSG_SetDirectBox(NULL);
+}
+
+/* A capture path refused as too long spends no index and asks no question */
+TEST_F(Capture, PathTooLongSpendsNoIndex)
+{
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  MSG_SetDirectBox(DirectBox);
+  CAPSTATE *s = CAP_State();
+  lstrcpynA(s->dir, ("C:\\" + std::string(CAP_NAME_CHARS - 3, 'd')).c_str(), sizeof(s->dir));
+  lstrcpynA(s->file, std::string(CAP_NAME_CHARS, 'f').c_str(), sizeof(s->file));
+  s->type = FMT_TypeIndexBMP;
+  s->useIndex = 1;
+  s->index = 9999;
+  s->digits = 4;
+  s_direct.clear();
+  Front(s_popup);
+  Shoot(CAP_SRC_WINDOW | CAP_DST_FILE);
+  EXPECT_TRUE(s_direct.empty()) << "no question: " << (s_direct.empty() ? "" : s_direct[0]);
+  EXPECT_EQ(9999, s->index);
+  EXPECT_EQ(4, s->digits);
+  EXPECT_EQ("Illegal output file name", boxes.last());
+  MSG_SetDirectBox(NULL);
+}
+
 /* ---- the options dialog, driven from a second thread while it runs ---- */
 
 struct FindArgs {
@@ -456,6 +543,7 @@ struct Script {
   void (*run)(HWND dlg, Script *s);
   std::vector<std::string> seen;  /* texts read from the dialog */
   bool ran = false;
+  bool leftOpen = false;          /* the script left the dialog open: the driver cancelled it */
 };
 
 DWORD WINAPI RunScript(LPVOID p)
@@ -467,6 +555,12 @@ DWORD WINAPI RunScript(LPVOID p)
     if (a.found) {
       s->run(a.found, s);
       s->ran = true;
+      for (int w = 0; w < 100 && IsWindow(a.found) && IsWindowVisible(a.found); w++)
+        Sleep(50);
+      if (IsWindow(a.found) && IsWindowVisible(a.found)) {
+        s->leftOpen = true;
+        PostMessageA(a.found, WM_COMMAND, IDCANCEL, 0);
+      }
       return 0;
     }
     Sleep(25);
@@ -478,9 +572,11 @@ void RunOptions(Script *s)
 {
   HANDLE t = CreateThread(NULL, 0, RunScript, s, 0, NULL);
   CAP_SetOptions(hwndFrame);
-  WaitForSingleObject(t, 15000);
+  WaitForSingleObject(t, 20000);
   CloseHandle(t);
   qvt::Pump();
+  EXPECT_FALSE(s->leftOpen) << "the Capture Options dialog was still open 5 seconds after its "
+                            << "script; the driver cancelled it";
 }
 
 std::string Text(HWND dlg, int id)
@@ -610,6 +706,81 @@ TEST_F(Capture, OptionsDialog)
   RunOptions(&back);
   EXPECT_EQ(VK_F11, s->key);
   EXPECT_EQ(0, s->keyCtrl);
+}
+
+/* A capture type the list does not offer at this display's depth (here: one that cannot save
+   it) stays the capture type, whether the dialog is cancelled or left with OK untouched */
+TEST_F(Capture, OptionsKeepATypeTheListDoesNotOffer)
+{
+  int slot = CAP_DepthSlot(nScreenBits * nScreenPlanes);
+  if (slot < 0)
+    slot = CAP_DepthSlot(24);
+  int hidden = -1;
+  for (int i = 0; i <= FMT_GetLastIndex() && hidden < 0; i++)
+    if (FMT_HasSaver(i) && !FMT_IsSaverUnavailable(i) && !FMT_GetSaveCaps(i, slot))
+      hidden = i;
+  ASSERT_GE(hidden, 0) << "a type that cannot save " << nScreenBits << " bits";
+  char ext[8] = "";
+  FMT_GetExtension(hidden, ext);
+  CAPSTATE *s = CAP_State();
+  s->mode = CAP_SRC_APP | CAP_DST_CLIP;
+  s->file[0] = s->dir[0] = 0;
+  s->useIndex = 0;
+  s->key = VK_F11;
+  s->keyAlt = s->keyCtrl = 0;
+  static const struct {
+    const char *what;
+    int button;
+  } cases[] = {{"Cancel", IDCANCEL}, {"OK", IDOK}};
+  for (const auto &c : cases) {
+    s->type = hidden;
+    static int s_button;
+    s_button = c.button;
+    Script script;
+    script.run = [](HWND dlg, Script *sc) {
+      HWND list = GetDlgItem(dlg, IDC_CAP_TYPE);
+      sc->seen.push_back(std::to_string((int)SendMessageA(list, CB_GETCURSEL, 0, 0)));
+      sc->seen.push_back(Text(dlg, IDC_CAP_PREVIEW));
+      Click(dlg, s_button);
+    };
+    RunOptions(&script);
+    ASSERT_TRUE(script.ran) << c.what;
+    EXPECT_EQ((std::vector<std::string>{"-1", std::string("untitled.") + ext}), script.seen)
+        << c.what << ": no entry chosen for the user, the preview in the stored type";
+    EXPECT_EQ(hidden, s->type) << c.what << ": the stored type stays";
+  }
+  EXPECT_EQ(std::to_string(hidden), Stored("cap_save_id")) << "and is what OK stores";
+}
+
+/* The capture settings across a start and a stop of the program: a capture type of the JPEG
+   plug-in (bound with IMGHOST) and a counter stored past its digits */
+TEST(CaptureSettings, KeptAcrossARestart)
+{
+  if (FMT_GetLastIndex() < 0)
+    FMT_RegisterBuiltinTypes();
+  const int jpeg = FMT_TypeIndexJPG;
+  HKEY section = ZRK_REG_OpenSettings("Quorvale", "3.50", "Capture");
+  ASSERT_TRUE(section != NULL);
+  char all[] = "cap_save_all", id[] = "cap_save_id", num[] = "cap_file_num",
+       len[] = "cap_file_num_len";
+  ZRK_REG_SetValueSInt(section, all, 1);
+  ZRK_REG_SetValueDWord(section, id, (DWORD)jpeg);
+  ZRK_REG_SetValueLong(section, num, 50000);
+  ZRK_REG_SetValueInt(section, len, 4);
+  ZRK_REG_CloseSettings(section);
+  for (int round = 0; round < 2; round++) {
+    {
+      qvf::InProcess p;
+      ASSERT_TRUE(p.Start("/NOLOGO")) << "round " << round;
+      ASSERT_TRUE(FMT_HasSaver(jpeg)) << "the JPEG plug-in is bound at start-up";
+      EXPECT_EQ(jpeg, CAP_State()->type) << "round " << round << ": the stored JPEG type";
+      EXPECT_EQ(50000, CAP_State()->index) << "round " << round;
+      EXPECT_EQ(5, CAP_State()->digits) << "round " << round << ": enough digits for the index";
+    }
+    EXPECT_EQ(std::to_string(jpeg), Stored("cap_save_id")) << "round " << round
+                                                          << ": written back at the stop";
+  }
+  ZRK_REG_DeleteSection("Quorvale", "3.50", "Capture");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(CapturePure, CounterRollover)
       {"9999 with 4 digits asks", 9999, 4, CAP_ROLL_ASK, 10000},
       {"9 with 1 digit asks", 9, 1, CAP_ROLL_ASK, 10},
       {"99999999 with 8 digits resets", 99999999, 8, CAP_ROLL_RESET, 0},
-      {"past the limit already", 123456, 4, CAP_ROLL_ASK, 123456},
+      {"past the limit already: still counted", 50000, 4, CAP_ROLL_ASK, 50001},
   };
   for (const auto &c : cases) {
     long index = c.index;
@@ -75,6 +75,33 @@ TEST(CapturePure, CounterRollover)
   CAP_AppendIndex(no, sizeof(no), index, digits + 1);
   EXPECT_STREQ("S0000", yes);
   EXPECT_STREQ("S10000", no);
+}
+
+TEST(CapturePure, StoredCounterIsReadAsOnePair)
+{
+  static const struct {
+    const char *what;
+    long index;
+    int digits;
+    long wantIndex;
+    int wantDigits;
+  } cases[] = {
+      {"a pair that fits", 7, 4, 7, 4},
+      {"the last number of its digits", 9999, 4, 9999, 4},
+      {"an index past its digits gets more", 50000, 4, 50000, 5},
+      {"far past", 1234567, 2, 1234567, 7},
+      {"digits below 1", 3, 0, 3, 1},
+      {"digits above 8", 3, 12, 3, 8},
+      {"an index of nine digits starts again", 123456789, 8, 0, 8},
+      {"a negative index starts again", -5, 4, 0, 4},
+  };
+  for (const auto &c : cases) {
+    long index = c.index;
+    int digits = c.digits;
+    CAP_FitCounter(&index, &digits);
+    EXPECT_EQ(c.wantIndex, index) << c.what;
+    EXPECT_EQ(c.wantDigits, digits) << c.what;
+  }
 }
 
 TEST(CapturePure, Preview)

@@ -15,6 +15,8 @@
 #include <stdio.h>
 #include <string.h>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -361,6 +363,95 @@ TEST_F(WithPlugins, ImagePluginRouting)
   EXPECT_TRUE(GetModuleHandleA("QVRECIMG.DLL") == NULL) << "the image plug-in is freed";
   EXPECT_TRUE(GetModuleHandleA(QV_HOST_DLL_NAME) == NULL) << "and IMGHOST with it";
   EXPECT_FALSE(HST_IsLoaded());
+}
+
+/* The program itself (quorvale.exe) in a folder of its own beside IMGHOST and the recording
+   plug-ins: a capture type that a plug-in brought at start-up stays the capture type across a
+   start and a stop. The capture settings are read once the plug-in types exist; read before,
+   the type was refused as unknown and the default written back at the stop. */
+struct Started {
+  PROCESS_INFORMATION pi;
+  HWND frame;
+};
+BOOL CALLBACK FindFrameOf(HWND w, LPARAM lp)
+{
+  Started *s = (Started *)lp;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[32] = "";
+  GetClassNameA(w, cls, sizeof(cls));
+  if (pid == s->pi.dwProcessId && !strcmp(cls, "FrameClass")) {
+    s->frame = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string StoredCaptureType()
+{
+  HKEY section = ZRK_REG_OpenSettings("Quorvale", "3.50", "Capture");
+  char name[] = "cap_save_id", text[64] = "<none>";
+  ZRK_REG_GetValueString(section, name, text);
+  ZRK_REG_CloseSettings(section);
+  return text;
+}
+
+TEST(PluginCaptureType, KeptAcrossAStartAndAStop)
+{
+  int qrc;
+  {
+    qvh::Program prog;
+    ASSERT_TRUE(prog.Start("/NOLOGO"));
+    prog.UseHost("real");
+    qrc = FMT_IndexFromTypeId(QRC_ID);
+    ASSERT_GT(qrc, 0) << "the plug-in's type as start-up registers it";
+  }
+  qvt::TempDir dir;
+  std::string bin = qvh::Folder("..\\bin"), real = qvh::Folder("real");
+  static const char *const files[] = {"IMGHOST.DLL", "QVREC.DLL", "QVRECIMG.DLL", "zrklib.dll"};
+  for (const char *f : files)
+    ASSERT_TRUE(CopyFileA((real + "\\" + f).c_str(), dir.file(f).c_str(), FALSE)) << f;
+  ASSERT_TRUE(CopyFileA((bin + "\\quorvale.exe").c_str(), dir.file("quorvale.exe").c_str(), FALSE));
+
+  HKEY section = ZRK_REG_OpenSettings("Quorvale", "3.50", "Capture");
+  ASSERT_TRUE(section != NULL);
+  char all[] = "cap_save_all", id[] = "cap_save_id";
+  ZRK_REG_SetValueSInt(section, all, 1);
+  ZRK_REG_SetValueDWord(section, id, (DWORD)qrc);
+  ZRK_REG_CloseSettings(section);
+  for (int round = 0; round < 2; round++) {
+    Started s;
+    memset(&s, 0, sizeof(s));
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof(si));
+    si.cb = sizeof(si);
+    std::string exe = dir.file("quorvale.exe"), line = "\"" + exe + "\" /NOLOGO";
+    std::vector<char> cmd(line.begin(), line.end());
+    cmd.push_back(0);
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), NULL, NULL, FALSE, 0, NULL,
+                               dir.path().c_str(), &si, &s.pi));
+    for (int i = 0; i < 300 && !s.frame; i++) {
+      EnumWindows(FindFrameOf, (LPARAM)&s);
+      if (!s.frame)
+        Sleep(50);
+    }
+    EXPECT_TRUE(s.frame != NULL) << "round " << round << ": the frame did not come";
+    DWORD_PTR answered = 0;
+    if (s.frame)  /* start-up is over when the frame answers */
+      SendMessageTimeoutA(s.frame, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &answered);
+    if (s.frame)
+      PostMessageA(s.frame, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(s.pi.hProcess, 15000) == WAIT_TIMEOUT) {
+      ADD_FAILURE() << "round " << round << ": the program did not end";
+      TerminateProcess(s.pi.hProcess, 1);
+      WaitForSingleObject(s.pi.hProcess, 5000);
+    }
+    CloseHandle(s.pi.hProcess);
+    CloseHandle(s.pi.hThread);
+    EXPECT_EQ(std::to_string(qrc), StoredCaptureType())
+        << "round " << round << ": the plug-in's type is what the stop stores";
+  }
+  ZRK_REG_DeleteSection("Quorvale", "3.50", "Capture");
 }
 
 }  // namespace

@@ -885,7 +885,7 @@ static void Run(HWND frame)
         snprintf(shown, sizeof(shown), "%s\\%s", s_outDir, job->output);
         MSG_Report(MSG_KIND_ERROR, IDS_FIL_PATHTOOLONG, shown);
       } else {
-        MSG_Report(MSG_KIND_ERROR, IDS_BAT_TAKEN, paths[at].outPath);
+        MSG_Report(MSG_KIND_ERROR, IDS_BAT_TAKEN, job->input, paths[at].outPath);
       }
       FreeJob(job);
       continue;

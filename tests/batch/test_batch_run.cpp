@@ -589,6 +589,10 @@ TEST_F(Batch, OutputOverAnotherFileOfTheRunIsSkipped)
     ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
     EXPECT_NE(std::string::npos, rec.boxes[0].text.find("another file of this batch"))
         << rec.boxes[0].text;
+    std::string skipped = c.untouched;
+    CharUpperA(&skipped[0]);
+    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Cannot save " + skipped + " as "))
+        << "the message names the file not converted: " << rec.boxes[0].text;
     ASSERT_EQ(1u, g_direct.size());
     EXPECT_EQ("Batch Processing Complete", g_direct[0]);
   }

@@ -52,6 +52,8 @@ HWND SolidWindow(DWORD style, const RECT &r, COLORREF c, HWND parent)
 
 uint32_t Rgb(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
+int WINAPI DirectBox(HWND, LPCSTR text, LPCSTR, UINT);
+
 class Capture : public testing::Test {
 protected:
   static void SetUpTestSuite()
@@ -106,6 +108,21 @@ protected:
     SetForegroundWindow(w);
     SetActiveWindow(w);
     qvt::Pump(30);
+  }
+
+  /* Numbered BMP captures of the popup as shot.bmp in `dir`, 4 digits; the boxes shown
+     directly are recorded */
+  static CAPSTATE *NumberedShots(const std::string &dir)
+  {
+    MSG_SetDirectBox(DirectBox);
+    CAPSTATE *s = CAP_State();
+    lstrcpynA(s->dir, dir.c_str(), sizeof(s->dir));
+    lstrcpynA(s->file, "shot.bmp", sizeof(s->file));
+    s->type = FMT_TypeIndexBMP;
+    s->useIndex = 1;
+    s->digits = 4;
+    Front(s_popup);
+    return s;
   }
 
   static qvf::InProcess *s_program;
@@ -327,15 +344,7 @@ TEST_F(Capture, NumberedFiles)
   qvt::TempDir dir;
   char before[MAX_PATH], after[MAX_PATH];
   _getcwd(before, sizeof(before));
-  MSG_SetDirectBox(DirectBox);
-  CAPSTATE *s = CAP_State();
-  lstrcpynA(s->dir, dir.path().c_str(), sizeof(s->dir));
-  lstrcpynA(s->file, "shot.bmp", sizeof(s->file));
-  s->type = FMT_TypeIndexBMP;
-  s->useIndex = 1;
-  s->digits = 4;
-  s->index = 7;
-  Front(s_popup);
+  CAPSTATE *s = NumberedShots(dir.path());
 
   static const struct {
     const char *what;
@@ -468,14 +477,7 @@ TEST_F(Capture, MenuMovesTheCheckOnly)
 TEST_F(Capture, NumberedFileThatIsThereIsAskedAbout)
 {
   qvt::TempDir dir;
-  MSG_SetDirectBox(DirectBox);
-  CAPSTATE *s = CAP_State();
-  lstrcpynA(s->dir, dir.path().c_str(), sizeof(s->dir));
-  lstrcpynA(s->file, "shot.bmp", sizeof(s->file));
-  s->type = FMT_TypeIndexBMP;
-  s->useIndex = 1;
-  s->digits = 4;
-  Front(s_popup);
+  CAPSTATE *s = NumberedShots(dir.path());
   static const struct {
     int answer;
     bool kept;

@@ -836,7 +836,7 @@ static void SaveInPlace(HWND window, const char *target)
 {
   char folder[MAX_PATH], work[MAX_PATH];
   lstrcpynA(folder, target, sizeof(folder));
-  *ZRK_UTI_SkipPath(folder) = 0;
+  *ZRKC_UTI_SkipPath(folder) = 0;
   if (!folder[0])
     lstrcpynA(folder, ".", sizeof(folder));
   if (strlen(folder) > MAX_PATH - 14 || !GetTempFileNameA(folder, "qvb", 0, work)) {

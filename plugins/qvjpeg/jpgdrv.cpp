@@ -730,23 +730,32 @@ BOOL JPG_SetupSource(JPG_CONTEXT *ctx, HGLOBAL dib)
     return FALSE;
   ULONGLONG rowBytes = (((ULONGLONG)h->biWidth * bits + 31) & ~(ULONGLONG)31) / 8;
   ULONGLONG rows = (ULONGLONG)(h->biHeight < 0 ? -(LONGLONG)h->biHeight : h->biHeight);
-  ULONGLONG image = h->biSizeImage ? h->biSizeImage : rowBytes * rows;
+  /* the rows themselves: a biSizeImage larger than they are leaves slack behind them, which
+     is no part of the picture; a smaller one is a damaged header */
+  ULONGLONG image = rowBytes * rows;
   ULONGLONG offset = sizeof(BITMAPINFOHEADER) + 4 * (ULONGLONG)colours;
-  if (image == 0 || image < rowBytes * rows || image > KVXN13_MAX_OUTPUT || offset + image > blockBytes)
+  if (image == 0 || (h->biSizeImage && h->biSizeImage < image) || image > KVXN13_MAX_OUTPUT ||
+      offset + image > blockBytes)
     return FALSE;
   b->header = *h;
   b->header.biSizeImage = (DWORD)image;
   b->header.biClrUsed = colours;
   memcpy(b->colours, p + sizeof(BITMAPINFOHEADER), 4 * (size_t)colours);
-  /* DIB rows are bottom-up: the codec takes them from the end down */
   KVXN13_QUEUE *in = &b->input;
   in->start = p + offset;
   in->end = in->start + image;
-  in->flags = KVXN13_QF_REVERSE | KVXN13_QF_INPUT_COMPLETE;
-  in->front = in->end;
-  in->rear = in->start;
-  if (b->header.biHeight > 0)
+  if (h->biHeight > 0) {
+    /* bottom-up rows: the codec takes them from the end down */
+    in->flags = KVXN13_QF_REVERSE | KVXN13_QF_INPUT_COMPLETE;
+    in->front = in->end;
+    in->rear = in->start;
     b->header.biHeight = -b->header.biHeight;
+  } else {
+    /* a top-down DIB: its first row is the top one */
+    in->flags = KVXN13_QF_INPUT_COMPLETE;
+    in->front = in->start;
+    in->rear = in->end;
+  }
   ctx->colourKind = bits > 8 ? 3 : 2;
   ctx->width = h->biWidth;
   ctx->height = (LONG)rows;

@@ -260,7 +260,7 @@ HGLOBAL KVX_ColorMapDib(HGLOBAL dib, int bits, BOOL flipRows, HGLOBAL palette)
     cm->reserved1352 = 0;
   }
 
-  /* the result: header, its colours, then rows in the source's memory order */
+  /* the result: header, its colours, then the rows bottom-up whatever the source's order */
   DWORD colours = bits <= 8 ? cm->colours : 0;
   DWORD rows = (DWORD)ctx->height;
   ULONGLONG stride = (((ULONGLONG)ctx->width * bits + 31) & ~(ULONGLONG)31) / 8;

@@ -377,3 +377,103 @@ TEST_F(Codec, DamagedFileAndMissingLibrary)
   EXPECT_EQ("Unable to locate the KVXN13.DLL file.", rec->last());
   qvt::RegisterCodecFolder();
 }
+
+namespace {
+
+/* The DIB's picture in another packing: `slack` bytes more behind the rows than they need
+   (biSizeImage says so), and rows top first when `topDown` (negative height). */
+HGLOBAL Repacked(HGLOBAL dib, DWORD slack, bool topDown)
+{
+  BITMAPINFOHEADER h = qvt::DibHeader(dib);
+  DWORD stride = (DWORD)((h.biWidth * h.biBitCount + 31) / 32 * 4);
+  DWORD table = (DWORD)(GlobalSize(dib) - h.biSize - (SIZE_T)stride * h.biHeight);
+  DWORD rows = stride * (DWORD)h.biHeight;
+  HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, h.biSize + table + rows + slack);
+  BYTE *to = (BYTE *)GlobalLock(out);
+  const BYTE *from = (const BYTE *)GlobalLock(dib);
+  memcpy(to, from, h.biSize + table);
+  BITMAPINFOHEADER *nh = (BITMAPINFOHEADER *)to;
+  nh->biSizeImage = rows + slack;
+  if (topDown)
+    nh->biHeight = -h.biHeight;
+  for (LONG y = 0; y < h.biHeight; y++) {
+    LONG at = topDown ? h.biHeight - 1 - y : y;
+    memcpy(to + h.biSize + table + (size_t)at * stride, from + h.biSize + table + (size_t)y * stride, stride);
+  }
+  /* the slack is not zero: a picture taken from it shows */
+  memset(to + h.biSize + table + rows, 0xA5, slack);
+  GlobalUnlock(dib);
+  GlobalUnlock(out);
+  return out;
+}
+
+/* The colour of a pixel as 0xRRGGBB, 16-bit (5-5-5) pixels included */
+uint32_t Rgb(HGLOBAL dib, int x, int y)
+{
+  if (qvt::DibHeader(dib).biBitCount != 16)
+    return qvt::DibColour(dib, x, y) & 0xFFFFFF;
+  uint32_t v = qvt::DibPixel(dib, x, y);
+  return (v >> 10 & 31) << 19 | (v >> 5 & 31) << 11 | (v & 31) << 3;
+}
+
+/* The largest channel difference between two pictures of the same size (-1: sizes differ) */
+int Farthest(HGLOBAL a, HGLOBAL b)
+{
+  BITMAPINFOHEADER ha = qvt::DibHeader(a), hb = qvt::DibHeader(b);
+  if (ha.biWidth != hb.biWidth || std::abs(ha.biHeight) != std::abs(hb.biHeight))
+    return -1;
+  int worst = 0;
+  for (int y = 0; y < std::abs(ha.biHeight); y++)
+    for (int x = 0; x < ha.biWidth; x++) {
+      uint32_t ca = Rgb(a, x, y), cb = Rgb(b, x, y);
+      for (int k = 0; k < 24; k += 8)
+        worst = std::max(worst, std::abs((int)(ca >> k & 255) - (int)(cb >> k & 255)));
+    }
+  return worst;
+}
+
+}  // namespace
+
+/* DIBs from other programs and the clipboard: rows with slack behind them, and rows stored
+   top down. Every saving road takes the picture as it looks. */
+TEST_F(Codec, SlackAndTopDownDibsSaveAsTheyLook)
+{
+  qvt::TempDir dir;
+  /* bands that tell top from bottom and show a shift of the rows, in steps of 8 so that the
+     16-bit colour map keeps them exactly */
+  qvt::DibHolder picture;
+  picture.h = qvt::MakeDib(24, 16, 24, {}, [](int x, int y) {
+    return (uint32_t)((y < 8 ? 0xF0 : 0x10) << 16 | (x / 6 * 0x40) << 8 | (y % 8) * 0x18);
+  });
+  static const struct {
+    DWORD slack;
+    bool topDown;
+  } packings[] = {{0, false}, {4, false}, {72, false}, {0, true}, {8, true}};
+  for (const auto &p : packings) {
+    std::string name = "slack " + std::to_string(p.slack) + (p.topDown ? " top down" : "");
+    qvt::DibHolder dib;
+    dib.h = Repacked(picture.h, p.slack, p.topDown);
+    BITMAPINFOHEADER before = qvt::DibHeader(dib.h);
+
+    std::string path = dir.file("packed.jpg");
+    ASSERT_TRUE(QV_Fmt_Save(NULL, path.c_str(), dib.h, 0, 0, 0xFFFF)) << name << ": " << rec->last();
+    qvt::DibHolder back;
+    ASSERT_TRUE(QV_Fmt_Load(NULL, path.c_str(), &back.h)) << name;
+    EXPECT_LE(Farthest(picture.h, back.h), 24) << name << ": saved through the sheetless save";
+
+    BYTE buffer[16384];
+    DWORD length = sizeof(buffer);
+    ASSERT_TRUE(MEM_SaveJPG(buffer, &length, dib.h, 0)) << name;
+    qvt::DibHolder memory;
+    ASSERT_TRUE(MEM_LoadJPG(buffer, length, &memory.h)) << name;
+    EXPECT_LE(Farthest(picture.h, memory.h), 24) << name << ": saved into memory";
+
+    qvt::DibHolder mapped;
+    mapped.h = KVX_ColorMapDib(dib.h, 16, FALSE, NULL);
+    ASSERT_TRUE(mapped.h != NULL) << name;
+    EXPECT_LE(Farthest(picture.h, mapped.h), 8) << name << ": mapped to 16 bits";
+
+    BITMAPINFOHEADER after = qvt::DibHeader(dib.h);
+    EXPECT_EQ(0, memcmp(&before, &after, sizeof(before))) << name << ": the caller's DIB untouched";
+  }
+}

@@ -4,6 +4,7 @@
 #include "jpgdrv.h"
 #include "jpgdib.h"
 #include "jpghost.h"
+#include "jpgtrans.h"
 #include "qvjres.h"
 #include "qvmfc.h"
 #include "jpgfile.h"
@@ -30,11 +31,14 @@ void JPG_FileMessage(LPCSTR path, UINT id)
 
 /* ---- the file in memory ---- */
 
-int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size)
+int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, JPG_FILEID *id)
 {
   HANDLE f = JPG_OpenRead(path);
   if (!f)
     return JPG_READ_OPEN;
+  /* the file is opened without sharing: what is read is the file as identified here */
+  if (id && !JPG_FileIdOf(f, id))
+    memset(id, 0, sizeof(*id));
   HGLOBAL block;
   BYTE *data;
   int r = JPG_ReadWholeFile(f, &block, &data, size);
@@ -68,11 +72,14 @@ int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size)
 /* Opening reads the file through a view of it: the codec reads the bytes where the system keeps
    them, with no copy into fresh memory. The file stays open, unshared, until the buffers are
    released. Where no view can be made the file is read as by JPG_ReadSource. */
-static int JPG_MapSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size)
+static int JPG_MapSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, JPG_FILEID *id)
 {
   HANDLE f = JPG_OpenRead(path);
   if (!f)
     return JPG_READ_OPEN;
+  /* opened without sharing: the view is the file as identified here */
+  if (id && !JPG_FileIdOf(f, id))
+    memset(id, 0, sizeof(*id));
   LARGE_INTEGER bytes;
   if (!GetFileSizeEx(f, &bytes)) {
     JPG_CloseFile(f);
@@ -88,7 +95,7 @@ static int JPG_MapSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size)
     if (m)
       CloseHandle(m);
     JPG_CloseFile(f);
-    return JPG_ReadSource(ctx, path, size);
+    return JPG_ReadSource(ctx, path, size, id);
   }
   ctx->sourceFile = f;
   ctx->sourceMapping = m;
@@ -221,7 +228,8 @@ BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
     return FALSE;
   *out = NULL;
   DWORD size = 0;
-  switch (JPG_MapSource(ctx, path, &size)) {
+  JPG_FILEID file;
+  switch (JPG_MapSource(ctx, path, &size, &file)) {
   case JPG_READ_OK:
     break;
   case JPG_READ_OPEN:
@@ -273,6 +281,8 @@ BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
     return FALSE;
   }
   *out = dib;
+  /* a re-save of this image may transcode the file, as long as it stays as it was read */
+  JPG_RememberLoad(dib, path, &file);
   g_jpgHost.ShowDisplayInfo();
   Progress(100);
   return TRUE;
@@ -322,7 +332,7 @@ BOOL JPG_returnInfo(LPCSTR path, char **comment, DWORD *settings, int *type, DWO
     *comment = NULL;
   StartCall(ctx);
   DWORD size = 0;
-  switch (JPG_ReadSource(ctx, path, &size)) {
+  switch (JPG_ReadSource(ctx, path, &size, NULL)) {
   case JPG_READ_OK:
     break;
   case JPG_READ_OPEN:

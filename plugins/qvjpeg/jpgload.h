@@ -36,13 +36,14 @@ void JPG_Message(UINT id);
 void JPG_FileMessage(LPCSTR path, UINT id);
 
 /* Reads a whole file into the context's input buffer and points the input queue at it
-   (flagged complete, end one past the data). */
+   (flagged complete, end one past the data); the file's identity as read into *id when
+   asked (JPG_FILEID, jpgtrans.h). */
 #define JPG_READ_OK      0
 #define JPG_READ_OPEN    1   /* cannot be opened */
 #define JPG_READ_EMPTY   2
 #define JPG_READ_MEMORY  3   /* no memory, or too large */
 #define JPG_READ_ERROR   4   /* a read failed or came up short */
-int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size);
+int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, struct JPG_FILEID *id);
 
 /* A JFIF file as it stands (nothing to convert for a plain copy); looks only inside the data */
 BOOL JPG_IsPlainJfif(const BYTE *data, DWORD size);

@@ -137,22 +137,29 @@ static HWND ResaveWindow(JPG_CONTEXT *ctx, HGLOBAL dib, char *path)
   return fits && JPG_SaveTypeFromPath(ctx, path) != JPG_TYPE_NONE ? window : NULL;
 }
 
+enum { RESAVE_READY, RESAVE_ENCODE, RESAVE_FAILED };
+
 /* Reads the re-save's source into an input buffer that can later serve as an output, beside
    an empty output buffer of the same size (the source plus a quarter, at least 32768 bytes),
-   and queries it. */
-static BOOL PrepareResave(JPG_CONTEXT *ctx, LPCSTR source, HWND window)
+   and queries it. A source that is no longer the file the window's image was read from (gone,
+   renamed, written since) is not used: RESAVE_ENCODE, and the image the user sees is encoded.
+   RESAVE_FAILED after a message. */
+static int PrepareResave(JPG_CONTEXT *ctx, LPCSTR source, HWND window, HGLOBAL dib)
 {
   KVXN13_BLOCK *b = &ctx->block;
   HANDLE f = JPG_OpenRead(source);
-  if (!f) {
-    SystemMessage(source, GetLastError());
-    return FALSE;
+  if (!f)
+    return RESAVE_ENCODE;
+  JPG_FILEID file;
+  if (!JPG_FileIdOf(f, &file) || !JPG_LoadedFrom(dib, source, &file)) {
+    JPG_CloseFile(f);
+    return RESAVE_ENCODE;
   }
   LARGE_INTEGER bytes;
   if (!GetFileSizeEx(f, &bytes) || bytes.QuadPart == 0) {
     JPG_CloseFile(f);
     JPG_FileMessage(source, IDS_QVJ_EMPTY);
-    return FALSE;
+    return RESAVE_FAILED;
   }
   ULONGLONG size = (ULONGLONG)bytes.QuadPart;
   ULONGLONG room = size + size / 4;
@@ -171,7 +178,7 @@ static BOOL PrepareResave(JPG_CONTEXT *ctx, LPCSTR source, HWND window)
       GlobalFree(out);
     JPG_CloseFile(f);
     JPG_Message(IDS_QVJ_NOMEMORY);
-    return FALSE;
+    return RESAVE_FAILED;
   }
   ctx->inputBuffer = in;
   ctx->outputBuffer = out;
@@ -185,7 +192,7 @@ static BOOL PrepareResave(JPG_CONTEXT *ctx, LPCSTR source, HWND window)
   JPG_CloseFile(f);
   if (!read) {
     JPG_FileMessage(source, IDS_QVJ_FILEERROR);
-    return FALSE;
+    return RESAVE_FAILED;
   }
   b->input.rear += got;
   JPG_ResetBlock(ctx);
@@ -193,7 +200,7 @@ static BOOL PrepareResave(JPG_CONTEXT *ctx, LPCSTR source, HWND window)
   if (!comment) {
     ctx->status = JPG_ERR_MEMORY;
     JPG_Message(IDS_QVJ_NOMEMORY);
-    return FALSE;
+    return RESAVE_FAILED;
   }
   b->comment = comment;
   b->commentSize = JPG_COMMENT_CHARS;
@@ -202,7 +209,7 @@ static BOOL PrepareResave(JPG_CONTEXT *ctx, LPCSTR source, HWND window)
     if (b->status != KVXN13_ERR_NO_LIBRARY)
       JPG_FileMessage(source, IDS_QVJ_FILEERROR);
     ctx->status = JPG_ERR_READ;
-    return FALSE;
+    return RESAVE_FAILED;
   }
   /* the comments the window holds for the image */
   ctx->lastComment[0] = 0;
@@ -212,7 +219,7 @@ static BOOL PrepareResave(JPG_CONTEXT *ctx, LPCSTR source, HWND window)
     lstrcpynA(ctx->lastComment, text, sizeof(ctx->lastComment));
     GlobalUnlock(held);
   }
-  return TRUE;
+  return RESAVE_READY;
 }
 
 /* The failure of a save that already had its options: said once, unless the user declined
@@ -271,9 +278,13 @@ BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
   HWND window = ResaveWindow(ctx, dib, source);
   if (window) {
     ctx->resave = 1;
-    if (!PrepareResave(ctx, source, window)) {
+    switch (PrepareResave(ctx, source, window, dib)) {
+    case RESAVE_FAILED:
       JPG_ReleaseBuffers(ctx);
       return FALSE;
+    case RESAVE_ENCODE:
+      ctx->resave = 0;
+      break;
     }
   }
   ctx->type = JPG_SaveTypeFromPath(ctx, path);

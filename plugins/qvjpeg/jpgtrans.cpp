@@ -204,6 +204,69 @@ BOOL JPG_LosslessResave(JPG_CONTEXT *ctx)
   return ctx->status == JPG_OK;
 }
 
+/* ---- what the windows' images were read from ---- */
+
+BOOL JPG_FileIdOf(HANDLE file, JPG_FILEID *id)
+{
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file || !id || !GetFileInformationByHandle(file, &info))
+    return FALSE;
+  id->volume = info.dwVolumeSerialNumber;
+  id->indexHigh = info.nFileIndexHigh;
+  id->indexLow = info.nFileIndexLow;
+  id->sizeHigh = info.nFileSizeHigh;
+  id->sizeLow = info.nFileSizeLow;
+  id->written = info.ftLastWriteTime;
+  return TRUE;
+}
+
+static BOOL SameFile(const JPG_FILEID *a, const JPG_FILEID *b)
+{
+  return a->volume == b->volume && a->indexHigh == b->indexHigh && a->indexLow == b->indexLow &&
+         a->sizeHigh == b->sizeHigh && a->sizeLow == b->sizeLow &&
+         CompareFileTime(&a->written, &b->written) == 0;
+}
+
+/* enough for every window a user keeps open; an older load is encoded when re-saved */
+#define JPG_LOADS_KEPT 64
+
+typedef struct JPG_LOADED {
+  HGLOBAL dib;
+  char path[MAX_PATH];
+  JPG_FILEID file;
+} JPG_LOADED;
+
+static JPG_LOADED s_loads[JPG_LOADS_KEPT];
+static int s_nextLoad;
+
+void JPG_RememberLoad(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file)
+{
+  if (!dib || !path || !file || strlen(path) >= MAX_PATH)
+    return;
+  /* a handle given out again is a new image: its old record goes */
+  JPG_LOADED *slot = NULL;
+  for (int i = 0; i < JPG_LOADS_KEPT && !slot; i++)
+    if (s_loads[i].dib == dib)
+      slot = &s_loads[i];
+  if (!slot) {
+    slot = &s_loads[s_nextLoad];
+    s_nextLoad = (s_nextLoad + 1) % JPG_LOADS_KEPT;
+  }
+  slot->dib = dib;
+  strcpy(slot->path, path);
+  slot->file = *file;
+}
+
+BOOL JPG_LoadedFrom(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file)
+{
+  if (!dib || !path || !file)
+    return FALSE;
+  for (int i = 0; i < JPG_LOADS_KEPT; i++)
+    if (s_loads[i].dib == dib)
+      return lstrcmpiA(s_loads[i].path, path) == 0 && SameFile(&s_loads[i].file, file);
+  return FALSE;
+}
+
 /* ---- colour map ---- */
 
 HGLOBAL KVX_ColorMapDib(HGLOBAL dib, int bits, BOOL flipRows, HGLOBAL palette)

@@ -13,4 +13,20 @@ LONG JPG_SaveTypeFromPath(JPG_CONTEXT *ctx, LPCSTR path);
    buffer). */
 BOOL JPG_LosslessResave(JPG_CONTEXT *ctx);
 
+/* A file as it was read: its volume and index, its size and its last write. Another file in
+   its place, or the same file written since, differs in one of them. */
+typedef struct JPG_FILEID {
+  DWORD volume, indexHigh, indexLow;
+  DWORD sizeHigh, sizeLow;
+  FILETIME written;
+} JPG_FILEID;
+/* The identity of an open file; 0 when it cannot be had. */
+BOOL JPG_FileIdOf(HANDLE file, JPG_FILEID *id);
+/* The loads remembered for re-saves: the image a load handed back, the path it read and the
+   file as it was then. The most recent loads are kept. */
+void JPG_RememberLoad(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file);
+/* Whether `dib` is the image a load read from `path` when the file was `file` (a re-save
+   then transcodes that file instead of encoding the image). */
+BOOL JPG_LoadedFrom(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file);
+
 #endif

@@ -172,6 +172,20 @@ protected:
     qvt::WriteFileBytes(p, bytes);
     return p;
   }
+  /* The image a window shows after it opened `path` through the plug-in (a 4 x 4 picture of
+     the tag): the handle the load gave, the stand-in's record of the load cleared */
+  HGLOBAL Loaded(const std::string &path, DWORD tag = KVXN13_TAG_JPEG)
+  {
+    fake->query = Finds(tag, 4, 4, 24);
+    fake->script = Decodes(4, 4, 24);
+    fake->at = 0;
+    HGLOBAL dib = NULL;
+    EXPECT_TRUE(QV_Fmt_Load(NULL, path.c_str(), &dib)) << path << ": " << rec->last();
+    fake->at = 0;
+    fake->operations.clear();
+    fake->requests.clear();
+    return dib;
+  }
   /* the files of the folder besides the ones named */
   std::vector<std::string> Others(const std::vector<std::string> &known)
   {
@@ -381,9 +395,9 @@ TEST_F(Entry, PresetRowsWithoutTheSheet)
 TEST_F(Entry, LosslessOnlyForTheWindowsOwnUnchangedImage)
 {
   qvt::DibHolder shown, other;
-  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
-  other.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
   std::string source = File("shown.jpg", "source bytes");
+  shown.h = Loaded(source);
+  other.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
   g_host.active = (HWND)0x1234;
   g_host.dib = shown.h;
   g_host.path = Text(source);
@@ -415,13 +429,65 @@ TEST_F(Entry, LosslessOnlyForTheWindowsOwnUnchangedImage)
   EXPECT_EQ(2u, g_host.setDibs.size());
 }
 
+TEST_F(Entry, LosslessOnlyFromTheFileAsItWasLoaded)
+{
+  /* what becomes of the source file between the load and the save */
+  enum { Kept, Rewritten, SameSize, Deleted, Replaced, NeverLoaded };
+  static const struct {
+    int change;
+    const char *name;
+    bool lossless;
+  } cases[] = {
+    {Kept, "kept as it was", true},
+    {Rewritten, "rewritten with another picture", false},
+    {SameSize, "rewritten with as many bytes", false},
+    {Deleted, "deleted", false},
+    {Replaced, "deleted and made again with the same bytes", false},
+    {NeverLoaded, "a window image the plug-in never read", false},
+  };
+  g_host.active = (HWND)0x1234;
+  for (const auto &c : cases) {
+    std::string source = File("source.jpg", "the first picture");
+    qvt::DibHolder shown;
+    shown.h = c.change == NeverLoaded ? qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; }) : Loaded(source);
+    switch (c.change) {
+    case Rewritten: File("source.jpg", "another picture, a longer one"); break;
+    case SameSize: File("source.jpg", "the other picture"); break;
+    case Deleted: DeleteFileA(source.c_str()); break;
+    case Replaced: {
+      /* a new file where the old one was (the write time of a copy is the copy's own) */
+      DeleteFileA(source.c_str());
+      File("source.jpg", "the first picture");
+      break;
+    }
+    }
+    g_host.dib = shown.h;
+    if (g_host.path)
+      GlobalFree(g_host.path);
+    g_host.path = Text(source);
+    rec->clear();
+    fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
+    fake->script = Writes("written") + Decodes(4, 4, 24);
+    fake->at = 0;
+    fake->operations.clear();
+    std::string target = dir.file("target.jpg");
+    EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), shown.h, 0, 5, 0xFFFF)) << c.name << ": " << rec->last();
+    ASSERT_FALSE(fake->operations.empty()) << c.name;
+    EXPECT_EQ(c.lossless ? (DWORD)KVXN13_OP_TRANSCODE : (DWORD)KVXN13_OP_ENCODE, fake->operations[0])
+        << c.name << ": " << (c.lossless ? "the file re-saved" : "the picture the user sees encoded");
+    EXPECT_TRUE(rec->boxes.empty()) << c.name << ": " << rec->last();
+    EXPECT_EQ("written", qvt::ReadFileBytes(target)) << c.name;
+  }
+}
+
 TEST_F(Entry, LosslessChains)
 {
   qvt::DibHolder shown;
-  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  std::string source = File("src.jpg", "source");
+  shown.h = Loaded(source);
   g_host.active = (HWND)0x1234;
   g_host.dib = shown.h;
-  g_host.path = Text(File("src.jpg", "source"));
+  g_host.path = Text(source);
   static const struct {
     DWORD tag;
     DWORD wantJProg;
@@ -458,10 +524,11 @@ TEST_F(Entry, LosslessResaveOfAProtectedFile)
   /* the source needs a password: the one it was opened with is tried without asking, and the
      transcode starts again from the beginning of the file */
   qvt::DibHolder shown;
-  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  std::string source = File("locked.kvx", "locked source");
+  shown.h = Loaded(source, KVXN13_TAG_KX2E);
   g_host.active = (HWND)0x1234;
   g_host.dib = shown.h;
-  g_host.path = Text(File("locked.kvx", "locked source"));
+  g_host.path = Text(source);
   fake->query = Finds(KVXN13_TAG_KX2E, 4, 4, 24);
   std::string seen;
   fake->script = {{nullptr, KVXN13_RES_ERROR, KVXN13_ERR_PASSWORD_NEEDED}};
@@ -481,8 +548,8 @@ TEST_F(Entry, LosslessResaveOfAProtectedFile)
 TEST_F(Entry, LosslessResaveThatOutgrowsItsRoomSaysSo)
 {
   qvt::DibHolder shown;
-  shown.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
   std::string target = File("grow.jpg", "old");
+  shown.h = Loaded(target);
   g_host.active = (HWND)0x1234;
   g_host.dib = shown.h;
   g_host.path = Text(target);

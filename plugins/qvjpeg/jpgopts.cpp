@@ -503,12 +503,18 @@ protected:
     return TRUE;
   }
 
-  /* A new password is taken only when the two fields match: the page is not left (and OK
-     does nothing) until they do. With protection off a typed password is dropped. */
+  /* A new password is taken only when the two fields match, and protection needs one: the
+     page is not left (and OK does nothing) until both hold. With protection off a typed
+     password is dropped. */
   BOOL OnKillActive() override
   {
     if (!CPropertyPage::OnKillActive())
       return FALSE;
+    if (wantPassword && !password[0]) {
+      MessageBox("Enter a password, or turn password protection off.", "Error", MB_OK | MB_ICONERROR);
+      ::SetFocus(GetDlgItem(IDC_QVJ_PASSWORD));
+      return FALSE;
+    }
     if (!wantPassword || strcmp(password, stored) == 0) {
       if (!wantPassword)
         lstrcpynA(password, stored, sizeof(password));
@@ -641,9 +647,14 @@ BOOL JPG_ShowOptions(JPG_CONTEXT *ctx)
   CJPGdlg jpeg(ctx);
   CPwd2dlg password(ctx);
   CComment comment(ctx);
-  /* the sheet is modal over whatever window the user is working in */
-  CPropertySheet sheet("Compression Options", ::GetActiveWindow());
   int pages = JPG_OptionPages(ctx->type, ctx->resave != 0);
+  /* protection stored on without a password (or with one that cannot be read back) opens
+     the sheet on the page that asks for it: OK is refused there until it is given */
+  UINT first = 0;
+  if ((pages & JPG_PAGE_PASSWORD) && ctx->wantPassword && !ctx->password[0])
+    first = (pages & JPG_PAGE_JPEG) ? 2 : 1;
+  /* the sheet is modal over whatever window the user is working in */
+  CPropertySheet sheet("Compression Options", ::GetActiveWindow(), first);
   sheet.AddPage(&optimize);
   if (pages & JPG_PAGE_JPEG)
     sheet.AddPage(&jpeg);

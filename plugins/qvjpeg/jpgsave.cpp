@@ -316,6 +316,14 @@ BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
     }
   }
 
+  /* a save asked to protect has a password, or it writes nothing: a KVX file must never
+     come out unprotected without a word (the stored password may not read back) */
+  if (JPG_SaveTypeFromPath(ctx, path) == JPG_TYPE_KVX2 && ctx->wantPassword && !ctx->password[0]) {
+    JPG_FileMessage(path, IDS_QVJ_NO_PASSWORD);
+    JPG_ReleaseBuffers(ctx);
+    return FALSE;
+  }
+
   SAVEFILE file;
   if (!OpenSaveFile(&file, path)) {
     JPG_ReleaseBuffers(ctx);

@@ -21,6 +21,7 @@
 #define IDS_QVJ_SECTION       38   /* "JPEG": the settings' section */
 #define IDS_QVJ_RESAVE_CAP    39   /* a lossless re-save outgrew its room */
 #define IDS_QVJ_SAVE_FAILED   40   /* an encode or transcode failed */
+#define IDS_QVJ_NO_PASSWORD   41   /* protection asked for without a password */
 
 /* dialogs */
 #define IDD_QVJ_OPTIMIZE      102

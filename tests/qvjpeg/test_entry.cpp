@@ -646,3 +646,61 @@ TEST_F(Entry, PlainJfifIsBoundedByTheData)
   EXPECT_EQ(1, FOR_CopyImageToTempJfif(NULL, source.c_str(), target.c_str(), FALSE));
   EXPECT_EQ(cases[0].bytes, qvt::ReadFileBytes(target));
 }
+
+TEST_F(Entry, ProtectionWithoutAPasswordWritesNothing)
+{
+  /* a batch run takes the stored settings without the sheet: protection on, and a password
+     that is empty or cannot be read back (protected for another user, or damaged) */
+  static const struct {
+    const char *name;
+    const char *stored;   /* the PASSWORD value as it lies in the registry; NULL: protected "" */
+    bool resave;
+  } cases[] = {
+    {"empty password", NULL, false},
+    {"unreadable password", "DPAPI:0123456789ABCDEF", false},
+    {"empty password, lossless re-save", NULL, true},
+    {"unreadable password, lossless re-save", "DPAPI:0123456789ABCDEF", true},
+  };
+  g_host.batch = 1;
+  g_host.active = (HWND)0x1234;
+  for (const auto &c : cases) {
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "WANTPASSWORD", "1");
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "BATCHSESSION", "0");
+    if (c.stored)
+      CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "PASSWORD", c.stored);
+    else
+      CFG_SetSecret(HKEY_CURRENT_USER, "Quorvale", "JPEG", "PASSWORD", "");
+    std::string source = File("source.jpg", "source bytes");
+    qvt::DibHolder dib;
+    dib.h = c.resave ? Loaded(source) : qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+    g_host.dib = dib.h;
+    if (g_host.path)
+      GlobalFree(g_host.path);
+    g_host.path = Text(source);
+    fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
+    fake->script = Writes("unprotected") + Decodes(4, 4, 24);
+    fake->at = 0;
+    fake->operations.clear();
+    rec->clear();
+    std::string target = dir.file("locked.kvx");
+    EXPECT_FALSE(QV_Fmt_Save(NULL, target.c_str(), dib.h, 1, 1, 24)) << c.name;
+    EXPECT_FALSE(qvt::FileExists(target)) << c.name << ": nothing written";
+    EXPECT_TRUE(fake->operations.empty()) << c.name << ": nothing coded";
+    EXPECT_EQ(target + " - could not be saved: password protection is on, but there is no password. "
+                       "The file was left as it was.",
+              rec->last())
+        << c.name;
+    EXPECT_TRUE(Others({"source.jpg"}).empty()) << c.name << ": no work file left";
+  }
+  /* a JPEG is never protected: the same settings save it */
+  g_host.active = NULL;
+  CFG_SetSecret(HKEY_CURRENT_USER, "Quorvale", "JPEG", "PASSWORD", "");
+  qvt::DibHolder dib;
+  dib.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
+  fake->script = Writes("jpeg");
+  fake->at = 0;
+  std::string jpeg = dir.file("plain.jpg");
+  EXPECT_TRUE(QV_Fmt_Save(NULL, jpeg.c_str(), dib.h, 1, 1, 24)) << rec->last();
+  EXPECT_EQ("jpeg", qvt::ReadFileBytes(jpeg));
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+}

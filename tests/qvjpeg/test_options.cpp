@@ -520,3 +520,71 @@ TEST_F(Sheet, AskPassword)
   EXPECT_EQ(IDCANCEL, r);
   EXPECT_STREQ("opensesa", ctx->openPassword) << "unchanged by Cancel";
 }
+
+TEST_F(Sheet, ProtectionNeedsAPassword)
+{
+  /* ticked by the user with nothing typed, or stored so with a password that reads as empty
+     (the sheet then opens on the password page): OK is refused until a password is given or
+     protection is turned off */
+  static const struct {
+    const char *name;
+    bool stored;
+    bool turnOff;
+  } cases[] = {
+    {"ticked, nothing typed, then typed", false, false},
+    {"stored on without a password, then typed", true, false},
+    {"stored on without a password, then turned off", true, true},
+  };
+  for (const auto &c : cases) {
+    Store("WANTPASSWORD", c.stored ? "1" : "0");
+    CFG_SetSecret(HKEY_CURRENT_USER, "Quorvale", "JPEG", "PASSWORD", "");
+    memset(ctx, 0, sizeof(*ctx));
+    ctx->type = JPG_TYPE_KVX2;
+    std::string box, page;
+    bool stayed = false;
+    std::vector<Step> steps = {FindSheet()};
+    if (!c.stored) {
+      steps.push_back(Select(1));
+      steps.push_back([&] {
+        Click(Page(), IDC_QVJ_ENABLEPW);
+        return true;
+      });
+    }
+    steps.push_back([&] {
+      page = GetDlgItem(Page(), IDC_QVJ_ENABLEPW) ? "Password Protect" : "another page";
+      PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+      return true;
+    });
+    steps.push_back([&] {
+      HWND b = FindCaption("Error");
+      if (!b)
+        return false;
+      char text[128] = "";
+      GetDlgItemTextA(b, 0xFFFF, text, sizeof(text));
+      box = text;
+      PostMessageA(b, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+    steps.push_back([&] {
+      if (FindCaption("Error"))
+        return false;
+      stayed = IsWindowVisible(sheet) != 0;
+      HWND p = Page();
+      if (c.turnOff) {
+        Click(p, IDC_QVJ_ENABLEPW);
+      } else {
+        SetDlgItemTextA(p, IDC_QVJ_PASSWORD, "pw");
+        SetDlgItemTextA(p, IDC_QVJ_VERIFY, "pw");
+      }
+      return true;
+    });
+    steps.push_back(Press(PSBTN_OK));
+    BOOL r = Run(steps);
+    EXPECT_TRUE(r) << c.name;
+    EXPECT_EQ("Password Protect", page) << c.name << ": the page that needs the password";
+    EXPECT_EQ("Enter a password, or turn password protection off.", box) << c.name;
+    EXPECT_TRUE(stayed) << c.name << ": OK is refused without a password";
+    EXPECT_EQ(c.turnOff ? 0u : 1u, ctx->wantPassword) << c.name;
+    EXPECT_STREQ(c.turnOff ? "" : "pw", ctx->password) << c.name;
+  }
+}

@@ -694,9 +694,10 @@ BOOL JPG_LoadScanScript(JPG_CONTEXT *ctx, BOOL encode)
   ctx->scanRecords = recs;
   if (!ok)
     count = 0;
-  /* the DC-only script goes with the encode fields even for a transcode, so that a lossless
-     re-save never drops the AC coefficients */
-  if (encode || level == 4) {
+  /* the scripts from level 4 on send only part of the coefficients (the DC alone, or the
+     first few AC ones): they go with the encode fields even for a transcode, which then takes
+     the library's full progression, so that a lossless re-save never drops coefficients */
+  if (encode || level >= 4) {
     b->p.encode.scans = recs;
     b->p.encode.scanCount = (DWORD)count;
   } else {

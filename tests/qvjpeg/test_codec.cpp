@@ -477,3 +477,62 @@ TEST_F(Codec, SlackAndTopDownDibsSaveAsTheyLook)
     EXPECT_EQ(0, memcmp(&before, &after, sizeof(before))) << name << ": the caller's DIB untouched";
   }
 }
+
+namespace {
+
+/* The host's active window shows `dib`, read from `path` and not changed since */
+void ShowInWindow(HGLOBAL dib, const std::string &path)
+{
+  g_shown = Shown();
+  g_shown.dib = dib;
+  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, path.size() + 1);
+  memcpy(GlobalLock(g_shown.path), path.c_str(), path.size());
+  GlobalUnlock(g_shown.path);
+  g_jpgHost.GetActiveImage = ShownWindow;
+  g_jpgHost.GetFlag = ShownFlag;
+  g_jpgHost.GetInfo = ShownInfo;
+  g_jpgHost.SetInfo = ShownSetInfo;
+  g_jpgHost.GetHDib = ShownDib;
+  g_jpgHost.SetHDib = ShownSetDib;
+}
+
+void ForgetWindow()
+{
+  for (HGLOBAL d : g_shown.reloaded)
+    GlobalFree(d);
+  if (g_shown.path)
+    GlobalFree(g_shown.path);
+  if (g_shown.comments)
+    GlobalFree(g_shown.comments);
+  g_shown = Shown();
+  JPG_ResetHost();
+}
+
+}  // namespace
+
+/* A lossless re-save as progressive JPEG keeps every coefficient whatever scan script is
+   stored: the scripts that send only part of them are not used for it. */
+TEST_F(Codec, ProgressiveResaveKeepsEveryCoefficient)
+{
+  qvt::TempDir dir;
+  std::string source = dir.file("shown.jpg");
+  qvt::WriteFileBytes(source, qvt::ReadFileBytes(Fixture("b420.jpg")));
+  qvt::DibHolder shown;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, source.c_str(), &shown.h));
+  ShowInWindow(shown.h, source);
+  g_jpgHost.GetBatchMode = [] { return 1; };
+  for (const char *level : {"1", "2", "3", "4", "5", "6"}) {
+    static const char *settings[][2] = {{"WANTJPROG", "1"}, {"COMMENTFLAGS", "0"}, {"BATCHSESSION", "0"}};
+    for (auto &v : settings)
+      CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", v[0], v[1]);
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "SCRIPTLEVEL", level);
+    std::string path = dir.file(std::string("level") + level + ".jpg");
+    ASSERT_TRUE(QV_Fmt_Save(NULL, path.c_str(), shown.h, 1, 1, 24)) << level << ": " << rec->last();
+    ASSERT_EQ(1u, g_shown.reloaded.size()) << level << ": re-saved, not encoded";
+    EXPECT_TRUE(SameImage(shown.h, g_shown.reloaded[0])) << "script level " << level;
+    GlobalFree(g_shown.reloaded[0]);
+    g_shown.reloaded.clear();
+  }
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+  ForgetWindow();
+}

@@ -1,6 +1,7 @@
 /* The plug-ins' settings store: the registry, the INI fallback and what it writes back, the
    protected password, and the old platform's layout. */
 #include <gtest/gtest.h>
+#include <string.h>
 #include <string>
 #include "cfg.h"
 
@@ -200,12 +201,28 @@ TEST_F(Cfg, SecretFromTheIniFileGoesInProtected)
 {
   std::string raw;
   Ini("PASSWORD", "iniPw");
+  Ini("OTHER", "stays");
   char buf[9] = "";
   DWORD size = sizeof(buf);
   EXPECT_EQ(0, CFG_GetSecret(HKEY_CURRENT_USER, kApp, kSection, "PASSWORD", buf, &size));
   EXPECT_STREQ("iniPw", buf);
   EXPECT_EQ((DWORD)REG_SZ, Raw("PASSWORD", &raw));
   EXPECT_EQ(std::string::npos, raw.find("iniPw"));
+  /* moved, not copied: the INI file no longer holds it in plain text */
+  WritePrivateProfileStringA(NULL, NULL, NULL, kApp);
+  char left[32] = "";
+  GetPrivateProfileStringA(kSection, "PASSWORD", "(none)", left, sizeof(left), kApp);
+  EXPECT_STREQ("(none)", left);
+  GetPrivateProfileStringA(kSection, "OTHER", "(none)", left, sizeof(left), kApp);
+  EXPECT_STREQ("stays", left) << "the rest of the file is kept";
+  HANDLE f = CreateFileA(IniPath().c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  char text[512] = "";
+  DWORD got = 0;
+  if (f != INVALID_HANDLE_VALUE) {
+    ReadFile(f, text, sizeof(text) - 1, &got, NULL);
+    CloseHandle(f);
+  }
+  EXPECT_EQ(nullptr, strstr(text, "iniPw")) << text;
   /* missing everywhere: empty, and stored protected */
   size = sizeof(buf);
   EXPECT_EQ(0, CFG_GetSecret(HKEY_CURRENT_USER, kApp, kSection, "P2", buf, &size));

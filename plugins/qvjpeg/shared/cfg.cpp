@@ -444,17 +444,20 @@ LONG CFG_GetSecret(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, LPSTR buf
     return r;
   /* a plain value: from the registry of an older version, or from the INI file; either
      way it leaves the registry only in protected form */
+  BOOL fromIni = FALSE;
   if (r == CFG_MISSING) {
     stored[0] = 0;
     if (section && section[0] && app && app[0])
-      GetPrivateProfileStringA(section, name ? name : "", "", stored, sizeof(stored), app);
+      fromIni = GetPrivateProfileStringA(section, name ? name : "", "", stored, sizeof(stored), app) > 0;
   }
   LONG result = 0;
   if (strlen(stored) < capacity)
     strcpy(buffer, stored);
   else
     result = 8;
-  CFG_SetSecret(root, app, section, name, stored);
+  /* moved, not copied: once the registry holds it protected, the INI file's plain text goes */
+  if (CFG_SetSecret(root, app, section, name, stored) == 0 && fromIni)
+    WritePrivateProfileStringA(section, name ? name : "", NULL, app);
   SecureZeroMemory(stored, sizeof(stored));
   *size = (DWORD)strlen(buffer) + 1;
   return result;

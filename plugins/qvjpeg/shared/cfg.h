@@ -45,7 +45,8 @@ LONG CFG_DeleteApp(HKEY root, LPCSTR app);
 /* A secret text (a password): stored protected for the current user by the system's data
    protection, as REG_SZ text, never as plain text. Reading unprotects it; a plain value left
    by an older version (or found in the INI file) is returned and at once rewritten in the
-   protected form. A value that cannot be unprotected reads as empty. Same results as
+   protected form, and taken out of the INI file. A value that cannot be unprotected reads as
+   empty. Same results as
    CFG_GetString / CFG_SetString. */
 /* Whether a stored text is in the protected form CFG_SetSecret writes. */
 BOOL CFG_IsSecretText(LPCSTR text);

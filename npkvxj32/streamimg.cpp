@@ -24,6 +24,7 @@ static const DWORD kInputLimit = 0x10000000;
 
 static int g_testDepth;
 static DWORD g_inputLimit = kInputLimit;
+static int g_failDib;
 
 void CStreamImage::SetDisplayDepthForTest(int bits)
 {
@@ -33,6 +34,11 @@ void CStreamImage::SetDisplayDepthForTest(int bits)
 void CStreamImage::SetInputLimitForTest(DWORD bytes)
 {
   g_inputLimit = bytes ? bytes : kInputLimit;
+}
+
+void CStreamImage::FailDibForTest(int nth)
+{
+  g_failDib = nth;
 }
 
 int GetPlatform()
@@ -270,19 +276,15 @@ LONG CStreamImage::AllocateOutput()
     DWORD requested = input.held + kGrowStep < input.held ? 0xFFFFFFFFu : input.held + kGrowStep;
     return GrowBuffer(output, block.output, requested) ? 0 : NPK_ERR_OUTPUT;
   }
-  if (dib) {
-    GlobalUnlock(dib);
-    GlobalFree(dib);
-    dib = NULL;
-  }
-  rowsShown = 0;
-  /* a standard bottom-up DIB for what the codec reported, its colour count held to the depth */
+  /* a standard bottom-up DIB for what the codec reported, its colour count held to the depth;
+     made before the old one goes, whose rows the codec's queue still points into */
   BITMAPINFOHEADER h = block.header;
   h.biSize = sizeof(BITMAPINFOHEADER);
   if (h.biHeight < 0)
     h.biHeight = -h.biHeight;
   h.biSizeImage = DIBImageSize(&h);
-  HGLOBAL d = AllocPackedDIB(&h);
+  BOOL refused = g_failDib > 0 && --g_failDib == 0;
+  HGLOBAL d = refused ? NULL : AllocPackedDIB(&h);
   void *p = d ? GlobalLock(d) : NULL;
   if (!p) {
     if (d)
@@ -290,6 +292,11 @@ LONG CStreamImage::AllocateOutput()
     return NPK_ERR_DIB;
   }
   InitPackedDIB(p, &h, NULL, block.colours);
+  if (dib) {
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+  }
+  rowsShown = 0;
   dib = d;
   BYTE *bits = DIBBits(p);
   DWORD flags = block.output.flags;
@@ -653,6 +660,18 @@ void CStreamImage::InitStep()
   }
 }
 
+/* A new output, or the error state when it cannot be had: the codec is not asked to go on
+   with rows that have nowhere to go. */
+BOOL CStreamImage::OutputOrStop()
+{
+  LONG e = AllocateOutput();
+  if (!e)
+    return TRUE;
+  block.status = e;
+  state = SS_ERROR;
+  return FALSE;
+}
+
 BOOL CStreamImage::OnStepResponse(LONG r)
 {
   switch (r) {
@@ -680,19 +699,11 @@ BOOL CStreamImage::OnStepResponse(LONG r)
     return TRUE;
   case KVXN13_RES_PALETTE:
     NewDisplayPalette();
-    AllocateOutput();
-    return TRUE;
-  case KVXN13_RES_NEED_OUTPUT: {
+    return OutputOrStop();
+  case KVXN13_RES_NEED_OUTPUT:
     if (targetTag)
       RecordOutputSize();
-    LONG e = AllocateOutput();
-    if (e) {
-      block.status = e;
-      state = SS_ERROR;
-      return FALSE;
-    }
-    return TRUE;
-  }
+    return OutputOrStop();
   case KVXN13_RES_NEED_INPUT:
     state = SS_WAIT_INPUT;
     return FALSE;

@@ -72,7 +72,7 @@ public:
   /* The password typed for a protected image: decoding starts again from the first byte. */
   void SupplyPassword(LPCSTR text);
   /* The output of the operation: for a transcode the output buffer, else a fresh DIB for the
-     block's header. 0, or NPK_ERR_OUTPUT / NPK_ERR_DIB. */
+     block's header. 0, or NPK_ERR_OUTPUT / NPK_ERR_DIB, the DIB and queue then as they were. */
   LONG AllocateOutput();
   /* Paints the DIB into the paint target at the view's scroll positions: the area, or the
      whole client area when NULL (into `dc` when given, as from a paint handler). */
@@ -102,6 +102,8 @@ public:
   static void SetDisplayDepthForTest(int bits);
   /* the largest input buffer (256 MB); tests set a smaller one to make growth fail */
   static void SetInputLimitForTest(DWORD bytes);
+  /* the nth output DIB made from now on cannot be had (0: every one can) */
+  static void FailDibForTest(int nth);
 
   HWND paintTarget;
   GrowBuf input;
@@ -155,6 +157,7 @@ private:
   void ExecuteStep(DWORD request);
   /* one response of EXECUTE or CONTINUE: TRUE to send CONTINUE again */
   BOOL OnStepResponse(LONG r);
+  BOOL OutputOrStop();
   void PassDone();
   void End();
   void PasswordStep();

@@ -427,3 +427,31 @@ TEST(Stream, OffScreenObjects)
     EXPECT_EQ(bits, DibImage(d.dib).bits);
   }
 }
+
+TEST(Stream, NoMemoryForANewPictureStopsTheDecode)
+{
+  /* a progressive picture on an 8-bit full page: its last pass chooses its own colours and
+     needs a new DIB; when none can be had the picture of the passes before stays whole and
+     the decode stops */
+  CStreamImage::SetDisplayDepthForTest(8);
+  Browser b;
+  Boxes boxes;
+  NPHInstance *inst = b.Open(NP_FULL);
+  CStreamImage *image = Browser::Image(inst);
+  CStreamImage::FailDibForTest(2);
+  ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/p.jpg", Fixture("p97_prog.jpg"), true, Chunks(400)));
+  b.host.StreamAll(inst);
+  qvt::Pump();
+  CStreamImage::FailDibForTest(0);
+  CStreamImage::SetDisplayDepthForTest(0);
+  EXPECT_EQ(SS_ERROR, image->state);
+  ASSERT_TRUE(image->dib != NULL) << "the picture shown so far is kept";
+  kvt::Image shown = DibImage(image->dib);
+  EXPECT_EQ(97, shown.width);
+  EXPECT_EQ(61, shown.height);
+  EXPECT_EQ(8, shown.bits);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ("MorvaneError -6703/9", boxes.last());
+  /* the object goes without touching freed memory */
+  b.host.Destroy(inst);
+}

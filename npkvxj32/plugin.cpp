@@ -327,8 +327,13 @@ NPError NPP_DestroyStream(NPP instance, NPStream *, NPReason reason)
     image->block.input.flags |= KVXN13_QF_INPUT_COMPLETE;
     image->Run();
   }
-  if (reason == NPRES_DONE)
+  if (reason == NPRES_DONE) {
     image->streamDone = TRUE;
+    /* a password typed while the stream was still open has not been tried: no write will
+       come to run the decode now */
+    if (image->passwordAsked && image->passwordGiven && image->state == SS_INIT)
+      image->Run();
+  }
   return NPERR_NO_ERROR;
 }
 

@@ -1,5 +1,6 @@
 /* The streaming image: any chunking, progressive passes, ends, passwords, depths. */
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "npk_test.h"
 #include "dialogs.h"
 #include "view.h"
@@ -454,4 +455,33 @@ TEST(Stream, NoMemoryForANewPictureStopsTheDecode)
   EXPECT_EQ("MorvaneError -6703/9", boxes.last());
   /* the object goes without touching freed memory */
   b.host.Destroy(inst);
+}
+
+TEST(Stream, PasswordGivenBeforeTheStreamEnds)
+{
+  /* every byte has arrived and the password is typed, but the browser ends the stream only
+     afterwards (a slow network): the picture decodes when it does */
+  std::string jpeg = Fixture("p97.jpg");
+  std::string open = KvxOf(jpeg), locked = KvxOf(jpeg, "secret12");
+  Browser b;
+  Boxes boxes;
+  kvt::Image want = DibImage(Browser::Image(b.Show(open))->dib);
+  NPHInstance *inst = b.Open();
+  CStreamImage *image = Browser::Image(inst);
+  ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/locked.kvx", locked, true, Chunks(700)));
+  for (size_t sent = 0; sent < locked.size(); sent += 700) {
+    long n = (long)std::min<size_t>(700, locked.size() - sent);
+    ASSERT_GE(NPP_WriteReady(&inst->npp, &inst->stream), n);
+    ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, &locked[sent]));
+  }
+  EXPECT_FALSE(image->streamDone);
+  HWND dialog = PasswordDialog();
+  ASSERT_TRUE(dialog != NULL);
+  Answer(dialog, "secret12");
+  EXPECT_EQ(SS_INIT, image->state) << "the stream has not ended: the password waits for it";
+  b.host.EndStream(inst, NPRES_DONE);
+  EXPECT_TRUE(image->streamDone);
+  EXPECT_EQ(SS_END, image->state);
+  EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->dib), want));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
 }

@@ -124,6 +124,11 @@ BOOL BuildCommentFor(int mode, LPCSTR newComment, LPCSTR current, SaveRequest &r
     hadStamp = RemoveText(cleaned, optimized);
     RemoveText(cleaned, enhanced);
   }
+  /* the line break the image object put after each comment it collected is no part of
+     them: kept, it would add an empty line on every save */
+  size_t cut = strlen(cleaned);
+  while (cut && (cleaned[cut - 1] == '\r' || cleaned[cut - 1] == '\n'))
+    cleaned[--cut] = 0;
   const char *stamp = req.applyOptimize || hadStamp ? optimized : enhanced;
   size_t cleanLen = strlen(cleaned);
   size_t total = newLen + 2 + strlen(stamp) + 2 + cleanLen;

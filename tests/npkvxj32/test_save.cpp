@@ -846,6 +846,33 @@ TEST(SavePipeline, FailuresAreReportedAndLeaveNoFile)
   }
 }
 
+TEST(SavePipeline, CommentsStayTheSameWhenSavedAgain)
+{
+  /* a picture with two comments saved with a new comment in front and the Optimized stamp,
+     then that file saved again the same way: the comment comes out as it went in */
+  const std::string O = "Optimized by Morvane Imaging Corp.";
+  std::string bytes = Fixture("comments.jpg");
+  std::vector<std::string> seen;
+  for (int round = 0; round < 3; round++) {
+    SavePage page(bytes);
+    ASSERT_EQ(SS_END, page.image->state) << round;
+    seen.push_back(page.image->comment ? page.image->comment : "");
+    if (round == 2)
+      break;
+    std::string path = page.dir.file("again.jpg");
+    SaveRequest req = Request(JPEG, path);
+    req.applyOptimize = round == 0;
+    req.luminance = req.chrominance = 20;
+    ASSERT_TRUE(BuildCommentFor(0, "A", page.image->comment, req)) << round;
+    Boxes boxes;
+    ASSERT_TRUE(SaveImage(*page.image, req)) << round << ": " << boxes.last();
+    bytes = qvt::ReadFileBytes(path);
+  }
+  EXPECT_EQ("first comment\r\nsecond comment\r\n", seen[0]);
+  EXPECT_EQ("A\r\n" + O + "\r\nfirst comment\r\nsecond comment\r\n", seen[1]);
+  EXPECT_EQ(seen[1], seen[2]) << "no empty line added by saving again";
+}
+
 /* ---- the screen-saver list ---- */
 
 namespace {

@@ -6,6 +6,6 @@
 class CPluginView;
 
 void NPK_SaveAsCommand(CPluginView *view);
-void NPK_PrintCommand(CPluginView *view);
+BOOL NPK_PrintCommand(CPluginView *view);
 
 #endif

@@ -373,8 +373,8 @@ void NPP_Print(NPP instance, NPPrint *platformPrint)
   /* the record means what its mode says */
   switch (platformPrint->mode) {
   case NP_FULL:
-    NPK_PrintCommand(record->view);
-    platformPrint->print.fullPrint.pluginPrinted = TRUE;
+    /* printed only when a page came out: not when cancelled, failed or without a picture */
+    platformPrint->print.fullPrint.pluginPrinted = NPK_PrintCommand(record->view) ? TRUE : FALSE;
     break;
   case NP_EMBED:
     PrintEmbedded(record, &platformPrint->print.embedPrint);

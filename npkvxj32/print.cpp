@@ -639,19 +639,20 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
 
 /* ---- the command ---- */
 
-void NPK_PrintCommand(CPluginView *view)
+BOOL NPK_PrintCommand(CPluginView *view)
 {
   PluginInstance *record = view ? view->Record() : NULL;
   CStreamImage *image = record ? record->image : NULL;
   if (!image || !image->dib)
-    return;
+    return FALSE;
   CPrintSetupDlg dlg(image->dib, view->GetSafeHwnd());
   if (dlg.DoModal() != IDOK)
-    return;
-  if (!image->PrintImage(dlg.PrinterDC(), dlg.PrintRect())) {
-    char text[200], caption[64];
-    NPK_LoadString(IDS_PRINT_ERROR, text, sizeof(text));
-    NPK_LoadString(IDS_PLUGIN_CAPTION, caption, sizeof(caption));
-    NPK_MessageBox(view->GetSafeHwnd(), text, caption, MB_OK | MB_ICONSTOP);
-  }
+    return FALSE;
+  if (image->PrintImage(dlg.PrinterDC(), dlg.PrintRect()))
+    return TRUE;
+  char text[200], caption[64];
+  NPK_LoadString(IDS_PRINT_ERROR, text, sizeof(text));
+  NPK_LoadString(IDS_PLUGIN_CAPTION, caption, sizeof(caption));
+  NPK_MessageBox(view->GetSafeHwnd(), text, caption, MB_OK | MB_ICONSTOP);
+  return FALSE;
 }

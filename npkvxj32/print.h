@@ -117,8 +117,9 @@ private:
   SIZE m_margins;
 };
 
-/* The view's Print Image command (and the browser's full-page print) */
-void NPK_PrintCommand(CPluginView *view);
+/* The view's Print Image command (and the browser's full-page print): TRUE when a page was
+   printed (not when cancelled, without a picture, or when printing failed) */
+BOOL NPK_PrintCommand(CPluginView *view);
 
 /* Tests: the job's five calls (NULL puts the system's back) */
 struct NPKPRINTJOB {

@@ -364,7 +364,7 @@ TEST(Printing, ModeSelectsTheRecord)
     return setup != NULL;
   }}, &cancelled);
   EXPECT_TRUE(cancelled) << "the print setup came up";
-  EXPECT_TRUE(full.print.fullPrint.pluginPrinted);
+  EXPECT_FALSE(full.print.fullPrint.pluginPrinted) << "cancelled: no page printed";
   for (int x = 0; x < 200; x += 7)
     EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, x, x * 150 / 200)) << x;
 

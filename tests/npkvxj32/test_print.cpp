@@ -267,3 +267,54 @@ TEST(PrintSetup, ThroughTheViewsCommand)
               boxes.last());
   }
 }
+
+TEST(PrintSetup, FullPagePrintSaysWhetherAPagePrinted)
+{
+  /* the browser's print of a whole page without a place: the plug-in says it printed only
+     when a page came out */
+  Browser b;
+  Boxes boxes;
+  NPHInstance *inst = b.Show(Fixture("p97.jpg"), NP_FULL);
+  ASSERT_EQ(SS_END, Browser::Image(inst)->state);
+  PRINTDLGA pd;
+  memset(&pd, 0, sizeof(pd));
+  pd.lStructSize = sizeof(pd);
+  pd.Flags = PD_RETURNDEFAULT;
+  bool printer = PrintDlgA(&pd) != 0;
+  if (pd.hDevMode)
+    GlobalFree(pd.hDevMode);
+  if (pd.hDevNames)
+    GlobalFree(pd.hDevNames);
+  static const struct {
+    const char *name;
+    int button;
+    int failAt;   /* the job's failing call, -1 none */
+    bool printed;
+  } cases[] = {
+    {"cancelled", IDCANCEL, -1, false},
+    {"printed", IDC_PRINT_PRINT, -1, true},
+    {"the job failed", IDC_PRINT_PRINT, 1, false},
+  };
+  for (const auto &c : cases) {
+    if (c.printed && !printer)
+      continue;
+    FakeJob job;
+    g_failAt = c.failAt;
+    NPPrint full;
+    memset(&full, 0, sizeof(full));
+    full.mode = NP_FULL;
+    bool done = false;
+    qvjt::RunModal([&]() -> INT_PTR {
+      NPP_Print(&inst->npp, &full);
+      return 0;
+    }, {[&]() {
+      HWND setup = qvjt::FindCaption("Print Image Setup");
+      if (setup)
+        qvjt::Click(setup, c.button);
+      return setup != NULL;
+    }}, &done);
+    EXPECT_TRUE(done) << c.name;
+    EXPECT_EQ(c.printed, full.print.fullPrint.pluginPrinted != 0) << c.name;
+  }
+  g_failAt = -1;
+}

@@ -16,6 +16,8 @@ static PluginInstance *g_instances;
 
 /* the most the browser is asked for in one write */
 static const long kMaxWrite = 65000;
+/* the most reserved ahead of the data on the strength of a stream's stated length */
+static const DWORD kReserveAhead = 0x100000;
 
 PluginInstance *NPK_FirstInstance(void)
 {
@@ -248,6 +250,17 @@ NPError NPP_SetWindow(NPP instance, NPWindow *window)
   return NPERR_NO_ERROR;
 }
 
+/* The size to grow the stream buffer to for `want` bytes of a stated length: the server's
+   length is its word, not a promise, so the buffer grows toward it with the data, by the
+   buffer's size (at least 1 MB) at a time. */
+static DWORD StreamReserve(unsigned long long want, DWORD capacity)
+{
+  unsigned long long most = (unsigned long long)capacity + (capacity > kReserveAhead ? capacity : kReserveAhead);
+  if (want > most)
+    want = most;
+  return want > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)want;
+}
+
 NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, unsigned short *)
 {
   if (!instance)
@@ -257,7 +270,7 @@ NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, unsign
   if (!image || !stream)
     return NPERR_NO_ERROR;
   image->streamLength = stream->end;
-  image->ReserveInput(stream->end);
+  image->ReserveInput(StreamReserve(stream->end, 0));
   lstrcpynA(image->streamUrl, stream->url ? stream->url : "", sizeof(image->streamUrl));
   if (!image->sourceName[0])
     image->SetSourceName(image->streamUrl);
@@ -285,7 +298,7 @@ long NPP_WriteReady(NPP instance, NPStream *stream)
   }
   if (image->InputFree() == 0) {
     unsigned long long want = (stream ? (unsigned long long)stream->end : 0) + 10;
-    if (!image->ReserveInput(want > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)want)) {
+    if (!image->ReserveInput(StreamReserve(want, image->input.capacity))) {
       StopStream(instance, stream);
       return 0;
     }

@@ -1,5 +1,6 @@
 /* The interface layer: the exports' contract, instances, windows, streams and printing. */
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "npk_test.h"
 #include "view.h"
 #include "packdib.h"
@@ -285,7 +286,7 @@ TEST(Streams, WriteReadyRoom)
   static const struct {
     unsigned long end;
     long ready;
-  } cases[] = {{0, 10000}, {5000, 5000}, {200000, 65000}, {0xFFFFFFF8ul, 10000}};
+  } cases[] = {{0, 10000}, {5000, 5000}, {200000, 65000}, {0xFFFFFFF8ul, 65000}};
   for (const auto &c : cases) {
     NPHInstance *inst = b.Open();
     NPStream s;
@@ -299,6 +300,70 @@ TEST(Streams, WriteReadyRoom)
     EXPECT_STREQ("//x/y.jpg", Browser::Image(inst)->sourceName) << "no SRC: the stream's URL";
     b.host.Destroy(inst);
   }
+}
+
+TEST(Streams, DeclaredLengthIsAHint)
+{
+  /* the server's length is its word only: nothing near it is reserved before the bytes
+     come, and a stream longer or shorter than it still decodes */
+  std::string jpeg = Fixture("p97.jpg");
+  const DWORD ahead = 0x100000;   /* the most reserved ahead of the data */
+  static const struct {
+    unsigned long declared;
+    const char *name;
+  } cases[] = {
+    {200ul << 20, "far more than comes"},
+    {0x0FFFFFF0ul, "just under the largest stream"},
+    {100, "less than comes"},
+    {0, "unknown"},
+  };
+  Browser b;
+  Boxes boxes;
+  for (const auto &c : cases) {
+    NPHInstance *inst = b.Open();
+    CStreamImage *image = Browser::Image(inst);
+    NPStream s;
+    memset(&s, 0, sizeof(s));
+    s.url = "http://x/y.jpg";
+    s.end = c.declared;
+    unsigned short type = NP_NORMAL;
+    ASSERT_EQ(NPERR_NO_ERROR, NPP_NewStream(&inst->npp, (NPMIMEType) "image/jpeg", &s, FALSE, &type));
+    EXPECT_LE(image->input.capacity, ahead) << c.name << ": before any byte";
+    size_t sent = 0;
+    while (sent < jpeg.size()) {
+      long ready = NPP_WriteReady(&inst->npp, &s);
+      ASSERT_GT(ready, 0) << c.name;
+      long n = (long)std::min((size_t)ready, jpeg.size() - sent);
+      ASSERT_EQ(n, NPP_Write(&inst->npp, &s, (long)sent, n, &jpeg[sent])) << c.name;
+      sent += (size_t)n;
+      EXPECT_LE(image->input.capacity, ahead) << c.name << " after " << sent << " bytes";
+    }
+    NPP_DestroyStream(&inst->npp, &s, NPRES_DONE);
+    EXPECT_EQ(SS_END, image->state) << c.name;
+    EXPECT_EQ(jpeg.size(), image->input.held) << c.name;
+    b.host.Destroy(inst);
+  }
+  /* a long stream grows its buffer with the data, a part at a time */
+  NPHInstance *inst = b.Open();
+  CStreamImage *image = Browser::Image(inst);
+  NPStream s;
+  memset(&s, 0, sizeof(s));
+  s.url = "http://x/long.jpg";
+  s.end = 200ul << 20;
+  unsigned short type = NP_NORMAL;
+  ASSERT_EQ(NPERR_NO_ERROR, NPP_NewStream(&inst->npp, (NPMIMEType) "image/jpeg", &s, FALSE, &type));
+  std::string chunk(65000, '\0');
+  DWORD held = 0, most = 0;
+  while (held < 3 * ahead) {
+    long ready = NPP_WriteReady(&inst->npp, &s);
+    ASSERT_GT(ready, 0);
+    NPP_Write(&inst->npp, &s, (long)held, ready, &chunk[0]);
+    held += (DWORD)ready;
+    /* the room ahead of the data, at its largest */
+    most = std::max(most, image->input.capacity - held);
+  }
+  EXPECT_LE(most, std::max(held, ahead)) << "grown with the data";
+  b.host.Destroy(inst);
 }
 
 TEST(Streams, LostBufferStopsTheStream)

@@ -1,6 +1,7 @@
 /* Print Image: the setup dialog, its page preview and placement tracker, and the job. */
 #include <stdio.h>
 #include <string.h>
+#include <new>
 #include "print.h"
 #include "view.h"
 #include "streamimg.h"
@@ -380,10 +381,14 @@ BOOL CPrintSetupDlg::OnInitDialog()
   m_preview.pageBrush = WHITE_BRUSH;
   m_preview.SetDIB(m_dib);
   m_preview.CreateEx(0, NULL, WS_CHILD | WS_VISIBLE, m_pane, m_hWnd, IDC_PRINT_PANE);
-  m_printDialog = new CPrintDialog(FALSE, PD_NOPAGENUMS | PD_NOSELECTION | PD_USEDEVMODECOPIES | PD_HIDEPRINTTOFILE,
-                                   m_hWnd);
-  m_printDialog->GetDefaults();
-  m_printDialog->m_pd.Flags &= ~PD_RETURNDEFAULT;
+  /* without the system's print dialog there is no printer: the page is laid out on the
+     values it gets, and printing fails with its message */
+  m_printDialog = new (std::nothrow) CPrintDialog(
+      FALSE, PD_NOPAGENUMS | PD_NOSELECTION | PD_USEDEVMODECOPIES | PD_HIDEPRINTTOFILE, m_hWnd);
+  if (m_printDialog) {
+    m_printDialog->GetDefaults();
+    m_printDialog->m_pd.Flags &= ~PD_RETURNDEFAULT;
+  }
   TakePrinter();
   CheckDlgButton(IDC_PRINT_ASPECT, BST_CHECKED);
   m_preview.SetKeepAspect(TRUE);
@@ -400,6 +405,10 @@ void CPrintSetupDlg::ReplaceDC(HDC dc)
 
 void CPrintSetupDlg::TakePrinter()
 {
+  if (!m_printDialog) {
+    Layout();
+    return;
+  }
   char device[128], port[128], on[16], text[300];
   m_printDialog->GetDeviceName(device, sizeof(device));
   m_printDialog->GetPortName(port, sizeof(port));
@@ -480,6 +489,8 @@ void CPrintSetupDlg::PlaceImage()
 
 void CPrintSetupDlg::SetOrientation(short orientation)
 {
+  if (!m_printDialog)
+    return;
   if (m_devmode) {
     m_devmode->dmOrientation = orientation;
     m_devmode->dmFields |= DM_ORIENTATION;
@@ -490,6 +501,8 @@ void CPrintSetupDlg::SetOrientation(short orientation)
 
 void CPrintSetupDlg::SelectPrinter()
 {
+  if (!m_printDialog)
+    return;
   if (m_devmode) {
     GlobalUnlock(m_printDialog->m_pd.hDevMode);
     m_devmode = NULL;
@@ -593,16 +606,18 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
     chosen = dib;
   else if (input.base && input.held) {
     /* fewer colours than the printer can show: decode again at full depth */
-    fresh = new CStreamImage;
-    fresh->isDisplay = FALSE;
-    fresh->embedded = FALSE;
-    fresh->instance = instance;
-    fresh->passwordAsked = passwordAsked;
-    fresh->passwordGiven = passwordGiven;
-    memcpy(fresh->password, password, sizeof(password));
-    fresh->targetTag = 0;
-    fresh->saveOptions.bmpBits = 24;
-    if (fresh->state != SS_ERROR && fresh->ReserveInput(input.held) &&
+    fresh = new (std::nothrow) CStreamImage;
+    if (fresh) {
+      fresh->isDisplay = FALSE;
+      fresh->embedded = FALSE;
+      fresh->instance = instance;
+      fresh->passwordAsked = passwordAsked;
+      fresh->passwordGiven = passwordGiven;
+      memcpy(fresh->password, password, sizeof(password));
+      fresh->targetTag = 0;
+      fresh->saveOptions.bmpBits = 24;
+    }
+    if (fresh && fresh->state != SS_ERROR && fresh->ReserveInput(input.held) &&
         fresh->AppendInput(input.base, input.held) == input.held) {
       fresh->Run();
       if (fresh->state == SS_END)

@@ -1,6 +1,7 @@
 /* Save As: the type list, the system's dialog with the option sheet and the Apply boxes. */
 #include <stdio.h>
 #include <string.h>
+#include <new>
 #include "savedlg.h"
 #include "saveopts.h"
 #include "settings.h"
@@ -160,7 +161,8 @@ CSaveFileDialog::CSaveFileDialog(SaveRequest &req, LPCSTR defExt, LPCSTR fileNam
   }
   m_ofn.Flags |= OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST;
   m_ofn.lpTemplateName = MAKEINTRESOURCEA(IDD_SAVE_CHILD);
-  m_sheet = new CSaveOptSheet(IDS_SAVE_OPTIONS, req, NULL);
+  /* without memory for the sheet the dialog runs without it */
+  m_sheet = new (std::nothrow) CSaveOptSheet(IDS_SAVE_OPTIONS, req, NULL);
   LoadApplyFlags();
 }
 

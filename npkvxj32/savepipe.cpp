@@ -1,6 +1,7 @@
 /* The save pipeline. */
 #include <stdio.h>
 #include <string.h>
+#include <new>
 #include "savepipe.h"
 #include "streamimg.h"
 #include "bmpfile.h"
@@ -61,7 +62,9 @@ static CStreamImage *MakeWorker(CStreamImage &input, DWORD target, const SaveReq
 {
   if (!input.input.base || !input.input.held)
     return NULL;
-  CStreamImage *w = new CStreamImage;
+  CStreamImage *w = new (std::nothrow) CStreamImage;
+  if (!w)
+    return NULL;
   w->isDisplay = FALSE;
   w->instance = input.instance;
   w->targetTag = target;
@@ -113,7 +116,9 @@ BOOL TranscodeStep(CStreamImage &input, BOOL applyOptions, DWORD target, CStream
 /* The step forms: each makes its result object, which the caller deletes */
 static CStreamImage *Step(CStreamImage &input, BOOL applyOptions, DWORD target, SaveRequest &req)
 {
-  CStreamImage *result = new CStreamImage;
+  CStreamImage *result = new (std::nothrow) CStreamImage;
+  if (!result)
+    return NULL;
   result->isDisplay = FALSE;
   result->instance = input.instance;
   if (TranscodeStep(input, applyOptions, target, *result, req)) {

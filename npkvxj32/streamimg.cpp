@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <new>
 #include "streamimg.h"
 #include "packdib.h"
 #include "plugin.h"
@@ -786,8 +787,9 @@ void CStreamImage::PasswordStep()
     return;
   }
   HWND parent = record->view ? record->view->GetSafeHwnd() : NULL;
-  passwordDialog = new CPasswordDlg(parent, this);
-  if (!passwordDialog->Create(parent)) {
+  /* without a dialog the picture waits, as when the dialog is cancelled */
+  passwordDialog = new (std::nothrow) CPasswordDlg(parent, this);
+  if (passwordDialog && !passwordDialog->Create(parent)) {
     delete passwordDialog;
     passwordDialog = NULL;
   }

@@ -2,6 +2,7 @@
 #include "npk_test.h"
 #include "notice.h"
 #include "packdib.h"
+#include "modal.h"
 
 namespace npkt {
 
@@ -104,6 +105,22 @@ void CodecKey::Set(const std::string &folder)
     RegSetValueExA(key, NULL, 0, REG_SZ, (const BYTE *)folder.c_str(), (DWORD)folder.size() + 1);
     RegCloseKey(key);
   }
+}
+
+bool AnswerPrintSetup(const std::function<void()> &print, const std::function<void(HWND)> &answer)
+{
+  bool done = false;
+  qvjt::RunModal([&]() -> INT_PTR {
+    print();
+    return 0;
+  }, {[&]() {
+    HWND setup = qvjt::FindCaption("Print Image Setup");
+    if (!setup)
+      return false;
+    answer(setup);
+    return true;
+  }}, &done);
+  return done;
 }
 
 std::string KvxOf(const std::string &jpeg, const char *password, int paletteColours)

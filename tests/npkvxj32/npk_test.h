@@ -3,6 +3,7 @@
 #ifndef NPK_TEST_H
 #define NPK_TEST_H
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "nphost.h"
@@ -60,6 +61,10 @@ public:
   void Remove();
   void Set(const std::string &folder);
 };
+
+/* Runs `print`, a command that opens Print Image Setup, and answers the dialog with
+   `answer` once it is up: TRUE when it came up */
+bool AnswerPrintSetup(const std::function<void()> &print, const std::function<void(HWND)> &answer);
 
 /* A KVX file of the fixture's picture: kind KX2E, protected when a password is given */
 std::string KvxOf(const std::string &jpeg, const char *password = NULL, int paletteColours = 0);

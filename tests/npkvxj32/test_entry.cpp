@@ -280,6 +280,16 @@ TEST(Windows, FullPageFrameHook)
   EXPECT_EQ(before, NPHost::liveBlocks);
 }
 
+/* The browser opens a stream of that URL and stated length to the instance */
+static void NewStream(NPHInstance *inst, NPStream *s, const char *url, unsigned long end)
+{
+  memset(s, 0, sizeof(*s));
+  s->url = url;
+  s->end = end;
+  unsigned short type = NP_NORMAL;
+  ASSERT_EQ(NPERR_NO_ERROR, NPP_NewStream(&inst->npp, (NPMIMEType) "image/jpeg", s, FALSE, &type));
+}
+
 TEST(Streams, WriteReadyRoom)
 {
   Browser b;
@@ -290,11 +300,7 @@ TEST(Streams, WriteReadyRoom)
   for (const auto &c : cases) {
     NPHInstance *inst = b.Open();
     NPStream s;
-    memset(&s, 0, sizeof(s));
-    s.url = "http://x/y.jpg";
-    s.end = c.end;
-    unsigned short type = NP_NORMAL;
-    ASSERT_EQ(NPERR_NO_ERROR, NPP_NewStream(&inst->npp, (NPMIMEType) "image/jpeg", &s, FALSE, &type));
+    ASSERT_NO_FATAL_FAILURE(NewStream(inst, &s, "http://x/y.jpg", c.end));
     EXPECT_EQ(c.ready, NPP_WriteReady(&inst->npp, &s)) << "length " << c.end;
     EXPECT_STREQ("http://x/y.jpg", Browser::Image(inst)->streamUrl);
     EXPECT_STREQ("//x/y.jpg", Browser::Image(inst)->sourceName) << "no SRC: the stream's URL";
@@ -323,11 +329,7 @@ TEST(Streams, DeclaredLengthIsAHint)
     NPHInstance *inst = b.Open();
     CStreamImage *image = Browser::Image(inst);
     NPStream s;
-    memset(&s, 0, sizeof(s));
-    s.url = "http://x/y.jpg";
-    s.end = c.declared;
-    unsigned short type = NP_NORMAL;
-    ASSERT_EQ(NPERR_NO_ERROR, NPP_NewStream(&inst->npp, (NPMIMEType) "image/jpeg", &s, FALSE, &type));
+    ASSERT_NO_FATAL_FAILURE(NewStream(inst, &s, "http://x/y.jpg", c.declared));
     EXPECT_LE(image->input.capacity, ahead) << c.name << ": before any byte";
     size_t sent = 0;
     while (sent < jpeg.size()) {
@@ -347,11 +349,7 @@ TEST(Streams, DeclaredLengthIsAHint)
   NPHInstance *inst = b.Open();
   CStreamImage *image = Browser::Image(inst);
   NPStream s;
-  memset(&s, 0, sizeof(s));
-  s.url = "http://x/long.jpg";
-  s.end = 200ul << 20;
-  unsigned short type = NP_NORMAL;
-  ASSERT_EQ(NPERR_NO_ERROR, NPP_NewStream(&inst->npp, (NPMIMEType) "image/jpeg", &s, FALSE, &type));
+  ASSERT_NO_FATAL_FAILURE(NewStream(inst, &s, "http://x/long.jpg", 200ul << 20));
   std::string chunk(65000, '\0');
   DWORD held = 0, most = 0;
   while (held < 3 * ahead) {
@@ -418,16 +416,8 @@ TEST(Printing, ModeSelectsTheRecord)
   memset(&full, 0, sizeof(full));
   full.mode = NP_FULL;
   full.print.fullPrint.platformPrint = dc;
-  bool cancelled = false;
-  qvjt::RunModal([&]() -> INT_PTR {
-    NPP_Print(&inst->npp, &full);
-    return 0;
-  }, {[]() {
-    HWND setup = qvjt::FindCaption("Print Image Setup");
-    if (setup)
-      qvjt::Click(setup, IDCANCEL);
-    return setup != NULL;
-  }}, &cancelled);
+  bool cancelled = AnswerPrintSetup([&] { NPP_Print(&inst->npp, &full); },
+                                    [](HWND setup) { qvjt::Click(setup, IDCANCEL); });
   EXPECT_TRUE(cancelled) << "the print setup came up";
   EXPECT_FALSE(full.print.fullPrint.pluginPrinted) << "cancelled: no page printed";
   for (int x = 0; x < 200; x += 7)

@@ -128,18 +128,11 @@ TEST(OutOfMemory, PrintingFailsAndSaysSo)
   bool done = false;
   {
     Refuse refuse(sizeof(CPrintDialog));
-    qvjt::RunModal([&]() -> INT_PTR {
-      record->view->OnCommand(IDM_PRINT);
-      return 0;
-    }, {[&]() {
-      HWND dlg = qvjt::FindCaption("Print Image Setup");
-      if (!dlg)
-        return false;
+    done = AnswerPrintSetup([&] { record->view->OnCommand(IDM_PRINT); }, [](HWND dlg) {
       qvjt::Click(dlg, IDC_PRINT_SELECT);
       qvjt::Click(dlg, IDC_PRINT_LANDSCAPE);
       qvjt::Click(dlg, IDC_PRINT_PRINT);
-      return true;
-    }}, &done);
+    });
   }
   EXPECT_TRUE(done);
   ASSERT_EQ(1u, boxes.boxes.size());

@@ -210,14 +210,9 @@ TEST(PrintJob, FailuresEndTheJob)
   EXPECT_TRUE(g_calls.empty());
 }
 
-TEST(PrintSetup, ThroughTheViewsCommand)
+/* whether the system offers a printer (the test printer of the prefix) */
+static bool HasPrinter()
 {
-  Browser b;
-  Boxes boxes;
-  NPHInstance *inst = b.Show(Fixture("p97.jpg"));
-  PluginInstance *record = Browser::Record(inst);
-  ASSERT_TRUE(record && record->view);
-  /* the printer the system offers, if any */
   PRINTDLGA pd;
   memset(&pd, 0, sizeof(pd));
   pd.lStructSize = sizeof(pd);
@@ -227,16 +222,21 @@ TEST(PrintSetup, ThroughTheViewsCommand)
     GlobalFree(pd.hDevMode);
   if (pd.hDevNames)
     GlobalFree(pd.hDevNames);
+  return printer;
+}
+
+TEST(PrintSetup, ThroughTheViewsCommand)
+{
+  Browser b;
+  Boxes boxes;
+  NPHInstance *inst = b.Show(Fixture("p97.jpg"));
+  PluginInstance *record = Browser::Record(inst);
+  ASSERT_TRUE(record && record->view);
+  bool printer = HasPrinter();
   std::string printTo;
   RECT pane = {0, 0, 0, 0};
-  bool landscapeRelaid = true, done = false;
-  qvjt::RunModal([&]() -> INT_PTR {
-    record->view->OnCommand(IDM_PRINT);
-    return 0;
-  }, {[&]() {
-    HWND dlg = qvjt::FindCaption("Print Image Setup");
-    if (!dlg)
-      return false;
+  bool landscapeRelaid = true;
+  bool done = AnswerPrintSetup([&] { record->view->OnCommand(IDM_PRINT); }, [&](HWND dlg) {
     printTo = qvjt::ItemText(dlg, IDC_PRINT_PRINTER);
     HWND p = GetDlgItem(dlg, IDC_PRINT_PANE);
     if (p)
@@ -252,8 +252,7 @@ TEST(PrintSetup, ThroughTheViewsCommand)
       landscapeRelaid = (turned.right > turned.bottom) != (pane.right > pane.bottom);
     }
     qvjt::Click(dlg, IDC_PRINT_PRINT);
-    return true;
-  }}, &done);
+  });
   EXPECT_TRUE(done);
   EXPECT_NE(std::string::npos, printTo.find(" on ")) << printTo;
   EXPECT_GT(pane.right, 0);
@@ -276,15 +275,7 @@ TEST(PrintSetup, FullPagePrintSaysWhetherAPagePrinted)
   Boxes boxes;
   NPHInstance *inst = b.Show(Fixture("p97.jpg"), NP_FULL);
   ASSERT_EQ(SS_END, Browser::Image(inst)->state);
-  PRINTDLGA pd;
-  memset(&pd, 0, sizeof(pd));
-  pd.lStructSize = sizeof(pd);
-  pd.Flags = PD_RETURNDEFAULT;
-  bool printer = PrintDlgA(&pd) != 0;
-  if (pd.hDevMode)
-    GlobalFree(pd.hDevMode);
-  if (pd.hDevNames)
-    GlobalFree(pd.hDevNames);
+  bool printer = HasPrinter();
   static const struct {
     const char *name;
     int button;
@@ -303,16 +294,8 @@ TEST(PrintSetup, FullPagePrintSaysWhetherAPagePrinted)
     NPPrint full;
     memset(&full, 0, sizeof(full));
     full.mode = NP_FULL;
-    bool done = false;
-    qvjt::RunModal([&]() -> INT_PTR {
-      NPP_Print(&inst->npp, &full);
-      return 0;
-    }, {[&]() {
-      HWND setup = qvjt::FindCaption("Print Image Setup");
-      if (setup)
-        qvjt::Click(setup, c.button);
-      return setup != NULL;
-    }}, &done);
+    bool done = AnswerPrintSetup([&] { NPP_Print(&inst->npp, &full); },
+                                 [&](HWND setup) { qvjt::Click(setup, c.button); });
     EXPECT_TRUE(done) << c.name;
     EXPECT_EQ(c.printed, full.print.fullPrint.pluginPrinted != 0) << c.name;
   }

@@ -92,4 +92,19 @@ void TypeAndLeave(HWND dialog, int id, const char *text)
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), (LPARAM)c);
 }
 
+Step AnswerBox(const char *caption, std::string *text)
+{
+  return [caption, text] {
+    HWND box = FindCaption(caption);
+    if (!box)
+      return false;
+    /* the message is the box's static text */
+    char seen[512] = "";
+    GetDlgItemTextA(box, 0xFFFF, seen, sizeof(seen));
+    *text = seen;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return true;
+  };
+}
+
 }  // namespace qvjt

@@ -23,6 +23,8 @@ std::string ItemText(HWND dialog, int id);
 void Click(HWND dialog, int id);
 /* Sets a control's text and tells the parent (posted) that the focus left it */
 void TypeAndLeave(HWND dialog, int id, const char *text);
+/* A step that waits for the message box of that caption, keeps its text and answers OK */
+Step AnswerBox(const char *caption, std::string *text);
 
 }  // namespace qvjt
 

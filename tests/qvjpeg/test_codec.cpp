@@ -202,19 +202,13 @@ void ShownSetInfo(HWND, DWORD field, DWORD_PTR v)
 HGLOBAL ShownDib(HWND) { return g_shown.dib; }
 void ShownSetDib(HWND, HGLOBAL dib) { g_shown.reloaded.push_back(dib); }
 
-}  // namespace
-
-TEST_F(Codec, UnchangedJpegResavedKeepsItsCoefficients)
+/* The host's active window shows `dib`, read from `path` and not changed since */
+void ShowInWindow(HGLOBAL dib, const std::string &path)
 {
-  qvt::TempDir dir;
-  std::string source = dir.file("shown.jpg");
-  qvt::WriteFileBytes(source, qvt::ReadFileBytes(Fixture("b420.jpg")));
-  qvt::DibHolder shown;
-  ASSERT_TRUE(QV_Fmt_Load(NULL, source.c_str(), &shown.h));
   g_shown = Shown();
-  g_shown.dib = shown.h;
-  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, source.size() + 1);
-  memcpy(GlobalLock(g_shown.path), source.c_str(), source.size());
+  g_shown.dib = dib;
+  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, path.size() + 1);
+  memcpy(GlobalLock(g_shown.path), path.c_str(), path.size());
   GlobalUnlock(g_shown.path);
   g_jpgHost.GetActiveImage = ShownWindow;
   g_jpgHost.GetFlag = ShownFlag;
@@ -222,6 +216,39 @@ TEST_F(Codec, UnchangedJpegResavedKeepsItsCoefficients)
   g_jpgHost.SetInfo = ShownSetInfo;
   g_jpgHost.GetHDib = ShownDib;
   g_jpgHost.SetHDib = ShownSetDib;
+}
+
+/* A copy of the fixture, "shown.jpg" in `dir`, opened into the host's window: its image, or
+   NULL when it does not open */
+HGLOBAL OpenShown(const qvt::TempDir &dir, const char *fixture)
+{
+  std::string source = dir.file("shown.jpg");
+  qvt::WriteFileBytes(source, qvt::ReadFileBytes(Fixture(fixture)));
+  HGLOBAL dib = NULL;
+  if (QV_Fmt_Load(NULL, source.c_str(), &dib))
+    ShowInWindow(dib, source);
+  return dib;
+}
+
+void ForgetWindow()
+{
+  for (HGLOBAL d : g_shown.reloaded)
+    GlobalFree(d);
+  if (g_shown.path)
+    GlobalFree(g_shown.path);
+  if (g_shown.comments)
+    GlobalFree(g_shown.comments);
+  g_shown = Shown();
+  JPG_ResetHost();
+}
+
+}  // namespace
+
+TEST_F(Codec, UnchangedJpegResavedKeepsItsCoefficients)
+{
+  qvt::TempDir dir;
+  qvt::DibHolder shown;
+  ASSERT_TRUE((shown.h = OpenShown(dir, "b420.jpg")) != NULL);
 
   /* as it is: the same coefficients decode to the same pixels */
   std::string same = dir.file("same.jpg");
@@ -252,12 +279,7 @@ TEST_F(Codec, UnchangedJpegResavedKeepsItsCoefficients)
     return qvt::DibColour(shown.h, h.biWidth - 1 - y, h.biHeight - 1 - x) & 0xFFFFFF;
   });
   EXPECT_TRUE(SameImage(expect.h, oriented.h));
-  for (HGLOBAL d : g_shown.reloaded)
-    GlobalFree(d);
-  GlobalFree(g_shown.path);
-  if (g_shown.comments)
-    GlobalFree(g_shown.comments);
-  JPG_ResetHost();
+  ForgetWindow();
 }
 
 TEST_F(Codec, ProtectedKvxOpensWithItsPassword)
@@ -265,18 +287,7 @@ TEST_F(Codec, ProtectedKvxOpensWithItsPassword)
   qvt::TempDir dir;
   qvt::DibHolder shown;
   shown.h = qvt::MakeDib(40, 30, 24, {}, [](int x, int y) { return (uint32_t)(x * 5 << 8 | y * 7); });
-  g_shown = Shown();
-  g_shown.dib = shown.h;
-  std::string bmp = dir.file("edited.bmp");
-  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bmp.size() + 1);
-  memcpy(GlobalLock(g_shown.path), bmp.c_str(), bmp.size());
-  GlobalUnlock(g_shown.path);
-  g_jpgHost.GetActiveImage = ShownWindow;
-  g_jpgHost.GetFlag = ShownFlag;
-  g_jpgHost.GetInfo = ShownInfo;
-  g_jpgHost.SetInfo = ShownSetInfo;
-  g_jpgHost.GetHDib = ShownDib;
-  g_jpgHost.SetHDib = ShownSetDib;
+  ShowInWindow(shown.h, dir.file("edited.bmp"));
   /* the stored settings of a batch run: protection on */
   g_jpgHost.GetBatchMode = [] { return 1; };
   CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "WANTPASSWORD", "1");
@@ -306,12 +317,7 @@ TEST_F(Codec, ProtectedKvxOpensWithItsPassword)
   EXPECT_FALSE(opened);
   EXPECT_EQ(1, asked);
   EXPECT_TRUE(out == NULL);
-  for (HGLOBAL d : g_shown.reloaded)
-    GlobalFree(d);
-  GlobalFree(g_shown.path);
-  if (g_shown.comments)
-    GlobalFree(g_shown.comments);
-  JPG_ResetHost();
+  ForgetWindow();
 }
 
 TEST_F(Codec, KvxRoundTrips)
@@ -478,48 +484,13 @@ TEST_F(Codec, SlackAndTopDownDibsSaveAsTheyLook)
   }
 }
 
-namespace {
-
-/* The host's active window shows `dib`, read from `path` and not changed since */
-void ShowInWindow(HGLOBAL dib, const std::string &path)
-{
-  g_shown = Shown();
-  g_shown.dib = dib;
-  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, path.size() + 1);
-  memcpy(GlobalLock(g_shown.path), path.c_str(), path.size());
-  GlobalUnlock(g_shown.path);
-  g_jpgHost.GetActiveImage = ShownWindow;
-  g_jpgHost.GetFlag = ShownFlag;
-  g_jpgHost.GetInfo = ShownInfo;
-  g_jpgHost.SetInfo = ShownSetInfo;
-  g_jpgHost.GetHDib = ShownDib;
-  g_jpgHost.SetHDib = ShownSetDib;
-}
-
-void ForgetWindow()
-{
-  for (HGLOBAL d : g_shown.reloaded)
-    GlobalFree(d);
-  if (g_shown.path)
-    GlobalFree(g_shown.path);
-  if (g_shown.comments)
-    GlobalFree(g_shown.comments);
-  g_shown = Shown();
-  JPG_ResetHost();
-}
-
-}  // namespace
-
 /* A lossless re-save as progressive JPEG keeps every coefficient whatever scan script is
    stored: the scripts that send only part of them are not used for it. */
 TEST_F(Codec, ProgressiveResaveKeepsEveryCoefficient)
 {
   qvt::TempDir dir;
-  std::string source = dir.file("shown.jpg");
-  qvt::WriteFileBytes(source, qvt::ReadFileBytes(Fixture("b420.jpg")));
   qvt::DibHolder shown;
-  ASSERT_TRUE(QV_Fmt_Load(NULL, source.c_str(), &shown.h));
-  ShowInWindow(shown.h, source);
+  ASSERT_TRUE((shown.h = OpenShown(dir, "b420.jpg")) != NULL);
   g_jpgHost.GetBatchMode = [] { return 1; };
   for (const char *level : {"1", "2", "3", "4", "5", "6"}) {
     static const char *settings[][2] = {{"WANTJPROG", "1"}, {"COMMENTFLAGS", "0"}, {"BATCHSESSION", "0"}};

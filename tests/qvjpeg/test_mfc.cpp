@@ -122,17 +122,7 @@ TEST(ClassLayer, TooLongTextKeepsTheDialogOpen)
        Click(g_dlg, IDOK);
        return true;
      },
-     [&] {
-       HWND box = FindCaption("Error");
-       if (!box)
-         return false;
-       char text[128] = "";
-       /* the message is the box's static text */
-       GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-       boxText = text;
-       PostMessageA(box, WM_COMMAND, IDOK, 0);
-       return true;
-     },
+     AnswerBox("Error", &boxText),
      [&] {
        if (FindCaption("Error"))
          return false;

@@ -393,17 +393,7 @@ TEST_F(Sheet, PasswordMustBeVerified)
                   SetDlgItemTextA(p, IDC_QVJ_VERIFY, "abd");
                   return true;
                 },
-                Press(PSBTN_OK),
-                [&] {
-                  HWND b = FindCaption("Error");
-                  if (!b)
-                    return false;
-                  char text[128] = "";
-                  GetDlgItemTextA(b, 0xFFFF, text, sizeof(text));
-                  box = text;
-                  PostMessageA(b, WM_COMMAND, IDOK, 0);
-                  return true;
-                },
+                Press(PSBTN_OK), AnswerBox("Error", &box),
                 [&] {
                   if (FindCaption("Error"))
                     return false;
@@ -555,16 +545,7 @@ TEST_F(Sheet, ProtectionNeedsAPassword)
       PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
       return true;
     });
-    steps.push_back([&] {
-      HWND b = FindCaption("Error");
-      if (!b)
-        return false;
-      char text[128] = "";
-      GetDlgItemTextA(b, 0xFFFF, text, sizeof(text));
-      box = text;
-      PostMessageA(b, WM_COMMAND, IDOK, 0);
-      return true;
-    });
+    steps.push_back(AnswerBox("Error", &box));
     steps.push_back([&] {
       if (FindCaption("Error"))
         return false;

@@ -34,24 +34,14 @@ protected:
   void SetUp() override
   {
     RegDeleteKeyA(HKEY_CURRENT_USER, kSettings);
-    ASSERT_TRUE(SetCodecFolder(qvh::Folder("jpeg")));
+    /* the codec library's test build: protected saves take few key rounds */
+    ASSERT_TRUE(qvt::RegisterCodecFolder(qvt::TestCodecFolder()));
     ASSERT_TRUE(prog.Start("/NOLOGO"));
     prog.UseHost("jpeg");
     ASSERT_TRUE(HST_IsLoaded());
     ASSERT_TRUE(JPP_IsBound()) << "qvjpeg.dll is bound from IMGHOST's folder";
   }
   void TearDown() override { RegDeleteKeyA(HKEY_CURRENT_USER, kSettings); }
-
-  static bool SetCodecFolder(const std::string &dir)
-  {
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\MorvaneImaging\\Dll\\KVXN13", 0, NULL, 0,
-                        KEY_SET_VALUE, NULL, &key, NULL) != ERROR_SUCCESS)
-      return false;
-    LONG rc = RegSetValueExA(key, NULL, 0, REG_SZ, (const BYTE *)dir.c_str(), (DWORD)dir.size() + 1);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
-  }
 
   HWND Active() { return (HWND)SendMessageA(hwndMDIClient, WM_MDIGETACTIVE, 0, 0); }
 

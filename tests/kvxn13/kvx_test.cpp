@@ -22,21 +22,21 @@ static LONG WINAPI CoreWithFewRounds(KVXN13_BLOCK *block, DWORD request)
 }
 KVXN13_REQUESTPROC CoreRequest = CoreWithFewRounds;
 
-bool BindLibrary()
+bool BindLibrary(const std::string &folder)
 {
   /* the callers find the library through this key; the test set-up writes it */
-  if (!qvt::RegisterCodecFolder()) {
+  if (!qvt::RegisterCodecFolder(folder)) {
     fprintf(stderr, "cannot write the codec library's registry key\n");
     return false;
   }
-  char folder[MAX_PATH] = "";
+  char found[MAX_PATH] = "";
   HKEY key;
-  DWORD size = sizeof(folder);
+  DWORD size = sizeof(found);
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KVXN13_REG_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    RegQueryValueExA(key, NULL, NULL, NULL, (BYTE *)folder, &size);
+    RegQueryValueExA(key, NULL, NULL, NULL, (BYTE *)found, &size);
     RegCloseKey(key);
   }
-  std::string path = std::string(folder) + "\\" KVXN13_DLL_NAME;
+  std::string path = std::string(found) + "\\" KVXN13_DLL_NAME;
   Library = LoadLibraryA(path.c_str());
   if (Library) {
     Query = (KVXN13_QUERYPROC)GetProcAddress(Library, MAKEINTRESOURCEA(KVXN13_ORD_QUERY));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "kvxn13.h"
+#include "qvt_support.h"
 
 namespace kvt {
 
@@ -19,9 +20,10 @@ extern HMODULE Library;
    key derivation pay the DLL's full count. */
 extern KVXN13_REQUESTPROC CoreRequest;
 
-/* Writes the codec's registry key for the test program's folder and binds the library found
-   through it by ordinal; FALSE (with a line on stderr) when that fails. */
-bool BindLibrary();
+/* Writes the codec's registry key for `folder` (by default the test program's, where the
+   shipped library is built) and binds the library found through it by ordinal; FALSE (with a
+   line on stderr) when that fails. */
+bool BindLibrary(const std::string &folder = qvt::ExeDir());
 
 std::string FixtureDir();
 std::string WrittenDir();

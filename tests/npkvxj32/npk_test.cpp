@@ -88,7 +88,7 @@ CodecKey::CodecKey() {}
 
 CodecKey::~CodecKey()
 {
-  qvt::RegisterCodecFolder();
+  qvt::RegisterCodecFolder(qvt::TestCodecFolder());
 }
 
 void CodecKey::Remove()

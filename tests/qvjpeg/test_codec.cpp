@@ -54,7 +54,8 @@ protected:
   qvt::Recorder *rec;
   void SetUp() override
   {
-    ASSERT_TRUE(qvt::RegisterCodecFolder());
+    /* the library's test build: protected saves take few key rounds */
+    ASSERT_TRUE(qvt::RegisterCodecFolder(qvt::TestCodecFolder()));
     JPG_SetCodecEntries(NULL, NULL);
     JPG_ResetHost();
     JPG_ClearContext(&g_jpg);
@@ -381,7 +382,7 @@ TEST_F(Codec, DamagedFileAndMissingLibrary)
   EXPECT_FALSE(QV_Fmt_Load(NULL, Fixture("b420.jpg").c_str(), &out));
   ASSERT_EQ(1u, rec->boxes.size());
   EXPECT_EQ("Unable to locate the KVXN13.DLL file.", rec->last());
-  qvt::RegisterCodecFolder();
+  qvt::RegisterCodecFolder(qvt::TestCodecFolder());
 }
 
 namespace {

@@ -235,13 +235,12 @@ void EmptyFolder(const std::string &folder, const std::string &prefix)
   FindClose(f);
 }
 
-static std::string EnvPath(const char *name)
+/* a Unix path from the build reaches Wine through drive Z: */
+static std::string BuildPath(const char *v)
 {
-  const char *v = getenv(name);
   if (!v || !*v)
     return std::string();
   std::string s = v;
-  /* a Unix path from the build reaches Wine through drive Z: */
   if (s[0] == '/')
     s = "Z:" + s;
   for (auto &c : s)
@@ -249,6 +248,8 @@ static std::string EnvPath(const char *name)
       c = '\\';
   return s;
 }
+
+static std::string EnvPath(const char *name) { return BuildPath(getenv(name)); }
 
 std::string SourceDir() { return EnvPath("QV_SOURCE_DIR"); }
 std::string DataDir()
@@ -266,13 +267,14 @@ std::string ExeDir()
   return k == std::string::npos ? std::string(".") : s.substr(0, k);
 }
 
-bool RegisterCodecFolder()
+std::string TestCodecFolder() { return BuildPath(QV_TEST_CODEC_DIR); }
+
+bool RegisterCodecFolder(const std::string &dir)
 {
   HKEY key;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\MorvaneImaging\\Dll\\KVXN13", 0, NULL, 0,
                       KEY_SET_VALUE, NULL, &key, NULL) != ERROR_SUCCESS)
     return false;
-  std::string dir = ExeDir();
   LONG rc = RegSetValueExA(key, NULL, 0, REG_SZ, (const BYTE *)dir.c_str(), (DWORD)dir.size() + 1);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;

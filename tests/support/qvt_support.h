@@ -107,9 +107,13 @@ std::string SourceDir();
 std::string DataDir();
 /* The folder of the running test executable (where the DLLs are) */
 std::string ExeDir();
-/* Writes the codec library's folder (the test executable's own, where KVXN13.DLL is built)
-   under HKEY_LOCAL_MACHINE, where its callers look for it */
-bool RegisterCodecFolder();
+/* The folder of the codec library's test build (KVXN13.DLL as built for the program, except
+   that the protected files it writes take 1,000 key rounds): for tests that save protected
+   files but are not about the key derivation */
+std::string TestCodecFolder();
+/* Writes the codec library's folder (by default the test executable's own, where KVXN13.DLL
+   is built) under HKEY_LOCAL_MACHINE, where its callers look for it */
+bool RegisterCodecFolder(const std::string &folder = ExeDir());
 
 /* Removes and dispatches what is waiting in this thread's queue, a bounded number of rounds */
 void Pump(int rounds = 20);

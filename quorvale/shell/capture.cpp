@@ -572,8 +572,29 @@ void CAP_SaveToFile(HDIB hdib)
     GlobalFree(grey);
 }
 
+/* The capture runs on the thread that paints the program's windows: one of them that was just
+   uncovered or brought to the front (a window of the program hidden or closed a moment before
+   the hot key) has not been painted yet, and the screen still shows what was there. */
+static BOOL CALLBACK RepaintProc(HWND window, LPARAM)
+{
+  if (IsWindowVisible(window))
+    RedrawWindow(window, NULL, NULL,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return TRUE;
+}
+
+/* Paints the program's windows before the screen is read. Some window systems put what was
+   painted on the screen only when the painting thread next waits: it waits once, not at all
+   long. */
+static void RepaintOwnWindows(void)
+{
+  EnumThreadWindows(GetCurrentThreadId(), RepaintProc, 0);
+  MsgWaitForMultipleObjectsEx(0, NULL, 0, QS_ALLINPUT, 0);
+}
+
 void CAP_Capture(void)
 {
+  RepaintOwnWindows();
   HPALETTE palette = ZRK_DIB_GetCurrentPalette();
   CAPSHOT shot = {NULL, NULL};
   HDC screen = GetDC(NULL);

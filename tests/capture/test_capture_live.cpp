@@ -297,6 +297,20 @@ DWORD WINAPI DragThread(LPVOID p)
   return 0;
 }
 
+/* Captures a rectangle dragged by injected input; false when the script did not end the drag */
+bool DragCapture(const Drag &drag)
+{
+  DragRun run = {drag, false};
+  HANDLE t = CreateThread(NULL, 0, DragThread, &run, 0, NULL);
+  CAP_State()->mode = CAP_SRC_RECT | CAP_DST_CLIP;
+  PostMessageA(hwndFrame, WM_CAPTUREKEY, 0, 0);
+  qvt::Pump(50);
+  qvt::WaitObject("the drag's input", t, 25000);
+  CloseHandle(t);
+  qvt::Pump(20);
+  return !run.forced;
+}
+
 TEST_F(Capture, DraggedRectangle)
 {
   static const struct {
@@ -308,16 +322,13 @@ TEST_F(Capture, DraggedRectangle)
       {"right button, dragged up and left", {{300, 230}, {250, 200}, false, true}, 50, 30},
       {"Shift: a square of the larger side", {{230, 180}, {290, 200}, true, false}, 60, 60},
   };
+  /* the drags start over the child window: its owner in front (an earlier test may have
+     brought the program's frame over it) */
+  Front(s_outer);
   for (const auto &c : cases) {
     EmptyTheClipboard();
-    DragRun run = {c.drag, false};
-    HANDLE t = CreateThread(NULL, 0, DragThread, &run, 0, NULL);
-    Shoot(CAP_SRC_RECT | CAP_DST_CLIP);
-    WaitForSingleObject(t, 25000);
-    CloseHandle(t);
-    qvt::Pump(20);
-    ASSERT_FALSE(run.forced) << c.what << ": the drag did not end with the injected input; "
-                             << "the driver ended it after 5 seconds";
+    ASSERT_TRUE(DragCapture(c.drag)) << c.what << ": the drag did not end with the injected "
+                                     << "input; the driver ended it after 5 seconds";
     ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << c.what;
     qvt::DibHolder dib;
     dib.h = ClipboardDib();
@@ -327,6 +338,57 @@ TEST_F(Capture, DraggedRectangle)
     /* the drag starts over the child window */
     EXPECT_EQ(Rgb(kChild), qvt::DibColour(dib.h, 1, 1)) << c.what << ": the screen under the drag";
     EXPECT_EQ(NULL, FindWindowA("TransClass", NULL)) << c.what << ": the drag window is gone";
+  }
+}
+
+/* A window of the program's thread that has just gone leaves its place to be painted by the
+   windows below; the capture runs on that thread before it paints them, and must not take the
+   gone window's pixels for the screen */
+TEST_F(Capture, WhatAGoneWindowCoveredIsRepaintedFirst)
+{
+  const COLORREF kCover = RGB(1, 2, 3);
+  const POINT owner = {kOuterRect.left + 150, kOuterRect.top + 100};
+  const POINT child = {kOuterRect.left + kChildRect.left + 20, kOuterRect.top + kChildRect.top + 20};
+  static const struct {
+    const char *what;
+    DWORD source;
+    bool destroyed;
+  } cases[] = {
+      {"window under the mouse, cover hidden", CAP_SRC_MOUSE, false},
+      {"entire screen, cover destroyed", CAP_SRC_SCREEN, true},
+      {"dragged rectangle, cover hidden", CAP_SRC_RECT, false},
+  };
+  CAP_State()->contentsOnly = 0;
+  for (const auto &c : cases) {
+    Front(s_outer);
+    HWND cover = SolidWindow(WS_POPUP | WS_VISIBLE, RECT{150, 100, 500, 400}, kCover, NULL);
+    UpdateWindow(cover);
+    qvt::Pump(50);
+    EmptyTheClipboard();
+    SetCursorPos(owner.x, owner.y);
+    if (c.destroyed)
+      DestroyWindow(cover);
+    else
+      ShowWindow(cover, SW_HIDE);
+    /* where the captured image lies on the screen */
+    POINT origin = {0, 0};
+    if (c.source == CAP_SRC_MOUSE)
+      origin = POINT{kOuterRect.left, kOuterRect.top};
+    if (c.source == CAP_SRC_RECT) {
+      origin = POINT{child.x - 10, child.y - 10};
+      ASSERT_TRUE(DragCapture(Drag{origin, {owner.x + 10, owner.y + 10}, false, false})) << c.what;
+    } else {
+      Shoot(c.source | CAP_DST_CLIP);
+    }
+    qvt::DibHolder dib;
+    dib.h = ClipboardDib();
+    ASSERT_TRUE(dib.h != NULL) << c.what;
+    EXPECT_EQ(Rgb(kOuter), qvt::DibColour(dib.h, owner.x - origin.x, owner.y - origin.y))
+        << c.what << ": the owner window under the gone one";
+    EXPECT_EQ(Rgb(kChild), qvt::DibColour(dib.h, child.x - origin.x, child.y - origin.y))
+        << c.what << ": its child";
+    if (IsWindow(cover))
+      DestroyWindow(cover);
   }
 }
 

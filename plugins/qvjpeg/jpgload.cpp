@@ -405,3 +405,37 @@ char *JPG_returnLastComments(void)
 {
   return g_jpg.lastComment;
 }
+
+/* Whether the frame of a JPEG file is arithmetic-coded (SOF9-SOF11, SOF13-SOF15). The segments
+   are followed by their lengths from the start marker to the frame header; FALSE when the data
+   holds no frame header before a scan, its end or anything that is not a marker. */
+BOOL JPG_IsArithmeticCoded(const BYTE *data, DWORD size)
+{
+  DWORD i = 0;
+  while (i < size && data[i] == 0xFF)
+    i++;
+  if (i == 0 || i >= size || data[i++] != 0xD8)
+    return FALSE;
+  for (;;) {
+    if (i >= size || data[i] != 0xFF)
+      return FALSE;
+    while (i < size && data[i] == 0xFF)
+      i++;
+    if (i >= size)
+      return FALSE;
+    BYTE m = data[i++];
+    /* frame headers: all of 0xC0-0xCF but the Huffman tables, JPG and the arithmetic tables */
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
+      return m >= 0xC9;
+    if (m == 0xDA || m == 0xD9)
+      return FALSE;
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD8))
+      continue;  /* markers without a length */
+    if (size - i < 2)
+      return FALSE;
+    DWORD length = (DWORD)data[i] << 8 | data[i + 1];
+    if (length < 2 || length > size - i)
+      return FALSE;
+    i += length;
+  }
+}

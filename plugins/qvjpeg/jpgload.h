@@ -47,5 +47,7 @@ int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, struct JPG_FILEID
 
 /* A JFIF file as it stands (nothing to convert for a plain copy); looks only inside the data */
 BOOL JPG_IsPlainJfif(const BYTE *data, DWORD size);
+/* Whether a JPEG file's frame is arithmetic-coded; looks only inside the data */
+BOOL JPG_IsArithmeticCoded(const BYTE *data, DWORD size);
 
 #endif

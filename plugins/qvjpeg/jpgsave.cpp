@@ -552,7 +552,9 @@ int FOR_CopyImageToTempJfif(HWND owner, LPCSTR source, LPCSTR target, BOOL onlyI
     CopierText(owner, "%s %s", source, IDS_QVJ_UNKNOWNTYPE, NULL);
   } else if (tag == KVXN13_TAG_JPEG || tag == KVXN13_TAG_KVXJ || tag == KVXN13_TAG_JPGE ||
              tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KX2E) {
-    if (JPG_IsPlainJfif(data, size)) {
+    /* arithmetic coding, which many readers cannot open, is no plain copy: the transcode
+       writes the same coefficients Huffman-coded */
+    if (JPG_IsPlainJfif(data, size) && !JPG_IsArithmeticCoded(data, size)) {
       if (onlyIfNeeded)
         result = 0;
       else

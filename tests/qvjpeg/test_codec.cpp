@@ -360,6 +360,76 @@ TEST_F(Codec, KvxRoundTrips)
   EXPECT_GE(same, 32 * 16 * 95 / 100);
 }
 
+namespace {
+
+/* The frame markers before the first scan: "H" for each Huffman-coded frame (SOF0-SOF3,
+   SOF5-SOF7), "A" for each arithmetic-coded one (SOF9-SOF11, SOF13-SOF15) and for a DAC
+   table; every other segment is passed over by its length */
+std::string EntropyCoding(const std::string &jpeg)
+{
+  std::string seen;
+  size_t i = 2;
+  while (i + 4 <= jpeg.size() && (BYTE)jpeg[i] == 0xFF) {
+    BYTE m = (BYTE)jpeg[i + 1];
+    if (m == 0xDA)
+      break;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8)
+      seen += m >= 0xC9 ? "A" : "H";
+    i += 2 + ((BYTE)jpeg[i + 2] << 8 | (BYTE)jpeg[i + 3]);
+  }
+  return seen;
+}
+
+}  // namespace
+
+/* The plain JFIF copy: a Huffman-coded JFIF file is plain as it is; an arithmetic-coded one,
+   which many readers cannot open, is rewritten Huffman-coded from the same coefficients, JFIF
+   marker or not */
+TEST_F(Codec, JfifCopyIsHuffmanCoded)
+{
+  std::string arith = qvt::ReadFileBytes(Fixture("arith.jpg"));
+  ASSERT_EQ(std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), arith.substr(0, 10));
+  qvt::TempDir dir;
+  std::string bare = dir.file("arith_bare.jpg");
+  ASSERT_TRUE(qvt::WriteFileBytes(bare, arith.substr(0, 2) + arith.substr(2 + 2 + 16)));
+  static const struct {
+    const char *what;
+    std::string path;
+    const char *raw;  /* djpeg's pixels; NULL: a plain JFIF, copied as it is */
+  } cases[] = {
+    {"Huffman-coded JFIF", Fixture("b420.jpg"), NULL},
+    {"arithmetic-coded JFIF", Fixture("arith.jpg"), "arith.rgb"},
+    {"arithmetic-coded progressive JFIF", Fixture("arith_prog.jpg"), "arith_prog.rgb"},
+    {"arithmetic-coded without a JFIF marker", bare, "arith.rgb"},
+  };
+  std::string target = dir.file("copy.jpg");
+  for (const auto &c : cases) {
+    for (BOOL onlyIfNeeded : {TRUE, FALSE}) {
+      std::string what = std::string(c.what) + (onlyIfNeeded ? ", only if needed" : ", always");
+      DeleteFileA(target.c_str());
+      int r = FOR_CopyImageToTempJfif(NULL, c.path.c_str(), target.c_str(), onlyIfNeeded);
+      if (!c.raw && onlyIfNeeded) {
+        EXPECT_EQ(0, r) << what;
+        EXPECT_FALSE(qvt::FileExists(target)) << what;
+        continue;
+      }
+      ASSERT_EQ(1, r) << what << ": " << rec->last();
+      std::string copy = qvt::ReadFileBytes(target);
+      EXPECT_EQ("H", EntropyCoding(copy)) << what;
+      EXPECT_TRUE(JPG_IsPlainJfif((const BYTE *)copy.data(), (DWORD)copy.size())) << what;
+      if (!c.raw) {
+        EXPECT_EQ(qvt::ReadFileBytes(c.path), copy) << what << ": copied as it is";
+        continue;
+      }
+      qvt::DibHolder dib;
+      ASSERT_TRUE(QV_Fmt_Load(NULL, target.c_str(), &dib.h)) << what << " " << rec->last();
+      EXPECT_EQ(0, MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), 3))
+          << what << ": the same coefficients";
+    }
+  }
+  EXPECT_TRUE(rec->boxes.empty()) << rec->last();
+}
+
 TEST_F(Codec, DamagedFileAndMissingLibrary)
 {
   HGLOBAL out = NULL;

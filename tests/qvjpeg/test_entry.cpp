@@ -647,6 +647,42 @@ TEST_F(Entry, PlainJfifIsBoundedByTheData)
   EXPECT_EQ(cases[0].bytes, qvt::ReadFileBytes(target));
 }
 
+/* The frame's coding, found by following the segments from the start marker; a marker-like
+   pair inside a segment is passed over, and every byte looked at lies in the data */
+TEST(JfifFrame, ArithmeticCodingFoundWithinTheData)
+{
+  const std::string soi("\xFF\xD8", 2), app0("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+  auto frame = [](int marker) { return std::string("\xFF", 1) + (char)marker + std::string("\x00\x0B\x08\x00\x10\x00\x10\x01\x01\x11\x00", 11); };
+  static const struct {
+    const char *what;
+    std::string bytes;
+    bool arithmetic;
+  } cases[] = {
+    {"SOF0", soi + app0 + frame(0xC0), false},
+    {"SOF2", soi + app0 + frame(0xC2), false},
+    {"SOF9", soi + app0 + frame(0xC9), true},
+    {"SOF10", soi + frame(0xCA), true},
+    {"SOF13", soi + frame(0xCD), true},
+    {"fill bytes, SOF9", "\xFF" + soi + "\xFF" + frame(0xC9), true},
+    {"Huffman and arithmetic tables are no frame", soi + std::string("\xFF\xC4\x00\x02\xFF\xCC\x00\x02", 8) + frame(0xC1), false},
+    {"a restart marker has no length", soi + std::string("\xFF\xD0", 2) + frame(0xC9), true},
+    {"SOF9 inside a comment", soi + std::string("\xFF\xFE\x00\x04\xFF\xC9", 6) + frame(0xC0), false},
+    {"a scan before any frame", soi + std::string("\xFF\xDA\x00\x02", 4) + frame(0xC9), false},
+    {"a segment running past the data", soi + std::string("\xFF\xE0\x00\x40JFIF", 8), false},
+    {"a length of 1", soi + std::string("\xFF\xE0\x00\x01", 4) + frame(0xC9), false},
+    {"no marker after a segment", soi + std::string("\xFF\xE0\x00\x02\x00", 5) + frame(0xC9), false},
+    {"ends in fill bytes", soi + std::string("\xFF\xFF", 2), false},
+    {"ends inside a length", soi + std::string("\xFF\xE0\x00", 3), false},
+    {"no start marker", frame(0xC9), false},
+    {"start marker only", soi, false},
+    {"one byte", std::string("\xFF", 1), false},
+  };
+  for (const auto &c : cases) {
+    qvt::Guarded g(c.bytes);
+    EXPECT_EQ(c.arithmetic, JPG_IsArithmeticCoded(g.data(), (DWORD)g.size())) << c.what;
+  }
+}
+
 TEST_F(Entry, ProtectionWithoutAPasswordWritesNothing)
 {
   /* a batch run takes the stored settings without the sheet: protection on, and a password

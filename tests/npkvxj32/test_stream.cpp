@@ -193,6 +193,38 @@ TEST(Stream, TableNumberOutOfRange)
   EXPECT_FALSE(boxes.boxes.empty());
 }
 
+/* Streams of the mutation runs that once stopped the plug-in (tests/npkvxj32/fixtures): each
+   ends in the error notice however it arrives, and the page goes on showing pictures */
+TEST(Stream, KeptMutatedFiles)
+{
+  static const char *const files[] = {"mutated_table_64_prog.jpg"};
+  static const struct {
+    const char *what;
+    DWORD chunk;
+    unsigned seed;
+    bool known;
+  } feeds[] = {
+    {"whole", 0, 0, true},
+    {"300-byte writes", 300, 0, true},
+    {"random writes, length not stated", 97, 5, false},
+  };
+  for (const char *file : files) {
+    std::string bytes = qvt::ReadFileBytes(qvt::SourceDir() + "\\tests\\npkvxj32\\fixtures\\" + file);
+    ASSERT_FALSE(bytes.empty()) << file;
+    for (const auto &f : feeds) {
+      Browser b;
+      Boxes boxes;
+      NPHInstance *inst = b.Show(bytes, NP_EMBED, Chunks(f.chunk, f.seed), f.known);
+      ASSERT_TRUE(inst) << file << ", " << f.what;
+      EXPECT_EQ(SS_ERROR, Browser::Image(inst)->state) << file << ", " << f.what;
+      EXPECT_EQ(1u, boxes.boxes.size()) << file << ", " << f.what << ": " << boxes.last();
+      NPHInstance *good = b.Show(Fixture("p97_prog.jpg"), NP_EMBED, Chunks(f.chunk, f.seed), f.known);
+      ASSERT_TRUE(good) << file << ", " << f.what;
+      EXPECT_EQ(SS_END, Browser::Image(good)->state) << file << ", " << f.what << ": the next picture";
+    }
+  }
+}
+
 TEST(Stream, CommentsAndThumbnail)
 {
   Browser b;

@@ -94,3 +94,31 @@ function(qv_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED wine_template
     ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# qv_windows_pch(<folder>...): every C++ library and program defined under the folders
+# compiles <windows.h> once, as a precompiled header. Most of a product source's compile time
+# went into reading that header again for each file.
+function(qv_windows_pch)
+  foreach(dir ${ARGN})
+    _qv_targets_below(${dir} targets)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        get_target_property(skip ${t} QV_NO_WINDOWS_PCH)
+        if(NOT skip)
+          target_precompile_headers(${t} PRIVATE <windows.h>)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+function(_qv_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _qv_targets_below(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

@@ -11,13 +11,16 @@ which=${1:-all}
 jobs=$(nproc)
 build_one() {
   local arch=$1
-  local dir="$BUILD/$arch" tests=ON
-  [ "$arch" = x86_64 ] || tests=OFF
-  # configured once, and again whenever the dependency prefix or the choice of tests changes
+  local dir="$BUILD/$arch" tests=ON type=RelWithDebInfo
+  # the 32-bit code never runs here: it is compiled as shipped, without debug information
+  [ "$arch" = x86_64 ] || { tests=OFF; type=Release; }
+  # configured once, and again whenever the dependency prefix, the build type or the choice
+  # of tests changes
   if [ ! -f "$dir/CMakeCache.txt" ] || ! grep -qx "QV_DEPS_ROOT:PATH=$QV_DEPS_ROOT" "$dir/CMakeCache.txt" ||
-     ! grep -qx "QV_TESTS:BOOL=$tests" "$dir/CMakeCache.txt"; then
+     ! grep -qx "QV_TESTS:BOOL=$tests" "$dir/CMakeCache.txt" ||
+     ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$dir/CMakeCache.txt"; then
     cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEPS_ROOT="$QV_DEPS_ROOT" -DQV_TESTS=$tests >/dev/null
+      -DCMAKE_BUILD_TYPE=$type -DQV_DEPS_ROOT="$QV_DEPS_ROOT" -DQV_TESTS=$tests >/dev/null
   fi
   cmake --build "$dir" -j"$jobs"
 }

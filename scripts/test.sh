@@ -40,7 +40,7 @@ stage "set-up: packages" bash scripts/setup.sh packages || { report; exit 1; }
 
 # the 32-bit branch: nothing runs its code here, so it only has to be done by the end
 (
-  stage "set-up: deps i686" bash scripts/setup.sh i686 &&
+  stage "set-up: deps i686" nice -n 10 bash scripts/setup.sh i686 &&
     stage "build i686" nice -n 10 bash scripts/build.sh i686
 ) >"$BUILD/i686.log" 2>&1 &
 branch32=$!

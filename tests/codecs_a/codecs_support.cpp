@@ -91,28 +91,4 @@ void CheckDamaged(const char *what, const std::string &bytes, CURSORLOADER fromC
   }
 }
 
-void Put16(std::string &s, unsigned v)
-{
-  s += (char)(v & 0xFF);
-  s += (char)((v >> 8) & 0xFF);
-}
-
-void Put32(std::string &s, unsigned v)
-{
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-void Put16BE(std::string &s, unsigned v)
-{
-  s += (char)((v >> 8) & 0xFF);
-  s += (char)(v & 0xFF);
-}
-
-void Put32BE(std::string &s, unsigned v)
-{
-  Put16BE(s, v >> 16);
-  Put16BE(s, v & 0xFFFF);
-}
-
 }  // namespace cta

@@ -10,6 +10,7 @@
 #include "zrklib.h"
 #include "fmtio.h"
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 
 namespace cta {
 
@@ -40,12 +41,6 @@ typedef BOOL (*FILELOADER)(LPCSTR file, HDIB *out);
 void CheckDamaged(const char *what, const std::string &bytes, CURSORLOADER fromCursor,
                   FILELOADER fromFile, const qvt::TempDir &dir, const char *name,
                   const std::function<void(const qvt::Box &box, const char *how)> &check);
-
-/* Little helpers for building files */
-void Put16(std::string &s, unsigned v);   /* little-endian */
-void Put32(std::string &s, unsigned v);
-void Put16BE(std::string &s, unsigned v);
-void Put32BE(std::string &s, unsigned v);
 
 using qvt::DibHolder;
 

@@ -14,8 +14,6 @@
 namespace {
 
 using cta::DibHolder;
-using cta::Put16BE;
-using cta::Put32BE;
 
 /* A picture built opcode by opcode. Version-2 opcodes start at even offsets from the picture
    start; op() pads before each. */
@@ -28,11 +26,11 @@ struct Pict {
     if (header)
       s.assign(512, '\0');
     start = s.size();
-    Put16BE(s, 0);
-    Put16BE(s, 0);
-    Put16BE(s, 0);
-    Put16BE(s, (unsigned)frameH);
-    Put16BE(s, (unsigned)frameW);
+    s += qvt::Be16(0);
+    s += qvt::Be16(0);
+    s += qvt::Be16(0);
+    s += qvt::Be16((unsigned)frameH);
+    s += qvt::Be16((unsigned)frameW);
     if (v == 2) {
       s += std::string("\x00\x11\x02\xff", 4);
       op(0x0C00);
@@ -46,7 +44,7 @@ struct Pict {
     if (version == 2) {
       if ((s.size() - start) & 1)
         s += '\0';
-      Put16BE(s, code);
+      s += qvt::Be16(code);
     } else {
       s += (char)code;
     }
@@ -67,10 +65,10 @@ struct Pict {
 static std::string Rect(int w, int h)
 {
   std::string r;
-  Put16BE(r, 0);
-  Put16BE(r, 0);
-  Put16BE(r, (unsigned)h);
-  Put16BE(r, (unsigned)w);
+  r += qvt::Be16(0);
+  r += qvt::Be16(0);
+  r += qvt::Be16((unsigned)h);
+  r += qvt::Be16((unsigned)w);
   return r;
 }
 
@@ -87,7 +85,7 @@ static std::string PackedRow(const std::string &bytes, int rowLength)
   if (rowLength < 251)
     out += (char)coded.size();
   else
-    Put16BE(out, (unsigned)coded.size());
+    out += qvt::Be16((unsigned)coded.size());
   return out + coded;
 }
 
@@ -100,33 +98,33 @@ struct PixMap {
   std::string body(const std::string &rows) const
   {
     std::string s;
-    Put16BE(s, (unsigned)rowLength | (flagBit ? 0x8000u : 0));
+    s += qvt::Be16((unsigned)rowLength | (flagBit ? 0x8000u : 0));
     s += Rect(w, h);
-    Put16BE(s, 0);
-    Put16BE(s, (unsigned)packType);
-    Put32BE(s, 0);
+    s += qvt::Be16(0);
+    s += qvt::Be16((unsigned)packType);
+    s += qvt::Be32(0);
     s.append(8, '\0');
-    Put16BE(s, pixelSize == 32 ? 16 : 0);
-    Put16BE(s, (unsigned)pixelSize);
-    Put16BE(s, (unsigned)components);
-    Put16BE(s, pixelSize == 32 ? 8 : (unsigned)pixelSize);
-    Put32BE(s, 0);
-    Put32BE(s, 0);
-    Put32BE(s, 0);
+    s += qvt::Be16(pixelSize == 32 ? 16 : 0);
+    s += qvt::Be16((unsigned)pixelSize);
+    s += qvt::Be16((unsigned)components);
+    s += qvt::Be16(pixelSize == 32 ? 8 : (unsigned)pixelSize);
+    s += qvt::Be32(0);
+    s += qvt::Be32(0);
+    s += qvt::Be32(0);
     if (pixelSize < 16) {
-      Put32BE(s, 0);
-      Put16BE(s, 0);
-      Put16BE(s, (unsigned)table.size() - 1);
+      s += qvt::Be32(0);
+      s += qvt::Be16(0);
+      s += qvt::Be16((unsigned)table.size() - 1);
       for (size_t i = 0; i < table.size(); i++) {
-        Put16BE(s, (unsigned)i);
-        Put16BE(s, ((table[i] >> 16) & 0xFF) * 257);
-        Put16BE(s, ((table[i] >> 8) & 0xFF) * 257);
-        Put16BE(s, (table[i] & 0xFF) * 257);
+        s += qvt::Be16((unsigned)i);
+        s += qvt::Be16(((table[i] >> 16) & 0xFF) * 257);
+        s += qvt::Be16(((table[i] >> 8) & 0xFF) * 257);
+        s += qvt::Be16((table[i] & 0xFF) * 257);
       }
     }
     s += Rect(w, h);
     s += Rect(w, h);
-    Put16BE(s, 0);
+    s += qvt::Be16(0);
     if (mask)
       s.append(10, '\0');
     return s + rows;
@@ -188,9 +186,9 @@ TEST(Pct, BuiltPictures)
   }
   auto bitmap = [](unsigned op, const std::string &rows) {
     std::string b;
-    Put16BE(b, 2);   /* rowBytes */
+    b += qvt::Be16(2);   /* rowBytes */
     b += Rect(10, 3) + Rect(10, 3) + Rect(10, 3);
-    Put16BE(b, 0);
+    b += qvt::Be16(0);
     if (op & 1)
       b.append(10, '\0');
     return b + rows;
@@ -327,11 +325,11 @@ TEST(Pct, DamagedPictures)
      "Unsupported color depth, cannot load"},
     {"row count that does not match", Pict(2, 6, 2).op(0x98).raw(pm.body(badCount)).end(), "Error decompressing row, cannot load"},
     {"zero-width bounds", Pict(2, 6, 2).op(0x98).raw(zeroW.body(IndexRows(0, 2, 8, 5))).end(), "Did not find bitmap in PICT"},
-    {"negative-height bitmap", Pict(1, 10, 3).op(0x90).raw([] { std::string b; Put16BE(b, 2); b += Rect(10, -3) + Rect(10, -3) + Rect(10, -3); Put16BE(b, 0); return b; }()).end(),
+    {"negative-height bitmap", Pict(1, 10, 3).op(0x90).raw([] { std::string b; b += qvt::Be16(2); b += Rect(10, -3) + Rect(10, -3) + Rect(10, -3); b += qvt::Be16(0); return b; }()).end(),
      "Did not find bitmap in PICT"},
     {"row length too short for the width", Pict(2, 6, 2).op(0x98).raw(shortRow.body(IndexRows(4, 2, 4, 5))).end(),
      "Illegal or unsupported RowBytes value in PICT file"},
-    {"version-1 bitmap wider than its rows", Pict(1, 20, 3).op(0x90).raw([] { std::string b; Put16BE(b, 2); b += Rect(20, 3) + Rect(20, 3) + Rect(20, 3); Put16BE(b, 0); return b + std::string(6, '\0'); }()).end(),
+    {"version-1 bitmap wider than its rows", Pict(1, 20, 3).op(0x90).raw([] { std::string b; b += qvt::Be16(2); b += Rect(20, 3) + Rect(20, 3) + Rect(20, 3); b += qvt::Be16(0); return b + std::string(6, '\0'); }()).end(),
      "Illegal or unsupported RowBytes value in PICT file"},
     {"30000 x 30000 from a few bytes", Pict(2, 6, 2).op(0x98).raw(huge.body(std::string(100, '\0'))).end(),
      "Unexpected end-of-file, cannot load PICT file"},

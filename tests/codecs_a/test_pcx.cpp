@@ -22,12 +22,12 @@ static std::string Header(int version, int bpp, int planes, int xmin, int ymin, 
   s += (char)version;
   s += (char)1;
   s += (char)bpp;
-  cta::Put16(s, xmin);
-  cta::Put16(s, ymin);
-  cta::Put16(s, xmax);
-  cta::Put16(s, ymax);
-  cta::Put16(s, 72);
-  cta::Put16(s, 72);
+  s += qvt::Le16(xmin);
+  s += qvt::Le16(ymin);
+  s += qvt::Le16(xmax);
+  s += qvt::Le16(ymax);
+  s += qvt::Le16(72);
+  s += qvt::Le16(72);
   for (int i = 0; i < 16; i++) {
     uint32_t c = i < (int)map16.size() ? map16[i] : 0;
     s += (char)(c >> 16);
@@ -36,8 +36,8 @@ static std::string Header(int version, int bpp, int planes, int xmin, int ymin, 
   }
   s += '\0';
   s += (char)planes;
-  cta::Put16(s, bpl);
-  cta::Put16(s, 1);
+  s += qvt::Le16(bpl);
+  s += qvt::Le16(1);
   s.append(58, '\0');
   return s;
 }

@@ -20,13 +20,13 @@ static std::string Header(int mapType, int type, int first, int length, int entr
   s += (char)idLength;
   s += (char)mapType;
   s += (char)type;
-  cta::Put16(s, first);
-  cta::Put16(s, length);
+  s += qvt::Le16(first);
+  s += qvt::Le16(length);
   s += (char)entryBits;
-  cta::Put16(s, 0);
-  cta::Put16(s, 0);
-  cta::Put16(s, w);
-  cta::Put16(s, h);
+  s += qvt::Le16(0);
+  s += qvt::Le16(0);
+  s += qvt::Le16(w);
+  s += qvt::Le16(h);
   s += (char)depth;
   s += (char)descriptor;
   s.append(idLength, 'i');
@@ -158,7 +158,7 @@ TEST(Tga, SixteenBitWordsComeBack)
   const int n = sizeof(words) / sizeof(words[0]);
   std::string file = Header(0, 2, 0, 0, 0, n, 1, 16, 0);
   for (WORD w : words)
-    cta::Put16(file, w);
+    file += qvt::Le16(w);
   qvt::TempDir dir;
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   ASSERT_TRUE(qvt::WriteFileBytes(dir.file("in.tga"), file));
@@ -266,7 +266,7 @@ TEST(Tga, ColourMaps)
       int k = c.first + i;
       BYTE r = (BYTE)(k * 8), g = (BYTE)(255 - k * 8), b = (BYTE)((k * 40) & 0xF8);
       if (c.entryBits <= 16) {
-        cta::Put16(file, (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3) | (i & 1) << 15);
+        file += qvt::Le16((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3) | (i & 1) << 15);
         want[k] = RGBQUAD{(BYTE)(b & 0xF8), (BYTE)(g & 0xF8), (BYTE)(r & 0xF8), 0};
       } else {
         file += (char)b;

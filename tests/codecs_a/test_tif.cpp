@@ -43,26 +43,26 @@ static std::string BuildTiff(std::vector<Tag> tags, const std::string &pixels, i
       for (int p = 0; p < planes; p++)
         t.v[p] = data + p * strip;
   std::string s = "II";
-  cta::Put16(s, 42);
-  cta::Put32(s, 8);
+  s += qvt::Le16(42);
+  s += qvt::Le32(8);
   std::string more;
-  cta::Put16(s, (unsigned)tags.size());
+  s += qvt::Le16((unsigned)tags.size());
   for (const Tag &t : tags) {
     std::string val;
     for (uint32_t x : t.v)
-      t.type == 3 ? cta::Put16(val, x) : cta::Put32(val, x);
-    cta::Put16(s, t.tag);
-    cta::Put16(s, t.type);
-    cta::Put32(s, (unsigned)t.v.size());
+      t.type == 3 ? val += qvt::Le16(x) : val += qvt::Le32(x);
+    s += qvt::Le16(t.tag);
+    s += qvt::Le16(t.type);
+    s += qvt::Le32((unsigned)t.v.size());
     if (val.size() <= 4) {
       val.resize(4, '\0');
       s += val;
     } else {
-      cta::Put32(s, extra + (uint32_t)more.size());
+      s += qvt::Le32(extra + (uint32_t)more.size());
       more += val;
     }
   }
-  cta::Put32(s, 0);
+  s += qvt::Le32(0);
   return s + more + pixels;
 }
 
@@ -214,7 +214,7 @@ TEST(Tif, SixteenBitSamples)
   /* 16-bit grey: an 8-bit image of the high bytes with a 256-step grey table, shown at 8 bits */
   std::string grey;
   for (unsigned v : {0x0000u, 0x00FFu, 0x8000u, 0xFFFFu})
-    cta::Put16(grey, v);
+    grey += qvt::Le16(v);
   DibHolder g;
   ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(Basic(4, 1, 16, 1, 1), grey), &g.h)) << rec.last();
   EXPECT_EQ(8, qvt::DibHeader(g.h).biBitCount);
@@ -227,7 +227,7 @@ TEST(Tif, SixteenBitSamples)
   /* 16-bit colour: 5-5-5 words */
   std::string words;
   for (unsigned v : {0x7C00u, 0x03E0u, 0x001Fu, 0x8421u})
-    cta::Put16(words, v);
+    words += qvt::Le16(v);
   DibHolder c;
   ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(Basic(4, 1, 16, 1, 2), words), &c.h)) << rec.last();
   EXPECT_EQ(24, qvt::DibHeader(c.h).biBitCount);

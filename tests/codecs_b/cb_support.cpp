@@ -20,34 +20,6 @@ std::string FixtureDir()
 
 std::string Fixture(const std::string &name) { return FixtureDir() + "\\" + name; }
 
-void BE16(std::string &s, unsigned v)
-{
-  s += (char)(v >> 8);
-  s += (char)v;
-}
-void BE32(std::string &s, unsigned long v)
-{
-  BE16(s, (unsigned)(v >> 16));
-  BE16(s, (unsigned)(v & 0xFFFF));
-}
-void LE16(std::string &s, unsigned v)
-{
-  s += (char)v;
-  s += (char)(v >> 8);
-}
-void LE32(std::string &s, unsigned long v)
-{
-  LE16(s, (unsigned)(v & 0xFFFF));
-  LE16(s, (unsigned)(v >> 16));
-}
-std::string Bytes(std::initializer_list<int> b)
-{
-  std::string s;
-  for (int v : b)
-    s += (char)v;
-  return s;
-}
-
 std::string Outcome::boxText() const
 {
   std::string s;

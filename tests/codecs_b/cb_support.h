@@ -9,6 +9,7 @@
 #include <vector>
 #include <stdint.h>
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "zrklib.h"
 
 namespace cb {
@@ -16,13 +17,6 @@ namespace cb {
 /* The folder of the ImageMagick fixtures, and a file in it, as Windows paths */
 std::string FixtureDir();
 std::string Fixture(const std::string &name);
-
-/* Byte builders */
-void BE16(std::string &s, unsigned v);
-void BE32(std::string &s, unsigned long v);
-void LE16(std::string &s, unsigned v);
-void LE32(std::string &s, unsigned long v);
-std::string Bytes(std::initializer_list<int> b);
 
 /* One load or save through the type's record, with the boxes it showed */
 struct Outcome {

@@ -54,7 +54,7 @@ TEST(CodecInput, StopByTheBackgroundPump)
     cb::Free(o);
   }
   qvt::TempDir dir;
-  std::string wpg = cb::Bytes({0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 1, 0, 0, 0, 0, 0,
+  std::string wpg = qvt::Bytes({0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 1, 0, 0, 0, 0, 0,
                                0x0B, 12, 1, 0, 1, 0, 8, 0, 75, 0, 75, 0, 1, 4, 0x10, 0});
   cb::Outcome o = cb::LoadBytes(FMT_TypeIndexWPG, dir, wpg);
   EXPECT_TRUE(o.ok) << "WPG: " << o.boxText();

@@ -57,25 +57,25 @@ static const char kIncomplete[] = "Incomplete PPM file, cannot load";
 TEST(Ppm, HeadersSamplesAndDamagedFiles)
 {
   static const cb::LoadCase cases[] = {
-    {"comment between magic and width", std::string("P6\n# made here\n2 1\n255\n") + cb::Bytes({1, 2, 3, 250, 251, 252}),
+    {"comment between magic and width", std::string("P6\n# made here\n2 1\n255\n") + qvt::Bytes({1, 2, 3, 250, 251, 252}),
      NULL, 2, 1, 24, 0x010203, 0xFAFBFC},
-    {"maximum 15 maps 15 to 255 and 7 to 119", std::string("P5 2 1 15\n") + cb::Bytes({15, 7}),
+    {"maximum 15 maps 15 to 255 and 7 to 119", std::string("P5 2 1 15\n") + qvt::Bytes({15, 7}),
      NULL, 2, 1, 8, 0xFFFFFF, 0x777777},
     {"text grey with a comment among the samples", "P2\n2 2\n255\n10 20 # two\n30\n40\n",
      NULL, 2, 2, 8, 0x0A0A0A, 0x282828},
     {"text colour", "P3 1 2 255  1 2 3\t4 5 6\n", NULL, 1, 2, 24, 0x010203, 0x040506},
-    {"numbers wrap at 16 bits", std::string("P5 65537 1 255\n") + cb::Bytes({9}), NULL, 1, 1, 8, 0x090909, 0x090909},
-    {"binary samples above the maximum are the maximum", std::string("P5 2 1 100\n") + cb::Bytes({200, 50}),
+    {"numbers wrap at 16 bits", std::string("P5 65537 1 255\n") + qvt::Bytes({9}), NULL, 1, 1, 8, 0x090909, 0x090909},
+    {"binary samples above the maximum are the maximum", std::string("P5 2 1 100\n") + qvt::Bytes({200, 50}),
      NULL, 2, 1, 8, 0xFFFFFF, 0x7F7F7F},
     {"text samples above the maximum are the maximum", "P2 2 1 100 150 100\n", NULL, 2, 1, 8, 0xFFFFFF, 0xFFFFFF},
     {"text samples above 255 with maximum 255", "P3 1 1 255 300 255 1000\n", NULL, 1, 1, 24, 0xFFFFFF, 0xFFFFFF},
-    {"two-byte samples", std::string("P5 2 1 65535\n") + cb::Bytes({0xFF, 0xFF, 0x80, 0x00}),
+    {"two-byte samples", std::string("P5 2 1 65535\n") + qvt::Bytes({0xFF, 0xFF, 0x80, 0x00}),
      NULL, 2, 1, 8, 0xFFFFFF, 0x7F7F7F},
     {"carriage returns are not separators", std::string("P6\r\n2 1\r\n255\r\n") + std::string(6, 'x'), kNotFormat},
-    {"maximum value 0", std::string("P5 2 1 0\n") + cb::Bytes({0, 0}), kNotFormat},
+    {"maximum value 0", std::string("P5 2 1 0\n") + qvt::Bytes({0, 0}), kNotFormat},
     {"bitmap P1", "P1 2 1\n0 1\n", kNotFormat},
-    {"bitmap P4", std::string("P4 8 1 255\n") + cb::Bytes({0x55}), kNotFormat},
-    {"kind digit 7", std::string("P7 1 1 255\n") + cb::Bytes({1}), kNotFormat},
+    {"bitmap P4", std::string("P4 8 1 255\n") + qvt::Bytes({0x55}), kNotFormat},
+    {"kind digit 7", std::string("P7 1 1 255\n") + qvt::Bytes({1}), kNotFormat},
     {"no magic", "Q6 1 1 255\n", kNotLegal},
     {"empty file", "", kNotLegal},
     {"only the magic", "P6", kNotFormat},
@@ -88,7 +88,7 @@ TEST(Ppm, HeadersSamplesAndDamagedFiles)
     {"text sample no number at the very end", "P2 2 2 255\n1 2 3 z", "Damaged PPM file"},
     {"comment running to the end", "P2 2 2 255\n1 2 3 # four\n", kIncomplete},
     {"binary rows cut short", std::string("P6 2 2 255\n") + std::string(9, 'x'), kIncomplete},
-    {"two-byte samples cut short", std::string("P5 2 1 1000\n") + cb::Bytes({1, 2, 3}), kIncomplete},
+    {"two-byte samples cut short", std::string("P5 2 1 1000\n") + qvt::Bytes({1, 2, 3}), kIncomplete},
     {"huge size and a few bytes", std::string("P6 65535 65535 255\n") + std::string(64, 'x'), kIncomplete},
     {"huge text size and a few bytes", std::string("P3 65535 65535 255\n") + "1 2 3\n", kIncomplete},
   };
@@ -103,7 +103,7 @@ TEST(Ppm, HeadersSamplesAndDamagedFiles)
 TEST(Ppm, GreyImagesHaveAGreyTable)
 {
   qvt::TempDir dir;
-  cb::Outcome o = cb::LoadBytes(FMT_TypeIndexPPM, dir, std::string("P5 1 1 255\n") + cb::Bytes({3}));
+  cb::Outcome o = cb::LoadBytes(FMT_TypeIndexPPM, dir, std::string("P5 1 1 255\n") + qvt::Bytes({3}));
   ASSERT_TRUE(o.ok);
   std::vector<RGBQUAD> t = cb::Table(o.dib);
   ASSERT_EQ(256u, t.size());

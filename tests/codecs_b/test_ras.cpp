@@ -50,14 +50,14 @@ static std::string Ras(unsigned long w, unsigned long h, unsigned long depth, un
                        unsigned long maptype, const std::string &map, const std::string &data)
 {
   std::string s;
-  cb::BE32(s, 0x59A66A95);
-  cb::BE32(s, w);
-  cb::BE32(s, h);
-  cb::BE32(s, depth);
-  cb::BE32(s, data.size());
-  cb::BE32(s, type);
-  cb::BE32(s, maptype);
-  cb::BE32(s, map.size());
+  s += qvt::Be32(0x59A66A95);
+  s += qvt::Be32(w);
+  s += qvt::Be32(h);
+  s += qvt::Be32(depth);
+  s += qvt::Be32(data.size());
+  s += qvt::Be32(type);
+  s += qvt::Be32(maptype);
+  s += qvt::Be32(map.size());
   return s + map + data;
 }
 
@@ -92,26 +92,26 @@ TEST(Ras, DepthsMapsEncodingAndDamagedFiles)
     int width, height, bits, colours;
     uint32_t topLeft, bottomRight;
   } cases[] = {
-    {"8 bits with a 768-byte map", Ras(2, 1, 8, 1, 1, Map(256), cb::Bytes({7, 200})), NULL, true,
+    {"8 bits with a 768-byte map", Ras(2, 1, 8, 1, 1, Map(256), qvt::Bytes({7, 200})), NULL, true,
      2, 1, 8, 256, 0x07F803, 0xC83764},
-    {"1 bit without a map: white on 0, black on 1", Ras(10, 2, 1, 1, 0, "", cb::Bytes({0x40, 0, 0x00, 0x40})),
+    {"1 bit without a map: white on 0, black on 1", Ras(10, 2, 1, 1, 0, "", qvt::Bytes({0x40, 0, 0x00, 0x40})),
      NULL, true, 10, 2, 1, 2, 0xFFFFFF, 0x000000},
-    {"1 bit with a 2-colour map", Ras(3, 1, 1, 1, 1, Map(2), cb::Bytes({0xA0, 0})), NULL, true,
+    {"1 bit with a 2-colour map", Ras(3, 1, 1, 1, 1, Map(2), qvt::Bytes({0xA0, 0})), NULL, true,
      3, 1, 1, 2, 0x01FE00, 0x01FE00},
-    {"1 bit with a 256-colour map becomes 8 bits", Ras(3, 1, 1, 1, 1, Map(256), cb::Bytes({0x40, 0})), NULL, true,
+    {"1 bit with a 256-colour map becomes 8 bits", Ras(3, 1, 1, 1, 1, Map(256), qvt::Bytes({0x40, 0})), NULL, true,
      3, 1, 8, 256, 0x00FF00, 0x00FF00},
-    {"8 bits with 4 colours", Ras(4, 1, 8, 1, 1, Map(4), cb::Bytes({3, 2, 1, 0})), NULL, true,
+    {"8 bits with 4 colours", Ras(4, 1, 8, 1, 1, Map(4), qvt::Bytes({3, 2, 1, 0})), NULL, true,
      4, 1, 8, 4, 0x03FC01, 0x00FF00},
     {"8 bits without a map is grey", Ras(4, 1, 8, 1, 0, "", grey8), NULL, true, 4, 1, 8, 256, 0x000000, 0xB4B4B4},
-    {"24 bits with a map shows a warning and skips it", Ras(1, 2, 24, 1, 1, Map(256), cb::Bytes({1, 2, 3, 0, 4, 5, 6, 0})),
+    {"24 bits with a map shows a warning and skips it", Ras(1, 2, 24, 1, 1, Map(256), qvt::Bytes({1, 2, 3, 0, 4, 5, 6, 0})),
      kIgnoreMap, true, 1, 2, 24, 0, 0x030201, 0x060504},
-    {"24 bits red first", Ras(1, 1, 24, 3, 0, "", cb::Bytes({1, 2, 3, 0})), NULL, true, 1, 1, 24, 0, 0x010203, 0x010203},
-    {"encoded run and escaped 0x80", Ras(6, 1, 8, 2, 0, "", cb::Bytes({0x80, 0x04, 0x11, 0x80, 0x00})), NULL, true,
+    {"24 bits red first", Ras(1, 1, 24, 3, 0, "", qvt::Bytes({1, 2, 3, 0})), NULL, true, 1, 1, 24, 0, 0x010203, 0x010203},
+    {"encoded run and escaped 0x80", Ras(6, 1, 8, 2, 0, "", qvt::Bytes({0x80, 0x04, 0x11, 0x80, 0x00})), NULL, true,
      6, 1, 8, 256, 0x111111, 0x808080},
-    {"encoded run goes on into the next row", Ras(2, 2, 8, 2, 0, "", cb::Bytes({0x80, 0x02, 0x33, 0x44})), NULL, true,
+    {"encoded run goes on into the next row", Ras(2, 2, 8, 2, 0, "", qvt::Bytes({0x80, 0x02, 0x33, 0x44})), NULL, true,
      2, 2, 8, 256, 0x333333, 0x444444},
-    {"2-colour map of 9 bytes on 1 bit", Ras(8, 1, 1, 1, 1, Map(3), cb::Bytes({0, 0})), kBadMap, false},
-    {"raw map longer than 8 bits allow", Ras(1, 1, 8, 2, 2, std::string(771, 'm'), cb::Bytes({0, 0})), kBadMap, false},
+    {"2-colour map of 9 bytes on 1 bit", Ras(8, 1, 1, 1, 1, Map(3), qvt::Bytes({0, 0})), kBadMap, false},
+    {"raw map longer than 8 bits allow", Ras(1, 1, 8, 2, 2, std::string(771, 'm'), qvt::Bytes({0, 0})), kBadMap, false},
     {"short header", std::string(Ras(1, 1, 8, 1, 0, "", "xx"), 0, 31), kNotLegal, false},
     {"bad magic", "\x59\xA6\x6A\x96" + Ras(1, 1, 8, 1, 0, "", "xx").substr(4), kNotLegal, false},
     {"width 0", Ras(0, 1, 8, 1, 0, "", "xx"), kNotLegal, false},
@@ -120,10 +120,10 @@ TEST(Ras, DepthsMapsEncodingAndDamagedFiles)
     {"4 bits", Ras(2, 1, 4, 1, 0, "", "xx"), kUnsupported, false},
     {"map past the end", std::string(Ras(1, 1, 8, 1, 1, Map(256), "xx"), 0, 100), kIncomplete, false},
     {"plain rows cut short", Ras(4, 3, 8, 1, 0, "", "abcdefgh"), kIncomplete, false},
-    {"encoded data ends in a run", Ras(4, 1, 8, 2, 0, "", cb::Bytes({1, 0x80, 0x05})), kIncomplete, false},
-    {"encoded data ends early", Ras(4, 2, 8, 2, 0, "", cb::Bytes({1, 2, 3, 4, 5})), kIncomplete, false},
+    {"encoded data ends in a run", Ras(4, 1, 8, 2, 0, "", qvt::Bytes({1, 0x80, 0x05})), kIncomplete, false},
+    {"encoded data ends early", Ras(4, 2, 8, 2, 0, "", qvt::Bytes({1, 2, 3, 4, 5})), kIncomplete, false},
     {"huge size and a few bytes", Ras(0xFFFF, 0xFFFF, 24, 1, 0, "", "abcdef"), kIncomplete, false},
-    {"huge encoded size and a few bytes", Ras(0xFFFF, 0xFFFF, 8, 2, 0, "", cb::Bytes({0x80, 0xFF, 1})), kIncomplete, false},
+    {"huge encoded size and a few bytes", Ras(0xFFFF, 0xFFFF, 8, 2, 0, "", qvt::Bytes({0x80, 0xFF, 1})), kIncomplete, false},
   };
   qvt::TempDir dir;
   for (const auto &c : cases) {
@@ -151,13 +151,13 @@ TEST(Ras, WorkedPixelsOfTheEncodedStream)
 {
   qvt::TempDir dir;
   /* five 0x11, then one 0x80 */
-  cb::Outcome o = cb::LoadBytes(FMT_TypeIndexRAS, dir, Ras(6, 1, 8, 2, 0, "", cb::Bytes({0x80, 0x04, 0x11, 0x80, 0x00})));
+  cb::Outcome o = cb::LoadBytes(FMT_TypeIndexRAS, dir, Ras(6, 1, 8, 2, 0, "", qvt::Bytes({0x80, 0x04, 0x11, 0x80, 0x00})));
   ASSERT_TRUE(o.ok) << o.boxText();
   for (int x = 0; x < 6; x++)
     EXPECT_EQ(x < 5 ? 0x11u : 0x80u, qvt::DibPixel(o.dib, x, 0)) << "x " << x;
   cb::Free(o);
   /* 1-bit pixels, most significant bit first */
-  o = cb::LoadBytes(FMT_TypeIndexRAS, dir, Ras(10, 1, 1, 1, 0, "", cb::Bytes({0x81, 0x40})));
+  o = cb::LoadBytes(FMT_TypeIndexRAS, dir, Ras(10, 1, 1, 1, 0, "", qvt::Bytes({0x81, 0x40})));
   ASSERT_TRUE(o.ok) << o.boxText();
   for (int x = 0; x < 10; x++)
     EXPECT_EQ(x == 0 || x == 7 || x == 9 ? 1u : 0u, qvt::DibPixel(o.dib, x, 0)) << "x " << x;
@@ -180,7 +180,7 @@ static int WINAPI Scripted(HWND, LPCSTR text, LPCSTR, UINT)
 TEST(Ras, RunBytesLeftAfterTheLastRowAsk)
 {
   /* a run of five into a 2 x 1 image leaves three copies pending */
-  std::string file = Ras(2, 1, 8, 2, 0, "", cb::Bytes({0x80, 0x04, 0x11}));
+  std::string file = Ras(2, 1, 8, 2, 0, "", qvt::Bytes({0x80, 0x04, 0x11}));
   static const char kAsk[] = "Possible errors encountered while reading\nfile, Continue loading this file?";
   static const struct {
     const char *what;

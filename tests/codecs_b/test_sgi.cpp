@@ -41,13 +41,13 @@ TEST(Sgi, ReadsImageMagickFiles)
 static std::string Header(int storage, int bpc, int dim, int x, int y, int z)
 {
   std::string s;
-  cb::BE16(s, 474);
+  s += qvt::Be16(474);
   s += (char)storage;
   s += (char)bpc;
-  cb::BE16(s, dim);
-  cb::BE16(s, x);
-  cb::BE16(s, y);
-  cb::BE16(s, z);
+  s += qvt::Be16(dim);
+  s += qvt::Be16(x);
+  s += qvt::Be16(y);
+  s += qvt::Be16(z);
   s.resize(512, 0);
   return s;
 }
@@ -59,8 +59,8 @@ static std::string RleFile(int dim, int x, int y, int z, const std::vector<std::
   unsigned long pos = 512 + (unsigned long)rows.size() * 8;
   std::string starts, lengths, data;
   for (const auto &r : rows) {
-    cb::BE32(starts, pos + data.size());
-    cb::BE32(lengths, r.size());
+    starts += qvt::Be32(pos + data.size());
+    lengths += qvt::Be32(r.size());
     data += r;
   }
   return s + starts + lengths + data;
@@ -90,19 +90,19 @@ TEST(Sgi, HeaderAndPacketRulesAndDamagedFiles)
       data += std::string(rows[r], 3) + '\0';
     }
     for (int r = 0; r < 6; r++) {
-      cb::BE32(starts, at[r]);
-      cb::BE32(lengths, 4);
+      starts += qvt::Be32(at[r]);
+      lengths += qvt::Be32(4);
     }
     rgb3 += starts + lengths + data;
   }
   /* a file as the program once wrote them: dimension 0, 0 bytes per channel, rows in order */
-  std::string legacy = Header(0, 0, 0, 2, 2, 1) + cb::Bytes({1, 2, 3, 4});
+  std::string legacy = Header(0, 0, 0, 2, 2, 1) + qvt::Bytes({1, 2, 3, 4});
   static const cb::LoadCase cases[] = {
     {"three channels, dimension 3", rgb3, NULL, 2, 2, 24, 0x122232, 0x112131},
     {"dimension 0 and no bytes per channel read in order", legacy, NULL, 2, 2, 8, 0x030303, 0x020202},
-    {"run packets", RleFile(2, 5, 1, 1, {cb::Bytes({0x83, a, b, c, 0x02, d, 0x00})}), NULL, 5, 1, 8, 0x111111, 0x444444},
-    {"row without a closing zero", RleFile(2, 2, 1, 1, {cb::Bytes({0x02, d})}), NULL, 2, 1, 8, 0x444444, 0x444444},
-    {"dimension 2 verbatim rows", Header(0, 1, 2, 1, 2, 1) + cb::Bytes({5, 6}), NULL, 1, 2, 8, 0x060606, 0x050505},
+    {"run packets", RleFile(2, 5, 1, 1, {qvt::Bytes({0x83, a, b, c, 0x02, d, 0x00})}), NULL, 5, 1, 8, 0x111111, 0x444444},
+    {"row without a closing zero", RleFile(2, 2, 1, 1, {qvt::Bytes({0x02, d})}), NULL, 2, 1, 8, 0x444444, 0x444444},
+    {"dimension 2 verbatim rows", Header(0, 1, 2, 1, 2, 1) + qvt::Bytes({5, 6}), NULL, 1, 2, 8, 0x060606, 0x050505},
     {"short header", std::string(Header(0, 1, 2, 1, 1, 1), 0, 107), kNotLegal},
     {"empty file", "", kNotLegal},
     {"bad magic", "\x01\xdb" + Header(0, 1, 2, 1, 1, 1).substr(2) + "x", kNotFormat},
@@ -110,9 +110,9 @@ TEST(Sgi, HeaderAndPacketRulesAndDamagedFiles)
     {"two channels", Header(0, 1, 3, 1, 1, 2) + "xx", kUnrecognized},
     {"four channels", Header(0, 1, 3, 1, 1, 4) + "xxxx", kUnrecognized},
     {"two bytes per channel", Header(0, 2, 2, 1, 1, 1) + "xx", kUnrecognized},
-    {"packets past the width", RleFile(2, 4, 1, 1, {cb::Bytes({0x83, a, b, c, 0x02, d, 0x00})}), kIncomplete},
-    {"literal past the row's bytes", RleFile(2, 5, 1, 1, {cb::Bytes({0x85, a, b})}), kIncomplete},
-    {"run without its byte", RleFile(2, 5, 1, 1, {cb::Bytes({0x05})}), kIncomplete},
+    {"packets past the width", RleFile(2, 4, 1, 1, {qvt::Bytes({0x83, a, b, c, 0x02, d, 0x00})}), kIncomplete},
+    {"literal past the row's bytes", RleFile(2, 5, 1, 1, {qvt::Bytes({0x85, a, b})}), kIncomplete},
+    {"run without its byte", RleFile(2, 5, 1, 1, {qvt::Bytes({0x05})}), kIncomplete},
     {"row longer than the row buffer", RleFile(2, 1, 1, 1, {std::string(9, '\x01')}), kDamaged},
     {"tables cut short", Header(1, 1, 2, 1, 4, 1) + std::string(20, '\0'), kIncomplete},
     {"no data after the header", std::string(Header(0, 1, 2, 1, 1, 1), 0, 300), kIncomplete},
@@ -121,7 +121,7 @@ TEST(Sgi, HeaderAndPacketRulesAndDamagedFiles)
     {"huge run-length size", Header(1, 1, 3, 65535, 65535, 3) + "abc", kIncomplete},
   };
   /* the start table of a run-length row pointing past the end of the file */
-  std::string past = RleFile(2, 2, 1, 1, {cb::Bytes({0x02, d})});
+  std::string past = RleFile(2, 2, 1, 1, {qvt::Bytes({0x02, d})});
   past[512] = 0x7F;
   qvt::TempDir dir;
   cb::Outcome o = cb::LoadBytes(FMT_TypeIndexRGB, dir, past);
@@ -146,10 +146,10 @@ TEST(Sgi, EncoderPackets)
     const char *what;
     std::string in, out;
   } cases[] = {
-    {"literal then run", cb::Bytes({1, 2, 3, 3, 3}), cb::Bytes({0x82, 1, 2, 0x03, 3, 0})},
-    {"pair stays literal", cb::Bytes({7, 7, 8}), cb::Bytes({0x83, 7, 7, 8, 0})},
-    {"long run splits at 127", std::string(130, '\x05'), cb::Bytes({127, 5, 3, 5, 0})},
-    {"one byte", cb::Bytes({9}), cb::Bytes({0x81, 9, 0})},
+    {"literal then run", qvt::Bytes({1, 2, 3, 3, 3}), qvt::Bytes({0x82, 1, 2, 0x03, 3, 0})},
+    {"pair stays literal", qvt::Bytes({7, 7, 8}), qvt::Bytes({0x83, 7, 7, 8, 0})},
+    {"long run splits at 127", std::string(130, '\x05'), qvt::Bytes({127, 5, 3, 5, 0})},
+    {"one byte", qvt::Bytes({9}), qvt::Bytes({0x81, 9, 0})},
   };
   for (const auto &c : cases) {
     BYTE out[400];

@@ -10,11 +10,11 @@ namespace {
 
 static std::string Wpg(const std::string &records, unsigned long first = 16)
 {
-  std::string s = cb::Bytes({0xFF, 'W', 'P', 'C'});
-  cb::LE32(s, first);
-  s += cb::Bytes({1, 0x16, 1, 0});
-  cb::LE16(s, 0);
-  cb::LE16(s, 0);
+  std::string s = qvt::Bytes({0xFF, 'W', 'P', 'C'});
+  s += qvt::Le32(first);
+  s += qvt::Bytes({1, 0x16, 1, 0});
+  s += qvt::Le16(0);
+  s += qvt::Le16(0);
   return s + records;
 }
 
@@ -27,11 +27,11 @@ static std::string Rec(int type, const std::string &data, bool longForm = false)
     s += (char)n;
   } else if (n < 0x8000 && !longForm) {
     s += '\xFF';
-    cb::LE16(s, (unsigned)n);
+    s += qvt::Le16((unsigned)n);
   } else {
     s += '\xFF';
-    cb::LE16(s, (unsigned)(n >> 16) | 0x8000);
-    cb::LE16(s, (unsigned)(n & 0xFFFF));
+    s += qvt::Le16((unsigned)(n >> 16) | 0x8000);
+    s += qvt::Le16((unsigned)(n & 0xFFFF));
   }
   return s + data;
 }
@@ -39,11 +39,11 @@ static std::string Rec(int type, const std::string &data, bool longForm = false)
 static std::string Bitmap1(int w, int h, int depth, const std::string &rows, bool longForm = false)
 {
   std::string d;
-  cb::LE16(d, w);
-  cb::LE16(d, h);
-  cb::LE16(d, depth);
-  cb::LE16(d, 75);
-  cb::LE16(d, 75);
+  d += qvt::Le16(w);
+  d += qvt::Le16(h);
+  d += qvt::Le16(depth);
+  d += qvt::Le16(75);
+  d += qvt::Le16(75);
   return Rec(0x0B, d + rows, longForm);
 }
 
@@ -51,12 +51,12 @@ static std::string Bitmap2(int w, int h, int depth, const std::string &rows)
 {
   std::string d;
   for (int i = 0; i < 5; i++)
-    cb::LE16(d, 0);
-  cb::LE16(d, w);
-  cb::LE16(d, h);
-  cb::LE16(d, depth);
-  cb::LE16(d, 96);
-  cb::LE16(d, 96);
+    d += qvt::Le16(0);
+  d += qvt::Le16(w);
+  d += qvt::Le16(h);
+  d += qvt::Le16(depth);
+  d += qvt::Le16(96);
+  d += qvt::Le16(96);
   return Rec(0x14, d + rows);
 }
 
@@ -64,14 +64,14 @@ static std::string Bitmap2(int w, int h, int depth, const std::string &rows)
 static std::string ColourMap(int start, int count)
 {
   std::string d;
-  cb::LE16(d, start);
-  cb::LE16(d, count);
+  d += qvt::Le16(start);
+  d += qvt::Le16(count);
   for (int k = 0; k < count; k++)
-    d += cb::Bytes({k + 1, 2 * k, 255 - k});
+    d += qvt::Bytes({k + 1, 2 * k, 255 - k});
   return Rec(0x0E, d);
 }
 
-static const std::string kEnd = cb::Bytes({0x10, 0});
+static const std::string kEnd = qvt::Bytes({0x10, 0});
 
 static const char kNotLegal[] = "Not a legal WPG file";
 static const char kNotRaster[] = "This WPG file does not contain a RASTER image";
@@ -84,43 +84,43 @@ TEST(Wpg, RecordsMapsPacketsAndDamagedFiles)
 {
   const int a = 0x21, b = 0x42, c = 0x63, d = 0x84;
   static const cb::LoadCase cases[] = {
-    {"the second of two bitmaps", Wpg(Bitmap1(2, 1, 8, cb::Bytes({2, 5, 6})) + Bitmap2(1, 1, 8, cb::Bytes({1, 9})) + kEnd),
+    {"the second of two bitmaps", Wpg(Bitmap1(2, 1, 8, qvt::Bytes({2, 5, 6})) + Bitmap2(1, 1, 8, qvt::Bytes({1, 9})) + kEnd),
      NULL, 1, 1, 8, 0x090909, 0x090909},
     {"4 bits, 3 wide: rows of 4 bytes, grey levels without a map",
-     Wpg(Bitmap2(3, 2, 4, cb::Bytes({4, 0x12, 0x30, 0xAA, 0xBB, 4, 0xF0, 0xE0, 0xCC, 0xDD})) + kEnd),
+     Wpg(Bitmap2(3, 2, 4, qvt::Bytes({4, 0x12, 0x30, 0xAA, 0xBB, 4, 0xF0, 0xE0, 0xCC, 0xDD})) + kEnd),
      NULL, 3, 2, 4, 0x111111, 0xEEEEEE},
-    {"literal, run and 0xFF packets", Wpg(Bitmap2(9, 1, 8, cb::Bytes({0x03, a, b, c, 0x84, d, 0x80, 0x02})) + kEnd),
+    {"literal, run and 0xFF packets", Wpg(Bitmap2(9, 1, 8, qvt::Bytes({0x03, a, b, c, 0x84, d, 0x80, 0x02})) + kEnd),
      NULL, 9, 1, 8, 0x212121, 0xFFFFFF},
-    {"1 bit without a map: black and white", Wpg(Bitmap1(8, 1, 1, cb::Bytes({1, 0x80})) + kEnd),
+    {"1 bit without a map: black and white", Wpg(Bitmap1(8, 1, 1, qvt::Bytes({1, 0x80})) + kEnd),
      NULL, 8, 1, 1, 0xFFFFFF, 0x000000},
-    {"map from index 254 keeps two entries", Wpg(ColourMap(254, 4) + Bitmap1(3, 1, 8, cb::Bytes({3, 254, 255, 3})) + kEnd),
+    {"map from index 254 keeps two entries", Wpg(ColourMap(254, 4) + Bitmap1(3, 1, 8, qvt::Bytes({3, 254, 255, 3})) + kEnd),
      NULL, 3, 1, 8, 0x0100FF, 0x000000},
-    {"a later map replaces an earlier one", Wpg(ColourMap(0, 2) + ColourMap(1, 1) + Bitmap1(2, 1, 1, cb::Bytes({1, 0x40})) + kEnd),
+    {"a later map replaces an earlier one", Wpg(ColourMap(0, 2) + ColourMap(1, 1) + Bitmap1(2, 1, 1, qvt::Bytes({1, 0x40})) + kEnd),
      NULL, 2, 1, 1, 0x000000, 0x0100FF},
-    {"records ending without the end record", Wpg(Bitmap1(2, 1, 8, cb::Bytes({2, 5, 6}))), NULL, 2, 1, 8, 0x050505, 0x060606},
-    {"long length form", Wpg(Bitmap1(2, 1, 8, cb::Bytes({2, 5, 6}), true) + kEnd), NULL, 2, 1, 8, 0x050505, 0x060606},
-    {"vector records are skipped", Wpg(Rec(0x05, "abcdef") + Rec(0x07, std::string(300, 'v')) + Bitmap1(1, 1, 8, cb::Bytes({1, 4})) + kEnd),
+    {"records ending without the end record", Wpg(Bitmap1(2, 1, 8, qvt::Bytes({2, 5, 6}))), NULL, 2, 1, 8, 0x050505, 0x060606},
+    {"long length form", Wpg(Bitmap1(2, 1, 8, qvt::Bytes({2, 5, 6}), true) + kEnd), NULL, 2, 1, 8, 0x050505, 0x060606},
+    {"vector records are skipped", Wpg(Rec(0x05, "abcdef") + Rec(0x07, std::string(300, 'v')) + Bitmap1(1, 1, 8, qvt::Bytes({1, 4})) + kEnd),
      NULL, 1, 1, 8, 0x040404, 0x040404},
-    {"first record placed by the header", Wpg("junk" + Bitmap1(1, 1, 8, cb::Bytes({1, 4})) + kEnd, 20),
+    {"first record placed by the header", Wpg("junk" + Bitmap1(1, 1, 8, qvt::Bytes({1, 4})) + kEnd, 20),
      NULL, 1, 1, 8, 0x040404, 0x040404},
     {"bad identifier", "\xFFWPD" + Wpg(kEnd).substr(4), kNotLegal},
     {"short header", Wpg("").substr(0, 15), kNotLegal},
     {"empty file", "", kNotLegal},
     {"only vector records", Wpg(Rec(0x05, "abcdef") + kEnd), kNotRaster},
-    {"bitmap after the end record", Wpg(kEnd + Bitmap1(1, 1, 8, cb::Bytes({1, 4}))), kNotRaster},
-    {"first record past the end", Wpg(Bitmap1(1, 1, 8, cb::Bytes({1, 4})), 4000), kNotRaster},
+    {"bitmap after the end record", Wpg(kEnd + Bitmap1(1, 1, 8, qvt::Bytes({1, 4}))), kNotRaster},
+    {"first record past the end", Wpg(Bitmap1(1, 1, 8, qvt::Bytes({1, 4})), 4000), kNotRaster},
     {"bitmap head cut short", Wpg(Bitmap1(1, 1, 8, "")).substr(0, 16 + 6), kNotRaster},
-    {"depth 2", Wpg(Bitmap1(4, 1, 2, cb::Bytes({1, 0})) + kEnd), kUnsupported},
-    {"depth 3", Wpg(Bitmap1(4, 1, 3, cb::Bytes({2, 0, 0})) + kEnd), kIllegal},
-    {"depth 24", Wpg(Bitmap1(1, 1, 24, cb::Bytes({3, 1, 2, 3})) + kEnd), kIllegal},
-    {"width 0", Wpg(Bitmap1(0, 1, 8, cb::Bytes({1, 4})) + kEnd), kIllegal},
-    {"literal past the row", Wpg(Bitmap1(2, 1, 8, cb::Bytes({3, 1, 2, 3})) + kEnd), kDecompress},
-    {"run past the row", Wpg(Bitmap1(2, 1, 8, cb::Bytes({0x83, 1})) + kEnd), kDecompress},
-    {"0xFF bytes past the row", Wpg(Bitmap1(2, 1, 8, cb::Bytes({0x80, 3})) + kEnd), kDecompress},
-    {"repeat of no rows", Wpg(Bitmap1(2, 2, 8, cb::Bytes({2, 1, 2, 0, 0})) + kEnd), kDecompress},
-    {"literal cut short", Wpg(Bitmap1(4, 1, 8, cb::Bytes({4, 1, 2}))), kIncomplete},
-    {"rows cut short", Wpg(Bitmap1(2, 3, 8, cb::Bytes({2, 1, 2, 2, 3, 4}))), kIncomplete},
-    {"huge size and a few bytes", Wpg(Bitmap1(0xFFFF, 0xFFFF, 8, cb::Bytes({0x80, 0xFF})) + kEnd), kIncomplete},
+    {"depth 2", Wpg(Bitmap1(4, 1, 2, qvt::Bytes({1, 0})) + kEnd), kUnsupported},
+    {"depth 3", Wpg(Bitmap1(4, 1, 3, qvt::Bytes({2, 0, 0})) + kEnd), kIllegal},
+    {"depth 24", Wpg(Bitmap1(1, 1, 24, qvt::Bytes({3, 1, 2, 3})) + kEnd), kIllegal},
+    {"width 0", Wpg(Bitmap1(0, 1, 8, qvt::Bytes({1, 4})) + kEnd), kIllegal},
+    {"literal past the row", Wpg(Bitmap1(2, 1, 8, qvt::Bytes({3, 1, 2, 3})) + kEnd), kDecompress},
+    {"run past the row", Wpg(Bitmap1(2, 1, 8, qvt::Bytes({0x83, 1})) + kEnd), kDecompress},
+    {"0xFF bytes past the row", Wpg(Bitmap1(2, 1, 8, qvt::Bytes({0x80, 3})) + kEnd), kDecompress},
+    {"repeat of no rows", Wpg(Bitmap1(2, 2, 8, qvt::Bytes({2, 1, 2, 0, 0})) + kEnd), kDecompress},
+    {"literal cut short", Wpg(Bitmap1(4, 1, 8, qvt::Bytes({4, 1, 2}))), kIncomplete},
+    {"rows cut short", Wpg(Bitmap1(2, 3, 8, qvt::Bytes({2, 1, 2, 2, 3, 4}))), kIncomplete},
+    {"huge size and a few bytes", Wpg(Bitmap1(0xFFFF, 0xFFFF, 8, qvt::Bytes({0x80, 0xFF})) + kEnd), kIncomplete},
   };
   qvt::TempDir dir;
   for (const auto &k : cases) {
@@ -139,7 +139,7 @@ TEST(Wpg, WorkedRows)
   qvt::TempDir dir;
   /* a, b, c, d, d, d, d, 0xFF, 0xFF */
   cb::Outcome o = cb::LoadBytes(FMT_TypeIndexWPG, dir,
-                                Wpg(Bitmap2(9, 1, 8, cb::Bytes({0x03, 1, 2, 3, 0x84, 4, 0x80, 0x02})) + kEnd));
+                                Wpg(Bitmap2(9, 1, 8, qvt::Bytes({0x03, 1, 2, 3, 0x84, 4, 0x80, 0x02})) + kEnd));
   ASSERT_TRUE(o.ok) << o.boxText();
   static const uint32_t row[9] = {1, 2, 3, 4, 4, 4, 4, 0xFF, 0xFF};
   for (int x = 0; x < 9; x++)
@@ -148,7 +148,7 @@ TEST(Wpg, WorkedRows)
 
   /* a repeat packet at the start of the second row makes it and the next four copies of the
      first; a repeat after a run shorter than the row keeps the previous row's other bytes */
-  std::string rows = cb::Bytes({0x03, 7, 8, 9, 0x00, 0x05, 0x82, 1, 0x00, 0x01});
+  std::string rows = qvt::Bytes({0x03, 7, 8, 9, 0x00, 0x05, 0x82, 1, 0x00, 0x01});
   o = cb::LoadBytes(FMT_TypeIndexWPG, dir, Wpg(Bitmap1(3, 7, 8, rows) + kEnd));
   ASSERT_TRUE(o.ok) << o.boxText();
   static const uint32_t expect[7][3] = {{7, 8, 9}, {7, 8, 9}, {7, 8, 9}, {7, 8, 9}, {7, 8, 9}, {7, 8, 9}, {1, 1, 9}};
@@ -156,11 +156,6 @@ TEST(Wpg, WorkedRows)
     for (int x = 0; x < 3; x++)
       EXPECT_EQ(expect[y][x], qvt::DibPixel(o.dib, x, y)) << "(" << x << "," << y << ")";
   cb::Free(o);
-}
-
-static unsigned U16(const std::string &f, size_t at)
-{
-  return (unsigned char)f[at] | (unsigned char)f[at + 1] << 8;
 }
 
 TEST(Wpg, WriterFilesAndRoundTrips)
@@ -199,35 +194,35 @@ TEST(Wpg, WriterFilesAndRoundTrips)
     ASSERT_GT(f.size(), rowsAt) << c.what;
     /* header and start record */
     EXPECT_EQ(Wpg("").substr(0, 16), f.substr(0, 16)) << c.what;
-    EXPECT_EQ(cb::Bytes({0x0F, 6, 1, 0}), f.substr(16, 4)) << c.what;
-    EXPECT_EQ(sbi.biWidth * 1200u / ppiX, U16(f, 20)) << c.what;
-    EXPECT_EQ(sbi.biHeight * 1200u / ppiY, U16(f, 22)) << c.what;
+    EXPECT_EQ(qvt::Bytes({0x0F, 6, 1, 0}), f.substr(16, 4)) << c.what;
+    EXPECT_EQ(sbi.biWidth * 1200u / ppiX, qvt::GetLe16(f, 20)) << c.what;
+    EXPECT_EQ(sbi.biHeight * 1200u / ppiY, qvt::GetLe16(f, 22)) << c.what;
     /* colour map: the image's colours, black for the entries it lacks */
-    EXPECT_EQ(cb::Bytes({0x0E, 0xFF}), f.substr(mapAt, 2)) << c.what;
-    EXPECT_EQ(count * 3 + 4, U16(f, mapAt + 2)) << c.what;
-    EXPECT_EQ(0u, U16(f, mapAt + 4)) << c.what;
-    EXPECT_EQ(count, U16(f, mapAt + 6)) << c.what;
+    EXPECT_EQ(qvt::Bytes({0x0E, 0xFF}), f.substr(mapAt, 2)) << c.what;
+    EXPECT_EQ(count * 3 + 4, qvt::GetLe16(f, mapAt + 2)) << c.what;
+    EXPECT_EQ(0u, qvt::GetLe16(f, mapAt + 4)) << c.what;
+    EXPECT_EQ(count, qvt::GetLe16(f, mapAt + 6)) << c.what;
     std::vector<RGBQUAD> t = cb::Table(src);
     for (unsigned i = 0; i < count; i++) {
       RGBQUAD q = i < t.size() ? t[i] : RGBQUAD{0, 0, 0, 0};
-      if (cb::Bytes({q.rgbRed, q.rgbGreen, q.rgbBlue}) != f.substr(mapAt + 8 + i * 3, 3)) {
+      if (qvt::Bytes({q.rgbRed, q.rgbGreen, q.rgbBlue}) != f.substr(mapAt + 8 + i * 3, 3)) {
         ADD_FAILURE() << c.what << ": colour map entry " << i << " of " << t.size() << " colours";
         break;
       }
     }
     /* bitmap record: its long length covers the fields and the rows up to the end record */
     EXPECT_EQ(0x14, (unsigned char)f[bmAt]) << c.what;
-    unsigned long len = (unsigned long)(U16(f, bmAt + 2) & 0x7FFF) << 16 | U16(f, bmAt + 4);
-    EXPECT_TRUE(U16(f, bmAt + 2) & 0x8000) << c.what;
+    unsigned long len = (unsigned long)(qvt::GetLe16(f, bmAt + 2) & 0x7FFF) << 16 | qvt::GetLe16(f, bmAt + 4);
+    EXPECT_TRUE(qvt::GetLe16(f, bmAt + 2) & 0x8000) << c.what;
     EXPECT_EQ(f.size() - 2, bmAt + 6 + len) << c.what;
     EXPECT_EQ(kEnd, f.substr(f.size() - 2)) << c.what;
-    EXPECT_EQ(U16(f, 22), U16(f, bmAt + 6 + 4)) << c.what << ": lower-left y";
-    EXPECT_EQ(U16(f, 20), U16(f, bmAt + 6 + 6)) << c.what << ": upper-right x";
-    EXPECT_EQ((unsigned)sbi.biWidth, U16(f, bmAt + 6 + 10)) << c.what;
-    EXPECT_EQ((unsigned)sbi.biHeight, U16(f, bmAt + 6 + 12)) << c.what;
-    EXPECT_EQ((unsigned)c.bits, U16(f, bmAt + 6 + 14)) << c.what;
-    EXPECT_EQ((unsigned)ppiX, U16(f, bmAt + 6 + 16)) << c.what;
-    EXPECT_EQ((unsigned)ppiY, U16(f, bmAt + 6 + 18)) << c.what;
+    EXPECT_EQ(qvt::GetLe16(f, 22), qvt::GetLe16(f, bmAt + 6 + 4)) << c.what << ": lower-left y";
+    EXPECT_EQ(qvt::GetLe16(f, 20), qvt::GetLe16(f, bmAt + 6 + 6)) << c.what << ": upper-right x";
+    EXPECT_EQ((unsigned)sbi.biWidth, qvt::GetLe16(f, bmAt + 6 + 10)) << c.what;
+    EXPECT_EQ((unsigned)sbi.biHeight, qvt::GetLe16(f, bmAt + 6 + 12)) << c.what;
+    EXPECT_EQ((unsigned)c.bits, qvt::GetLe16(f, bmAt + 6 + 14)) << c.what;
+    EXPECT_EQ((unsigned)ppiX, qvt::GetLe16(f, bmAt + 6 + 16)) << c.what;
+    EXPECT_EQ((unsigned)ppiY, qvt::GetLe16(f, bmAt + 6 + 18)) << c.what;
     /* the first row's literal packets */
     size_t at = rowsAt;
     DWORD stored = 0;

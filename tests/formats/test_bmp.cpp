@@ -2,6 +2,7 @@
    reading, header variants, damaged files and the BMP suite (tests/data). */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "qvglobals.h"
 #include "fmt.h"
 #include "bmp.h"
@@ -15,8 +16,6 @@ namespace {
 
 static int RowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
-static std::string Le16(unsigned v) { return std::string{(char)(v & 255), (char)((v >> 8) & 255)}; }
-static std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
 /* A bitmap file built field by field, so that each test can spoil one of them. */
 struct BmpRecipe {
@@ -47,11 +46,11 @@ struct BmpRecipe {
     }
     std::string info;
     if (headerSize == 12) {
-      info = Le32(12) + Le16((unsigned)width) + Le16((unsigned)height) + Le16(planes) + Le16(bits);
+      info = qvt::Le32(12) + qvt::Le16((unsigned)width) + qvt::Le16((unsigned)height) + qvt::Le16(planes) + qvt::Le16(bits);
     } else {
-      info = Le32(headerSize) + Le32((unsigned)width) + Le32((unsigned)height) + Le16(planes) +
-             Le16(bits) + Le32(compression) + Le32(sizeImage ? sizeImage : (unsigned)px.size()) +
-             Le32(2835) + Le32(2835) + Le32(clrUsed) + Le32(0);
+      info = qvt::Le32(headerSize) + qvt::Le32((unsigned)width) + qvt::Le32((unsigned)height) + qvt::Le16(planes) +
+             qvt::Le16(bits) + qvt::Le32(compression) + qvt::Le32(sizeImage ? sizeImage : (unsigned)px.size()) +
+             qvt::Le32(2835) + qvt::Le32(2835) + qvt::Le32(clrUsed) + qvt::Le32(0);
       info.resize(headerSize > 40 ? 40 : headerSize, 0);
       if (headerSize > 40)
         info += std::string(headerSize - 40, 0);
@@ -60,7 +59,7 @@ struct BmpRecipe {
     std::string file;
     if (fileHeader) {
       unsigned off = offset < 0 ? (unsigned)(14 + body.size()) : (unsigned)offset;
-      file = "BM" + Le32((unsigned)(14 + body.size() + px.size())) + Le32(0) + Le32(off);
+      file = "BM" + qvt::Le32((unsigned)(14 + body.size() + px.size())) + qvt::Le32(0) + qvt::Le32(off);
     }
     return file + body + px;
   }

@@ -1,6 +1,7 @@
 /* Clipboard files, built in the test */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "qvglobals.h"
 #include "fmt.h"
 #include "bmp.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-static std::string Le16(unsigned v) { return std::string{(char)(v & 255), (char)((v >> 8) & 255)}; }
-static std::string Le32(unsigned v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
 struct Entry {
   unsigned format;
@@ -29,10 +28,10 @@ static std::string ClipFile(const std::vector<Entry> &entries, unsigned id = 0xC
   for (const Entry &e : entries) {
     unsigned off = e.offset < 0 ? (unsigned)(start + data.size()) : (unsigned)e.offset;
     unsigned len = e.length < 0 ? (unsigned)e.data.size() : (unsigned)e.length;
-    table += Le16(e.format) + Le32(len) + Le32(off) + std::string(79, 'n');
+    table += qvt::Le16(e.format) + qvt::Le32(len) + qvt::Le32(off) + std::string(79, 'n');
     data += e.data;
   }
-  return Le16(id) + Le16((unsigned)entries.size()) + table + data;
+  return qvt::Le16(id) + qvt::Le16((unsigned)entries.size()) + table + data;
 }
 
 /* The bytes of a packed DIB */
@@ -64,8 +63,8 @@ static std::string BitmapEntry(int width, int height, int planes, int bits, uint
     px += r;
   }
   px.resize(px.size() - cutBits);
-  return Le32(0) + Le32((unsigned)width) + Le32((unsigned)height) + Le32((unsigned)row) +
-         Le16((unsigned)planes) + Le16((unsigned)bits) + Le32(0) + px;
+  return qvt::Le32(0) + qvt::Le32((unsigned)width) + qvt::Le32((unsigned)height) + qvt::Le32((unsigned)row) +
+         qvt::Le16((unsigned)planes) + qvt::Le16((unsigned)bits) + qvt::Le32(0) + px;
 }
 
 TEST(ClipboardFile, Entries)
@@ -85,8 +84,8 @@ TEST(ClipboardFile, Entries)
   topDown[9] = topDown[10] = topDown[11] = (char)0xFF;
   /* a 1x1 image whose header claims 16384 colours: refused, where its palette was once read
      64 KiB past the image */
-  const std::string manyColours = Le32(40) + Le32(1) + Le32(1) + Le16(1) + Le16(1) + Le32(BI_RGB) +
-                                  Le32(4) + Le32(0) + Le32(0) + Le32(16384) + Le32(0) +
+  const std::string manyColours = qvt::Le32(40) + qvt::Le32(1) + qvt::Le32(1) + qvt::Le16(1) + qvt::Le16(1) + qvt::Le32(BI_RGB) +
+                                  qvt::Le32(4) + qvt::Le32(0) + qvt::Le32(0) + qvt::Le32(16384) + qvt::Le32(0) +
                                   std::string(8, '\x7f') + std::string(4, 0);
   std::string sixteenColours = dib8;
   sixteenColours[32] = 17;   /* a 4-bit image of 17 colours */
@@ -112,7 +111,7 @@ TEST(ClipboardFile, Entries)
     {"bad id", ClipFile({{CF_DIB, dib8}}, 0xC351), "Illegal CLP File -- Bad Header", nullptr},
     {"too short for its id", std::string("\x50", 1), "Illegal CLP File -- Bad Header", nullptr},
     {"entry table cut", ClipFile({{CF_DIB, dib8}}).substr(0, 4 + 50), incomplete, nullptr},
-    {"entry count past the table", Le16(0xC350) + Le16(60000) + std::string(89, 0), incomplete, nullptr},
+    {"entry count past the table", qvt::Le16(0xC350) + qvt::Le16(60000) + std::string(89, 0), incomplete, nullptr},
     {"no entries", ClipFile({}), "No BMP or DIB format found in CLP file, cannot load", nullptr},
     {"only a palette", ClipFile({{CF_PALETTE, "pal"}}), "No BMP or DIB format found in CLP file, cannot load", nullptr},
     {"CF_DIB of another header size", ClipFile({{CF_DIB, core}}), "Illegal DIB header in CLP file, cannot load", nullptr},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "gif.h"
 #include "fmt.h"
 #include <stdint.h>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace giftest {
-
-inline std::string Le16(unsigned v) { return std::string{(char)(v & 255), (char)((v >> 8) & 255)}; }
 
 /* Packs codes least significant bit first. The width follows the reading side's rule: one
    entry per code after the first following a clear, one bit wider when the next free entry
@@ -99,14 +98,14 @@ struct GifRecipe {
   std::string afterImage = ";";
   std::string Build() const
   {
-    std::string f = signature + Le16(width) + Le16(height);
+    std::string f = signature + qvt::Le16(width) + qvt::Le16(height);
     f += (char)(screenBits ? 0x80 | (screenBits - 1) : 0);
     f += std::string(2, 0);
     if (screenBits)
       f += Table(1 << screenBits);
     f += beforeImage;
     f += ',';
-    f += Le16(0) + Le16(0) + Le16(width) + Le16(height);
+    f += qvt::Le16(0) + qvt::Le16(0) + qvt::Le16(width) + qvt::Le16(height);
     f += (char)((localBits ? 0x80 | (localBits - 1) : 0) | (interlaced ? 0x40 : 0));
     if (localBits) {
       /* a local table distinct from the global one: entry i = (i, i, 255-i) */

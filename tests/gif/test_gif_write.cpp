@@ -140,7 +140,7 @@ TEST(GifWrite, FileFields)
     ASSERT_FALSE(f.empty()) << c.bits << " bits";
     size_t table = 3u << c.bits;
     EXPECT_EQ("GIF87a", f.substr(0, 6)) << c.bits << " bits";
-    EXPECT_EQ(Le16(5) + Le16(3), f.substr(6, 4)) << c.bits << " bits";
+    EXPECT_EQ(qvt::Le16(5) + qvt::Le16(3), f.substr(6, 4)) << c.bits << " bits";
     EXPECT_EQ(c.packed, (BYTE)f[10]) << c.bits << " bits";
     EXPECT_EQ(1, f[11]) << c.bits << " bits: background";
     EXPECT_EQ(0, f[12]) << c.bits << " bits: aspect";
@@ -149,7 +149,7 @@ TEST(GifWrite, FileFields)
       ASSERT_EQ(rgb, f.substr(13 + 3 * i, 3)) << c.bits << " bits: entry " << i;
     }
     size_t d = 13 + table;
-    EXPECT_EQ(std::string(",") + Le16(0) + Le16(0) + Le16(5) + Le16(3) + std::string(1, 0),
+    EXPECT_EQ(std::string(",") + qvt::Le16(0) + qvt::Le16(0) + qvt::Le16(5) + qvt::Le16(3) + std::string(1, 0),
               f.substr(d, 10)) << c.bits << " bits: image descriptor";
     EXPECT_EQ(c.codeSize, f[d + 10]) << c.bits << " bits";
     EXPECT_EQ(std::string(1, 0) + ";", f.substr(f.size() - 2)) << c.bits << " bits";

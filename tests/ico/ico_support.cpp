@@ -49,17 +49,17 @@ uint32_t RecipeColour(int i)
 std::string ImageRecipe::Build() const
 {
   std::string s;
-  Put32(s, headerSize);
-  Put32(s, (unsigned)width);
-  Put32(s, (unsigned)(2 * height));
-  Put16(s, 1);
-  Put16(s, (unsigned)bits);
-  Put32(s, compression);
-  Put32(s, 0);
-  Put32(s, 0);
-  Put32(s, 0);
-  Put32(s, clrUsed);
-  Put32(s, 0);
+  s += qvt::Le32(headerSize);
+  s += qvt::Le32((unsigned)width);
+  s += qvt::Le32((unsigned)(2 * height));
+  s += qvt::Le16(1);
+  s += qvt::Le16((unsigned)bits);
+  s += qvt::Le32(compression);
+  s += qvt::Le32(0);
+  s += qvt::Le32(0);
+  s += qvt::Le32(0);
+  s += qvt::Le32(clrUsed);
+  s += qvt::Le32(0);
   int n = colours >= 0 ? colours : (bits < 16 ? 1 << bits : 0);
   for (int i = 0; i < n; i++) {
     uint32_t c = RecipeColour(i);
@@ -108,9 +108,9 @@ std::string ImageRecipe::Build() const
 std::string BuildIcon(const std::vector<EntryRecipe> &entries, int count)
 {
   std::string s;
-  Put16(s, 0);
-  Put16(s, 1);
-  Put16(s, count >= 0 ? (unsigned)count : (unsigned)entries.size());
+  s += qvt::Le16(0);
+  s += qvt::Le16(1);
+  s += qvt::Le16(count >= 0 ? (unsigned)count : (unsigned)entries.size());
   size_t at = 6 + 16 * entries.size();
   std::string images;
   for (const EntryRecipe &e : entries) {
@@ -118,10 +118,10 @@ std::string BuildIcon(const std::vector<EntryRecipe> &entries, int count)
     s += (char)e.height;
     s += (char)e.colours;
     s += (char)0;
-    Put16(s, 1);
-    Put16(s, 0);
-    Put32(s, e.bytes >= 0 ? (unsigned)e.bytes : (unsigned)e.image.size());
-    Put32(s, e.offset >= 0 ? (unsigned)e.offset : (unsigned)(at + images.size()));
+    s += qvt::Le16(1);
+    s += qvt::Le16(0);
+    s += qvt::Le32(e.bytes >= 0 ? (unsigned)e.bytes : (unsigned)e.image.size());
+    s += qvt::Le32(e.offset >= 0 ? (unsigned)e.offset : (unsigned)(at + images.size()));
     images += e.image;
   }
   return s + images;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "ico.h"
 #include "fmt.h"
 #include <stdint.h>
@@ -45,17 +46,6 @@ private:
 };
 
 /* ------------------------------------------------------------ building icon files */
-
-inline void Put16(std::string &s, unsigned v)
-{
-  s += (char)(v & 255);
-  s += (char)((v >> 8) & 255);
-}
-inline void Put32(std::string &s, unsigned v)
-{
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
 
 /* The image bytes of one entry: BITMAPINFOHEADER (height doubled), colour table, pixels,
    mask. pixel(x, y) and masked(x, y) with y = 0 the top row; the pixel is an index for 1, 4

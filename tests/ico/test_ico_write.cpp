@@ -72,8 +72,6 @@ void KeepForImageMagick(const std::string &name, const std::string &path, const 
   ASSERT_TRUE(qvt::WriteFileBytes(base + ".size", std::to_string(s) + " " + std::to_string(s) + "\n")) << name;
 }
 
-unsigned Le16(const std::string &s, size_t at) { return (BYTE)s[at] | (BYTE)s[at + 1] << 8; }
-unsigned Le32(const std::string &s, size_t at) { return Le16(s, at) | Le16(s, at + 2) << 16; }
 
 /* Reads an icon file back with our reader: its first image, the check box as given */
 HDIB ReadBack(const std::string &path, int flag, qvt::Recorder &rec)
@@ -119,14 +117,14 @@ TEST(IcoWrite, RoundTrips)
       EXPECT_EQ((unsigned)s, (BYTE)f[7]) << name;
       EXPECT_EQ(target == 1 ? 2u : target == 4 ? 16u : 0u, (BYTE)f[8]) << name;
       EXPECT_EQ(0u, (BYTE)f[9]) << name;
-      EXPECT_EQ(0u, Le16(f, 10)) << name << ": planes";
-      EXPECT_EQ(0u, Le16(f, 12)) << name << ": bit count";
-      EXPECT_EQ(f.size() - 22, Le32(f, 14)) << name << ": bytes";
-      EXPECT_EQ(22u, Le32(f, 18)) << name << ": offset";
-      EXPECT_EQ(40u, Le32(f, 22)) << name;
-      EXPECT_EQ((unsigned)s, Le32(f, 26)) << name;
-      EXPECT_EQ((unsigned)(2 * s), Le32(f, 30)) << name << ": height with the mask";
-      EXPECT_EQ((unsigned)target, Le16(f, 36)) << name;
+      EXPECT_EQ(0u, qvt::GetLe16(f, 10)) << name << ": planes";
+      EXPECT_EQ(0u, qvt::GetLe16(f, 12)) << name << ": bit count";
+      EXPECT_EQ(f.size() - 22, qvt::GetLe32(f, 14)) << name << ": bytes";
+      EXPECT_EQ(22u, qvt::GetLe32(f, 18)) << name << ": offset";
+      EXPECT_EQ(40u, qvt::GetLe32(f, 22)) << name;
+      EXPECT_EQ((unsigned)s, qvt::GetLe32(f, 26)) << name;
+      EXPECT_EQ((unsigned)(2 * s), qvt::GetLe32(f, 30)) << name << ": height with the mask";
+      EXPECT_EQ((unsigned)target, qvt::GetLe16(f, 36)) << name;
       EXPECT_EQ(std::string(mask, '\0'), f.substr(f.size() - mask)) << name << ": opaque mask";
 
       /* the pixels read back */

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "iff.h"
 #include "fmt.h"
 #include <stdint.h>
@@ -17,16 +18,10 @@
 
 namespace ifftest {
 
-inline std::string BE16(unsigned v) { return std::string{(char)(v >> 8), (char)v}; }
-inline std::string BE32(unsigned long v)
-{
-  return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-}
-
 /* One chunk: id, size, data, and the pad byte after odd data when `pad` is set */
 inline std::string Chunk(const char *id, const std::string &data, bool pad = true)
 {
-  std::string c = std::string(id, 4) + BE32((unsigned long)data.size()) + data;
+  std::string c = std::string(id, 4) + qvt::Be32((unsigned long)data.size()) + data;
   if (pad && (data.size() & 1))
     c += '\0';
   return c;
@@ -35,13 +30,13 @@ inline std::string Chunk(const char *id, const std::string &data, bool pad = tru
 /* A chunk whose size field says `size` whatever data follow */
 inline std::string ChunkSized(const char *id, unsigned long size, const std::string &data)
 {
-  return std::string(id, 4) + BE32(size) + data;
+  return std::string(id, 4) + qvt::Be32(size) + data;
 }
 
 /* The whole form around its chunks; the size counts the form type and the chunks */
 inline std::string Form(const std::string &chunks, const char *type = "ILBM")
 {
-  return "FORM" + BE32((unsigned long)(4 + chunks.size())) + std::string(type, 4) + chunks;
+  return "FORM" + qvt::Be32((unsigned long)(4 + chunks.size())) + std::string(type, 4) + chunks;
 }
 
 /* BMHD data: width, height, planes, masking, compression; the rest as a paint program
@@ -49,8 +44,8 @@ inline std::string Form(const std::string &chunks, const char *type = "ILBM")
 inline std::string BmhdData(unsigned width, unsigned height, int planes, int masking = 0,
                             int compression = 0)
 {
-  return BE16(width) + BE16(height) + BE16(0) + BE16(0) + (char)planes + (char)masking +
-         (char)compression + '\0' + BE16(0) + (char)10 + (char)11 + BE16(320) + BE16(200);
+  return qvt::Be16(width) + qvt::Be16(height) + qvt::Be16(0) + qvt::Be16(0) + (char)planes + (char)masking +
+         (char)compression + '\0' + qvt::Be16(0) + (char)10 + (char)11 + qvt::Be16(320) + qvt::Be16(200);
 }
 inline std::string Bmhd(unsigned width, unsigned height, int planes, int masking = 0,
                         int compression = 0)
@@ -73,7 +68,7 @@ inline std::string Cmap(int entries)
   }
   return Chunk("CMAP", d);
 }
-inline std::string Camg(unsigned long mode) { return Chunk("CAMG", BE32(mode)); }
+inline std::string Camg(unsigned long mode) { return Chunk("CAMG", qvt::Be32(mode)); }
 
 /* ByteRun1, packed our own way: runs of three or more equal bytes as repeats, the rest as
    literals of at most 128 bytes. */

@@ -4,20 +4,9 @@
 #include <string.h>
 #include "kvx_test.h"
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 
 using namespace kvt;
-
-static void Put16(std::string &s, size_t at, unsigned v)
-{
-  s[at] = (char)(v >> 8);
-  s[at + 1] = (char)v;
-}
-
-static void PutLE32(std::string &s, size_t at, DWORD v)
-{
-  for (int i = 0; i < 4; i++)
-    s[at + i] = (char)(v >> (8 * i));
-}
 
 /* offset of the first marker `m` (its 0xFF) */
 static size_t FindMarker(const std::string &s, BYTE m)
@@ -58,29 +47,29 @@ TEST(Damaged, FileTable)
     return s;
   };
   std::string zeroWidth = jpeg, huge = jpeg, twelveBit = jpeg, noTables = jpeg;
-  Put16(zeroWidth, sof + 7, 0);
-  Put16(huge, sof + 5, 65535);
-  Put16(huge, sof + 7, 65535);
+  qvt::SetBe16(zeroWidth, sof + 7, 0);
+  qvt::SetBe16(huge, sof + 5, 65535);
+  qvt::SetBe16(huge, sof + 7, 65535);
   twelveBit[sof + 4] = 12;
-  noTables.erase(dqt, 2 + ((size_t)(BYTE)jpeg[dqt + 2] << 8 | (BYTE)jpeg[dqt + 3]));   /* the first DQT segment */
+  noTables.erase(dqt, 2 + (size_t)qvt::GetBe16(jpeg, dqt + 2));   /* the first DQT segment */
   std::string kvxBig = kvx, kvxBigOk = kvx, kvxPayload = kvx, kvxComment = kvx, kvxWidth = kvx;
-  PutLE32(kvxBig, 12, 65535);
-  PutLE32(kvxBigOk, 12, 20000);
-  PutLE32(kvxBigOk, 16, 20000);
-  PutLE32(kvxPayload, 40, 0x7FFFFFFF);
-  PutLE32(kvxWidth, 12, 10);
+  qvt::SetLe32(kvxBig, 12, 65535);
+  qvt::SetLe32(kvxBigOk, 12, 20000);
+  qvt::SetLe32(kvxBigOk, 16, 20000);
+  qvt::SetLe32(kvxPayload, 40, 0x7FFFFFFF);
+  qvt::SetLe32(kvxWidth, 12, 10);
   size_t commentAt = 128 + 40 * 4;
   kvxComment[commentAt + 4] = 'X';   /* "note" loses its zero */
   /* arithmetic-coded data gives no sign of its own end: input that stops inside it is cut */
   std::string arith = Fixture("cj_arithmetic.jpg"), arithProgressive = Fixture("jt_arithmetic_progressive.jpg");
   ASSERT_FALSE(arithProgressive.empty());
   std::string kvxShort = kvx;
-  PutLE32(kvxShort, 40, (DWORD)(kvx.size() - (128 + 40 * 4 + 5)) - 40);
+  qvt::SetLe32(kvxShort, 40, (DWORD)(kvx.size() - (128 + 40 * 4 + 5)) - 40);
   std::string lockedData = locked, lockedVerifier = locked, lockedRounds = locked, lockedSlow = locked;
   lockedData[lockedData.size() - 10] ^= 0x40;
   lockedVerifier[100] ^= 1;
-  PutLE32(lockedRounds, 48, 5);
-  PutLE32(lockedSlow, 48, 2000000);   /* a stall of seconds per attempt */
+  qvt::SetLe32(lockedRounds, 48, 5);
+  qvt::SetLe32(lockedSlow, 48, 2000000);   /* a stall of seconds per attempt */
   struct Case {
     const char *name;
     std::string file;
@@ -163,10 +152,10 @@ TEST(Damaged, HeaderFieldsOutOfRange)
   std::string two = jpeg;
   two.erase(sos + 9, 2);
   two[sos + 4] = 2;
-  Put16(two, sos + 2, 2 + 1 + 2 * 2 + 3);
+  qvt::SetBe16(two, sos + 2, 2 + 1 + 2 * 2 + 3);
   two.erase(sof + 16, 3);
   two[sof + 9] = 2;
-  Put16(two, sof + 2, 8 + 2 * 3);
+  qvt::SetBe16(two, sof + 2, 8 + 2 * 3);
   struct Case {
     const char *name;
     std::string file;

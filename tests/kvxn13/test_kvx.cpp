@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include "kvx_test.h"
+#include "qvt_bytes.h"
 #include <bcrypt.h>
 #include "qvt_support.h"
 
@@ -132,11 +133,6 @@ TEST(Kvx, SaltAndNonceAreFresh)
   EXPECT_NE(a.substr(128), b.substr(128));
 }
 
-static DWORD LE32(const std::string &s, size_t at)
-{
-  return (DWORD)(BYTE)s[at] | (DWORD)(BYTE)s[at + 1] << 8 | (DWORD)(BYTE)s[at + 2] << 16 | (DWORD)(BYTE)s[at + 3] << 24;
-}
-
 /* The password guards the whole file: the header, the palette and the comments are
    authenticated with the payload, so none of them changes without the password */
 TEST(Kvx, ProtectionCoversHeaderPaletteAndComments)
@@ -185,7 +181,7 @@ TEST(Kvx, PasswordCheckTakesTheWholeDerivation)
   BYTE derived[64];
   BCRYPT_ALG_HANDLE alg = NULL;
   ASSERT_EQ(0, BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, NULL, BCRYPT_ALG_HANDLE_HMAC_FLAG));
-  ASSERT_EQ(0, BCryptDeriveKeyPBKDF2(alg, (PUCHAR) "guessme", 7, (PUCHAR)&file[52], 16, LE32(file, 48), derived, 64, 0));
+  ASSERT_EQ(0, BCryptDeriveKeyPBKDF2(alg, (PUCHAR) "guessme", 7, (PUCHAR)&file[52], 16, qvt::GetLe32(file, 48), derived, 64, 0));
   BCryptCloseAlgorithmProvider(alg, 0);
   std::string check = file.substr(96, 32);
   EXPECT_NE(std::string((char *)derived, 32), check);
@@ -209,7 +205,7 @@ TEST(Kvx, FullKeyRoundsAndVersion)
   w.inputReverse = true;
   ASSERT_EQ(KVXN13_RES_DONE, Drive(b, w, false)) << w.status;
   ASSERT_GE(w.bytes.size(), 128u);
-  EXPECT_EQ(600000u, LE32(w.bytes, 48));
+  EXPECT_EQ(600000u, qvt::GetLe32(w.bytes, 48));
   EXPECT_EQ(2, w.bytes[6]);
   EXPECT_EQ(1, w.bytes[7]);
   KVXN13_BLOCK q;

@@ -12,6 +12,7 @@
 #include "cfg.h"
 #include "zrklib.h"
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "modal.h"
 
 #ifndef QVJ_FIXTURES
@@ -375,7 +376,7 @@ std::string EntropyCoding(const std::string &jpeg)
       break;
     if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8)
       seen += m >= 0xC9 ? "A" : "H";
-    i += 2 + ((BYTE)jpeg[i + 2] << 8 | (BYTE)jpeg[i + 3]);
+    i += 2 + qvt::GetBe16(jpeg, i + 2);
   }
   return seen;
 }

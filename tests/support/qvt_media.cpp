@@ -1,32 +1,15 @@
 #include "qvt_media.h"
+#include "qvt_bytes.h"
 #include <stdio.h>
 #include <string.h>
 
 namespace qvt {
 
-static void Put32(std::string &s, uint32_t v)
-{
-  for (int i = 0; i < 4; i++)
-    s += (char)((v >> (8 * i)) & 0xFF);
-}
-
-static void Put16(std::string &s, uint32_t v)
-{
-  s += (char)(v & 0xFF);
-  s += (char)((v >> 8) & 0xFF);
-}
-
-static void PutBE32(std::string &s, uint32_t v)
-{
-  for (int i = 3; i >= 0; i--)
-    s += (char)((v >> (8 * i)) & 0xFF);
-}
-
 /* A chunk: id, size, body, padded to an even length */
 static std::string Chunk(const char *id, const std::string &body)
 {
   std::string s(id, 4);
-  Put32(s, (uint32_t)body.size());
+  s += Le32((uint32_t)body.size());
   s += body;
   if (body.size() & 1)
     s += '\0';
@@ -77,16 +60,16 @@ std::string BuildAvi(const std::vector<AviStream> &streams, DWORD usPerFrame)
     }
   }
   std::string avih;
-  Put32(avih, usPerFrame);
-  Put32(avih, 0);
-  Put32(avih, 0);
-  Put32(avih, 0x10);                     /* has an index */
-  Put32(avih, (uint32_t)frames);
-  Put32(avih, 0);
-  Put32(avih, (uint32_t)streams.size());
-  Put32(avih, 0);
-  Put32(avih, (uint32_t)width);
-  Put32(avih, (uint32_t)height);
+  avih += Le32(usPerFrame);
+  avih += Le32(0);
+  avih += Le32(0);
+  avih += Le32(0x10);                     /* has an index */
+  avih += Le32((uint32_t)frames);
+  avih += Le32(0);
+  avih += Le32((uint32_t)streams.size());
+  avih += Le32(0);
+  avih += Le32((uint32_t)width);
+  avih += Le32((uint32_t)height);
   avih += std::string(16, '\0');
   std::string hdrl = Chunk("avih", avih);
 
@@ -96,54 +79,54 @@ std::string BuildAvi(const std::vector<AviStream> &streams, DWORD usPerFrame)
       int stride = Stride(st.width, st.bits);
       strh += "vids";
       strh += "DIB ";
-      Put32(strh, 0);
-      Put32(strh, 0);
-      Put32(strh, 0);
-      Put32(strh, usPerFrame);            /* scale */
-      Put32(strh, 1000000);               /* rate */
-      Put32(strh, 0);
-      Put32(strh, (uint32_t)st.frames);
-      Put32(strh, (uint32_t)(stride * st.height));
-      Put32(strh, 0xFFFFFFFF);
-      Put32(strh, 0);
-      Put16(strh, 0);
-      Put16(strh, 0);
-      Put16(strh, (uint32_t)st.width);
-      Put16(strh, (uint32_t)st.height);
-      Put32(strf, 40);
-      Put32(strf, (uint32_t)st.width);
-      Put32(strf, (uint32_t)(st.topDown ? -st.height : st.height));
-      Put16(strf, 1);
-      Put16(strf, (uint32_t)st.bits);
-      Put32(strf, BI_RGB);
-      Put32(strf, (uint32_t)(stride * st.height));
-      Put32(strf, 0);
-      Put32(strf, 0);
-      Put32(strf, (uint32_t)st.table.size());
-      Put32(strf, 0);
+      strh += Le32(0);
+      strh += Le32(0);
+      strh += Le32(0);
+      strh += Le32(usPerFrame);            /* scale */
+      strh += Le32(1000000);               /* rate */
+      strh += Le32(0);
+      strh += Le32((uint32_t)st.frames);
+      strh += Le32((uint32_t)(stride * st.height));
+      strh += Le32(0xFFFFFFFF);
+      strh += Le32(0);
+      strh += Le16(0);
+      strh += Le16(0);
+      strh += Le16((uint32_t)st.width);
+      strh += Le16((uint32_t)st.height);
+      strf += Le32(40);
+      strf += Le32((uint32_t)st.width);
+      strf += Le32((uint32_t)(st.topDown ? -st.height : st.height));
+      strf += Le16(1);
+      strf += Le16((uint32_t)st.bits);
+      strf += Le32(BI_RGB);
+      strf += Le32((uint32_t)(stride * st.height));
+      strf += Le32(0);
+      strf += Le32(0);
+      strf += Le32((uint32_t)st.table.size());
+      strf += Le32(0);
       for (const RGBQUAD &q : st.table)
         strf += std::string((const char *)&q, 4);
     } else {
       strh += "auds";
-      Put32(strh, 0);
-      Put32(strh, 0);
-      Put32(strh, 0);
-      Put32(strh, 0);
-      Put32(strh, 1);                     /* scale */
-      Put32(strh, 8000);                  /* rate */
-      Put32(strh, 0);
-      Put32(strh, (uint32_t)(st.frames * kSoundBytesPerFrame));
-      Put32(strh, kSoundBytesPerFrame);
-      Put32(strh, 0xFFFFFFFF);
-      Put32(strh, 1);
+      strh += Le32(0);
+      strh += Le32(0);
+      strh += Le32(0);
+      strh += Le32(0);
+      strh += Le32(1);                     /* scale */
+      strh += Le32(8000);                  /* rate */
+      strh += Le32(0);
+      strh += Le32((uint32_t)(st.frames * kSoundBytesPerFrame));
+      strh += Le32(kSoundBytesPerFrame);
+      strh += Le32(0xFFFFFFFF);
+      strh += Le32(1);
       strh += std::string(8, '\0');
-      Put16(strf, WAVE_FORMAT_PCM);
-      Put16(strf, 1);
-      Put32(strf, 8000);
-      Put32(strf, 8000);
-      Put16(strf, 1);
-      Put16(strf, 8);
-      Put16(strf, 0);
+      strf += Le16(WAVE_FORMAT_PCM);
+      strf += Le16(1);
+      strf += Le32(8000);
+      strf += Le32(8000);
+      strf += Le16(1);
+      strf += Le16(8);
+      strf += Le16(0);
     }
     hdrl += List("strl", Chunk("strh", strh) + Chunk("strf", strf));
   }
@@ -158,9 +141,9 @@ std::string BuildAvi(const std::vector<AviStream> &streams, DWORD usPerFrame)
       snprintf(id, sizeof(id), "%02u%s", (unsigned)s, st.video ? "db" : "wb");
       std::string body = st.video ? FrameBytes(st, f) : std::string(kSoundBytesPerFrame, (char)0x80);
       idx += std::string(id, 4);
-      Put32(idx, 0x10);                   /* a key frame */
-      Put32(idx, (uint32_t)(4 + movi.size()));  /* from the "movi" word */
-      Put32(idx, (uint32_t)body.size());
+      idx += Le32(0x10);                   /* a key frame */
+      idx += Le32((uint32_t)(4 + movi.size()));  /* from the "movi" word */
+      idx += Le32((uint32_t)body.size());
       movi += Chunk(id, body);
     }
   }
@@ -172,12 +155,12 @@ std::string BuildWav(int ms)
 {
   int samples = 8 * ms;
   std::string fmt;
-  Put16(fmt, WAVE_FORMAT_PCM);
-  Put16(fmt, 1);
-  Put32(fmt, 8000);
-  Put32(fmt, 8000);
-  Put16(fmt, 1);
-  Put16(fmt, 8);
+  fmt += Le16(WAVE_FORMAT_PCM);
+  fmt += Le16(1);
+  fmt += Le32(8000);
+  fmt += Le32(8000);
+  fmt += Le16(1);
+  fmt += Le16(8);
   std::string data((size_t)samples, '\0');
   for (int i = 0; i < samples; i++)
     data[(size_t)i] = (char)((i / 10) % 2 ? 0xA0 : 0x60);   /* a 400 Hz square wave */
@@ -187,7 +170,7 @@ std::string BuildWav(int ms)
 std::string BuildMidi()
 {
   std::string mthd = "MThd";
-  PutBE32(mthd, 6);
+  mthd += Be32(6);
   mthd += std::string("\x00\x00\x00\x01\x00\x60", 6);      /* format 0, one track, 96 a beat */
   static const unsigned char events[] = {
     0x00, 0xC0, 0x00,                       /* piano */
@@ -196,7 +179,7 @@ std::string BuildMidi()
     0x00, 0xFF, 0x2F, 0x00,                 /* end of track */
   };
   std::string mtrk = "MTrk";
-  PutBE32(mtrk, sizeof(events));
+  mtrk += Be32(sizeof(events));
   mtrk += std::string((const char *)events, sizeof(events));
   return mthd + mtrk;
 }

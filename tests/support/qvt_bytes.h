@@ -1,0 +1,30 @@
+/* Test support: file bytes built in code. A number as bytes, least significant first (Le) or
+   most significant first (Be); the Set forms write a number over bytes already there, the
+   Get forms read one. */
+#ifndef QVT_BYTES_H
+#define QVT_BYTES_H
+
+#include <initializer_list>
+#include <string>
+#include <stddef.h>
+#include <stdint.h>
+
+namespace qvt {
+
+std::string Le16(uint32_t v);
+std::string Le32(uint32_t v);
+std::string Be16(uint32_t v);
+std::string Be32(uint32_t v);
+/* The bytes given, each as its low eight bits */
+std::string Bytes(std::initializer_list<int> bytes);
+
+void SetLe32(std::string &s, size_t at, uint32_t v);
+void SetBe16(std::string &s, size_t at, uint32_t v);
+
+uint32_t GetLe16(const std::string &s, size_t at);
+uint32_t GetLe32(const std::string &s, size_t at);
+uint32_t GetBe16(const std::string &s, size_t at);
+
+}  // namespace qvt
+
+#endif

@@ -50,16 +50,31 @@ function(qv_import_library name orddef dllname)
   target_link_libraries(${name} INTERFACE ${out})
 endfunction()
 
-# qv_add_test(<name> SOURCES ... LIBS ... [TIMEOUT <s>] [MANAGED]): one test executable = one
-# CTest test. It runs under Wine through tests/support/qvt_run.py, on an X display and in a
-# Wine prefix of its own (build/<target>/testenv/<name>), so that ctest runs the test programs
-# side by side. Past TIMEOUT seconds (default 180) the run is ended and fails. Wine
-# manages the test's windows itself; MANAGED leaves them to a window manager, as Wine does by
-# default, so that each hidden window costs a two-second wait for the manager that Xvfb lacks.
+# qv_add_test(<name> SOURCES ... LIBS ... [PROGRAM] [TIMEOUT <s>] [MANAGED]
+#             [FIXTURES <script> [<arg>...]] [FIXTURE_INPUTS <file>...]
+#             [READ_BACK <check> <script>]): one test executable = one CTest test.
+# The executable has the tests' one main (tests/support/qvt_main.cpp), which runs the set-up
+# steps (qvt::StartUp) that its sources declare. It runs under Wine through
+# tests/support/qvt_run.py, on an X display and in a Wine prefix of its own
+# (build/<target>/testenv/<name>), so that ctest runs the test programs side by side. Past
+# TIMEOUT seconds (default 180) the run is ended and fails. Wine manages the test's windows
+# itself; MANAGED leaves them to a window manager, as Wine does by default, so that each hidden
+# window costs a two-second wait for the manager that Xvfb lacks.
+#   PROGRAM: the executable carries the whole program (its strings and dialogs linked in): the
+#     program's module is the test program's, and the program starters of
+#     tests/support/qvt_program.h serve it.
+#   FIXTURES: files the tests read, made at build time by <script> (sh, or python for a .py)
+#     into the folder's build dir/fixtures, given to it first, with the <arg>s after; the
+#     script's other inputs are FIXTURE_INPUTS. The tests name them with qvt::FixturePath.
+#   READ_BACK: the tests write files into the folder's build dir/written (qvt::WrittenPath;
+#     the main empties it first) and, after the test, the check <check> reads them back:
+#     tests/support/read_back.sh with the folder's <script>, which names the files and checks
+#     each.
 # qv_add_test(<name> COMMAND ... [AFTER <test>] [TIMEOUT <s>]): a check run on the build
 # machine, after <test> (it reads back what that test wrote).
 function(qv_add_test name)
-  cmake_parse_arguments(T "MANAGED" "TIMEOUT;AFTER" "SOURCES;LIBS;COMMAND" ${ARGN})
+  cmake_parse_arguments(T "MANAGED;PROGRAM" "TIMEOUT;AFTER"
+    "SOURCES;LIBS;COMMAND;FIXTURES;FIXTURE_INPUTS;READ_BACK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 180)
   endif()
@@ -75,9 +90,33 @@ function(qv_add_test name)
     endif()
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/qvt_main.cpp)
+  if(T_PROGRAM)
+    target_link_libraries(${name} PRIVATE qvtestprogram)
+    target_compile_definitions(${name} PRIVATE QVT_PROGRAM)
+  endif()
   target_link_libraries(${name} PRIVATE qvtestsupport ${T_LIBS} GTest::gtest)
   target_precompile_headers(${name} REUSE_FROM qvtestsupport)
+  if(T_FIXTURES)
+    list(POP_FRONT T_FIXTURES script)
+    set(fixtures ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
+    if(script MATCHES "\\.py$")
+      set(run ${Python3_EXECUTABLE})
+    else()
+      set(run sh)
+    endif()
+    add_custom_command(OUTPUT ${fixtures}/fixtures.stamp
+      COMMAND ${run} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${fixtures} ${T_FIXTURES}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${T_FIXTURE_INPUTS} VERBATIM)
+    add_custom_target(${name}_fixtures DEPENDS ${fixtures}/fixtures.stamp)
+    add_dependencies(${name} ${name}_fixtures)
+    target_compile_definitions(${name} PRIVATE QVT_FIXTURES="${fixtures}")
+  endif()
+  if(T_READ_BACK)
+    set(written ${CMAKE_CURRENT_BINARY_DIR}/written)
+    file(MAKE_DIRECTORY ${written})
+    target_compile_definitions(${name} PRIVATE QVT_WRITTEN="${written}")
+  endif()
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     return()
   endif()
@@ -93,6 +132,13 @@ function(qv_add_test name)
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED wine_template
     ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_READ_BACK)
+    list(GET T_READ_BACK 0 check)
+    list(GET T_READ_BACK 1 script)
+    qv_add_test(${check} AFTER ${name}
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/support/read_back.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${written})
+  endif()
 endfunction()
 
 # qv_windows_pch(<folder>...): every C++ library and program defined under the folders

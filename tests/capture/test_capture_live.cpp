@@ -4,7 +4,9 @@
    Options dialog. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
-#include "inproc.h"
+#include "qvt_program.h"
+#include "qvglobals.h"
+#include "frame.h"
 #include "capture.h"
 #include "imagerec.h"
 #include "fmt.h"
@@ -58,7 +60,7 @@ class Capture : public testing::Test {
 protected:
   static void SetUpTestSuite()
   {
-    s_program = new qvf::InProcess;
+    s_program = new qvt::InProcessProgram;
     s_started = s_program->Start("/NOLOGO");
     WNDCLASSA wc;
     memset(&wc, 0, sizeof(wc));
@@ -125,12 +127,12 @@ protected:
     return s;
   }
 
-  static qvf::InProcess *s_program;
+  static qvt::InProcessProgram *s_program;
   static BOOL s_started;
   static HWND s_outer, s_child, s_popup, s_framed;
   CAPSTATE saved_;
 };
-qvf::InProcess *Capture::s_program;
+qvt::InProcessProgram *Capture::s_program;
 BOOL Capture::s_started;
 HWND Capture::s_outer, Capture::s_child, Capture::s_popup, Capture::s_framed;
 
@@ -834,7 +836,7 @@ TEST(CaptureSettings, KeptAcrossARestart)
   ZRK_REG_CloseSettings(section);
   for (int round = 0; round < 2; round++) {
     {
-      qvf::InProcess p;
+      qvt::InProcessProgram p;
       ASSERT_TRUE(p.Start("/NOLOGO")) << "round " << round;
       ASSERT_TRUE(FMT_HasSaver(jpeg)) << "the JPEG plug-in is bound at start-up";
       EXPECT_EQ(jpeg, CAP_State()->type) << "round " << round << ": the stored JPEG type";

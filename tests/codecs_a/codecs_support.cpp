@@ -3,17 +3,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include "fmt.h"
+#include "qvt_startup.h"
+
+/* the file types, registered as at start-up */
+static qvt::StartUp s_types("the file types", [] { FMT_RegisterBuiltinTypes(); return true; },
+                            FMT_FreeTypes);
 
 namespace cta {
-
-std::string Fixture(const std::string &name)
-{
-  std::string s = std::string("Z:") + QV_CODECS_A_FIXTURES + "/" + name;
-  for (auto &c : s)
-    if (c == '/')
-      c = '\\';
-  return s;
-}
 
 static int FiveBits(int v8) { return (v8 * 31 + 127) / 255; }
 

@@ -14,9 +14,6 @@
 
 namespace cta {
 
-/* A file of the build's fixture folder, as a Windows path */
-std::string Fixture(const std::string &name);
-
 /* How pixels are compared with ImageMagick's RGBA bytes */
 enum Match {
   EXACT_RGB,      /* red, green and blue equal */

@@ -163,7 +163,7 @@ TEST(Pct, ImageMagickPictures)
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
-    std::string path = cta::Fixture(c.file);
+    std::string path = qvt::FixturePath(c.file);
     DibHolder dib;
     ASSERT_TRUE(PCT_Load(path.c_str(), &dib.h)) << c.file << ": " << rec.last();
     EXPECT_EQ(24, qvt::DibHeader(dib.h).biBitCount) << c.file;

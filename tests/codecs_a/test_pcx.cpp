@@ -81,7 +81,7 @@ TEST(Pcx, ImageMagickReadings)
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
-    std::string path = cta::Fixture(c.file);
+    std::string path = qvt::FixturePath(c.file);
     std::string bytes = qvt::ReadFileBytes(path);
     ASSERT_GE(bytes.size(), 128u) << c.file;
     EXPECT_EQ(c.bpp, bytes[3]) << c.file << ": fixture bits per pixel";

@@ -48,7 +48,7 @@ TEST(Codecs, BackgroundPumpStopsTheLoad)
     rec.clear();
     s_calls = 0;
     s_stopAt = c.stopAt;
-    std::string path = c.load == PCT_Load ? cta::Fixture(c.file) : dir.file(c.file);
+    std::string path = c.load == PCT_Load ? qvt::FixturePath(c.file) : dir.file(c.file);
     cta::DibHolder dib;
     ZRK_EVT_StartBackground(CountingVerdict);
     BOOL ok = c.load(path.c_str(), &dib.h);

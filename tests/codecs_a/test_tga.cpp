@@ -64,7 +64,7 @@ TEST(Tga, ImageMagickFiles)
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
-    std::string path = cta::Fixture(c.file);
+    std::string path = qvt::FixturePath(c.file);
     std::string bytes = qvt::ReadFileBytes(path);
     ASSERT_GE(bytes.size(), 18u) << c.file;
     EXPECT_EQ(c.type, (BYTE)bytes[2]) << c.file << ": fixture type";

@@ -117,7 +117,7 @@ TEST(Tif, ImageMagickFiles)
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
-    std::string path = cta::Fixture(c.file);
+    std::string path = qvt::FixturePath(c.file);
     DibHolder dib;
     ASSERT_TRUE(TIF_Load(path.c_str(), &dib.h)) << c.file << ": " << rec.last();
     EXPECT_EQ(c.dibBits, qvt::DibHeader(dib.h).biBitCount) << c.file;
@@ -128,10 +128,10 @@ TEST(Tif, ImageMagickFiles)
 
   /* separated planes give the same image as chunky pixels */
   DibHolder chunky, planar;
-  ASSERT_TRUE(TIF_Load(cta::Fixture("tif_rgb24strips_rle.tif").c_str(), &chunky.h));
-  ASSERT_TRUE(TIF_Load(cta::Fixture("tif_rgb24planarstrips_rle.tif").c_str(), &planar.h));
-  EXPECT_EQ(qvt::ReadFileBytes(cta::Fixture("tif_rgb24strips_rle.tif.rgba")),
-            qvt::ReadFileBytes(cta::Fixture("tif_rgb24planarstrips_rle.tif.rgba")))
+  ASSERT_TRUE(TIF_Load(qvt::FixturePath("tif_rgb24strips_rle.tif").c_str(), &chunky.h));
+  ASSERT_TRUE(TIF_Load(qvt::FixturePath("tif_rgb24planarstrips_rle.tif").c_str(), &planar.h));
+  EXPECT_EQ(qvt::ReadFileBytes(qvt::FixturePath("tif_rgb24strips_rle.tif.rgba")),
+            qvt::ReadFileBytes(qvt::FixturePath("tif_rgb24planarstrips_rle.tif.rgba")))
       << "the two fixtures hold one picture";
   for (int y = 0; y < 23; y++)
     for (int x = 0; x < 37; x++)
@@ -139,10 +139,10 @@ TEST(Tif, ImageMagickFiles)
 
   /* CMYK: blue = 255 - (Y + K), green = 255 - (M + K), red = 255 - (C + K), at least 0 */
   DibHolder cmyk;
-  ASSERT_TRUE(TIF_Load(cta::Fixture("tif_cmyk_packbits.tif").c_str(), &cmyk.h)) << rec.last();
+  ASSERT_TRUE(TIF_Load(qvt::FixturePath("tif_cmyk_packbits.tif").c_str(), &cmyk.h)) << rec.last();
   EXPECT_EQ(24, qvt::DibHeader(cmyk.h).biBitCount);
   EXPECT_EQ(3, DIS_Info.planes);
-  std::string samples = qvt::ReadFileBytes(cta::Fixture("tif_cmyk_packbits.cmyk"));
+  std::string samples = qvt::ReadFileBytes(qvt::FixturePath("tif_cmyk_packbits.cmyk"));
   ASSERT_EQ(37u * 23 * 4, samples.size());
   for (int i = 0; i < 37 * 23; i++) {
     const BYTE *s = (const BYTE *)samples.data() + 4 * i;
@@ -563,10 +563,10 @@ TEST(Tif, DamagedFiles)
     /* the library only warns when Group 3 data ends early: the warning gives the message */
     {"Group 3 strip cut short", BuildTiff(fax3, g3.substr(0, g3.size() / 2)), "Incomplete TIFF file, cannot load"},
     {"Group 3 strip of 10 bytes", BuildTiff(fax3, g3.substr(0, 10)), "Incomplete TIFF file, cannot load"},
-    {"LZW", qvt::ReadFileBytes(cta::Fixture("tif_rgb24_lzw.tif")), "Patented UNISYS LZW compression not supported"},
-    {"Deflate", qvt::ReadFileBytes(cta::Fixture("tif_rgb24_zip.tif")), "Unknown data compression algorithm"},
-    {"2 bits per sample", qvt::ReadFileBytes(cta::Fixture("tif_grey2_none.tif")), unsupported},
-    {"3 x 16 bits", qvt::ReadFileBytes(cta::Fixture("tif_rgb48_none.tif")), unsupported},
+    {"LZW", qvt::ReadFileBytes(qvt::FixturePath("tif_rgb24_lzw.tif")), "Patented UNISYS LZW compression not supported"},
+    {"Deflate", qvt::ReadFileBytes(qvt::FixturePath("tif_rgb24_zip.tif")), "Unknown data compression algorithm"},
+    {"2 bits per sample", qvt::ReadFileBytes(qvt::FixturePath("tif_grey2_none.tif")), unsupported},
+    {"3 x 16 bits", qvt::ReadFileBytes(qvt::FixturePath("tif_rgb48_none.tif")), unsupported},
     {"2 x 8 bits", BuildTiff(Basic(4, 4, 8, 2, 1), std::string(32, '\0')), unsupported},
     {"3 x 4 bits", BuildTiff(Basic(4, 4, 4, 3, 2), std::string(24, '\0')), unsupported},
     {"12 bits per sample", BuildTiff(Basic(4, 4, 12, 1, 1), std::string(24, '\0')), unsupported},

@@ -4,21 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include "qvt_startup.h"
+
+/* the file types, registered as at start-up */
+static qvt::StartUp s_types("the file types", [] { FMT_RegisterBuiltinTypes(); return true; },
+                            FMT_FreeTypes);
 
 namespace cb {
-
-std::string FixtureDir()
-{
-  std::string s = QV_CB_FIXTURES;
-  if (!s.empty() && s[0] == '/')
-    s = "Z:" + s;
-  for (auto &c : s)
-    if (c == '/')
-      c = '\\';
-  return s;
-}
-
-std::string Fixture(const std::string &name) { return FixtureDir() + "\\" + name; }
 
 std::string Outcome::boxText() const
 {

@@ -14,10 +14,6 @@
 
 namespace cb {
 
-/* The folder of the ImageMagick fixtures, and a file in it, as Windows paths */
-std::string FixtureDir();
-std::string Fixture(const std::string &name);
-
 /* One load or save through the type's record, with the boxes it showed */
 struct Outcome {
   BOOL ok = FALSE;

@@ -47,7 +47,7 @@ TEST(CodecInput, StopByTheBackgroundPump)
   };
   ZRK_EVT_StartBackground(StopNow);
   for (const auto &c : cases) {
-    cb::Outcome o = cb::Load(*c.index, cb::Fixture(c.fixture));
+    cb::Outcome o = cb::Load(*c.index, qvt::FixturePath(c.fixture));
     EXPECT_EQ(!c.stops, o.ok != 0) << c.type;
     EXPECT_EQ(!c.stops, o.dib != NULL) << c.type;
     EXPECT_EQ("", o.boxText()) << c.type;

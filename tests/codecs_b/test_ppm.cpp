@@ -23,12 +23,12 @@ TEST(Ppm, ReadsImageMagickFiles)
   };
   for (const auto &c : cases) {
     std::string name = c.file;
-    cb::Outcome o = cb::Load(FMT_TypeIndexPPM, cb::Fixture(name + ".ppm"));
+    cb::Outcome o = cb::Load(FMT_TypeIndexPPM, qvt::FixturePath(name + ".ppm"));
     ASSERT_TRUE(o.ok) << name << ": " << o.boxText();
     EXPECT_EQ(c.bits, qvt::DibHeader(o.dib).biBitCount) << name;
     EXPECT_EQ(c.gray, DIS_Info.gray) << name;
     EXPECT_EQ(c.bits, DIS_Info.bitsPerPixel) << name;
-    std::string diff = cb::CompareRgb(o.dib, qvt::ReadFileBytes(cb::Fixture(name + ".rgb")), 37, 23);
+    std::string diff = cb::CompareRgb(o.dib, qvt::ReadFileBytes(qvt::FixturePath(name + ".rgb")), 37, 23);
     EXPECT_EQ("", diff) << name;
     cb::Free(o);
   }
@@ -37,9 +37,9 @@ TEST(Ppm, ReadsImageMagickFiles)
 TEST(Ppm, SixteenBitSamplesScaleFromTheirHighValue)
 {
   /* two bytes per sample, high byte first, each scaled to v * 255 / 65535 */
-  cb::Outcome o = cb::Load(FMT_TypeIndexPPM, cb::Fixture("im_p6_16.ppm"));
+  cb::Outcome o = cb::Load(FMT_TypeIndexPPM, qvt::FixturePath("im_p6_16.ppm"));
   ASSERT_TRUE(o.ok) << o.boxText();
-  std::string ref = qvt::ReadFileBytes(cb::Fixture("im_p6_16.rgb16"));
+  std::string ref = qvt::ReadFileBytes(qvt::FixturePath("im_p6_16.rgb16"));
   ASSERT_EQ(37u * 23 * 6, ref.size());
   std::string rgb;
   for (size_t i = 0; i < ref.size(); i += 2) {

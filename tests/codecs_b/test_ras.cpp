@@ -33,13 +33,13 @@ TEST(Ras, ReadsImageMagickFilesAndTheirEncodedForms)
   };
   for (const auto &c : cases) {
     std::string name = c.file;
-    cb::Outcome o = cb::Load(FMT_TypeIndexRAS, cb::Fixture(name + ".ras"));
+    cb::Outcome o = cb::Load(FMT_TypeIndexRAS, qvt::FixturePath(name + ".ras"));
     ASSERT_TRUE(o.ok) << name << ": " << o.boxText();
     EXPECT_TRUE(o.boxes.empty()) << name << ": " << o.boxText();
     EXPECT_EQ(c.bits, qvt::DibHeader(o.dib).biBitCount) << name;
     EXPECT_EQ(c.compressed, DIS_Info.compressed) << name;
     EXPECT_EQ(c.bits == 1, DIS_Info.gray) << name;
-    std::string diff = cb::CompareRgb(o.dib, qvt::ReadFileBytes(cb::Fixture(name + ".rgb")), c.width, c.height);
+    std::string diff = cb::CompareRgb(o.dib, qvt::ReadFileBytes(qvt::FixturePath(name + ".rgb")), c.width, c.height);
     EXPECT_EQ("", diff) << name;
     cb::Free(o);
   }

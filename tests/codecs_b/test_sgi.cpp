@@ -26,12 +26,12 @@ TEST(Sgi, ReadsImageMagickFiles)
   };
   for (const auto &c : cases) {
     std::string name = c.file;
-    cb::Outcome o = cb::Load(FMT_TypeIndexRGB, cb::Fixture(name + ".sgi"));
+    cb::Outcome o = cb::Load(FMT_TypeIndexRGB, qvt::FixturePath(name + ".sgi"));
     ASSERT_TRUE(o.ok) << name << ": " << o.boxText();
     EXPECT_EQ(c.bits, qvt::DibHeader(o.dib).biBitCount) << name;
     EXPECT_EQ(c.compressed, DIS_Info.compressed) << name;
     EXPECT_EQ(c.bits / 8, DIS_Info.planes) << name;
-    std::string diff = cb::CompareRgb(o.dib, qvt::ReadFileBytes(cb::Fixture(name + ".rgb")), c.width, c.height);
+    std::string diff = cb::CompareRgb(o.dib, qvt::ReadFileBytes(qvt::FixturePath(name + ".rgb")), c.width, c.height);
     EXPECT_EQ("", diff) << name;
     cb::Free(o);
   }

@@ -6,6 +6,11 @@
 #include "fmt.h"
 #include "fmtio.h"
 #include "eps.h"
+#include "qvt_startup.h"
+
+/* the file types, registered as at start-up */
+static qvt::StartUp s_types("the file types", [] { FMT_RegisterBuiltinTypes(); return true; },
+                            FMT_FreeTypes);
 
 namespace {
 

@@ -1,6 +1,17 @@
 #include "colour_support.h"
 #include "settings.h"
 #include <stdio.h>
+#include "clrcore.h"
+#include "qvt_startup.h"
+
+/* the luminance tables and default settings, and engines without a progress display unless
+   a test records one */
+static qvt::StartUp s_colour("the colour tables and settings", [] {
+  clrt::FillLuminanceTables();
+  SET_ResetDefaults();
+  CLR_SetProgress(NULL);
+  return true;
+});
 
 namespace clrt {
 

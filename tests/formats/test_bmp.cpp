@@ -469,17 +469,6 @@ TEST(Bitmap, NonAsciiFileName)
 
 /* ---- pixels against ImageMagick's reading ---- */
 
-static std::string FixtureDir()
-{
-  std::string s = QV_FMT_FIXTURES;
-  if (!s.empty() && s[0] == '/')
-    s = "Z:" + s;
-  for (auto &c : s)
-    if (c == '/')
-      c = '\\';
-  return s;
-}
-
 /* Compares the image with ImageMagick's RGBA bytes; `shift` drops low bits that the two
    readings widen differently (5-bit channels). Returns "" or the first difference. */
 static std::string CompareWithReference(HDIB h, const std::string &rgba, int shift, bool alpha)
@@ -515,7 +504,7 @@ TEST(Bitmap, PixelsAgreeWithImageMagick)
     {"im_rgb24", 24, false}, {"im_rgb32", 32, true}, {"im_os2_1", 1, false},
     {"im_os2_8", 8, false}, {"im_os2_24", 24, false},
   };
-  std::string dir = FixtureDir();
+  std::string dir = qvt::FixturePath("");
   for (const auto &c : cases) {
     DibGuard out;
     std::string base = dir + "\\" + c.name;
@@ -575,7 +564,7 @@ TEST(Bitmap, SuiteGoodFiles)
     if (!out.h)
       continue;
     ExpectWellFormed(out.h, c.name);
-    std::string ref = FixtureDir() + "\\g_" + std::string(c.name, strlen(c.name) - 4) + ".rgba";
+    std::string ref = qvt::FixturePath("g_" + std::string(c.name, strlen(c.name) - 4) + ".rgba");
     EXPECT_EQ("", CompareWithReference(out.h, qvt::ReadFileBytes(ref), c.shift, false)) << c.name;
   }
   for (const std::string &f : files) {

@@ -7,6 +7,19 @@
 #include "loadinfo.h"
 #include <string.h>
 #include <string>
+#include "qvt_startup.h"
+
+/* the screen's depth as start-up reads it, and the file types registered as at start-up */
+static qvt::StartUp s_types("the screen depth and the file types",
+                            [] {
+                              HDC dc = GetDC(NULL);
+                              nScreenBits = (WORD)GetDeviceCaps(dc, BITSPIXEL);
+                              nScreenPlanes = (WORD)GetDeviceCaps(dc, PLANES);
+                              ReleaseDC(NULL, dc);
+                              FMT_RegisterBuiltinTypes();
+                              return true;
+                            },
+                            FMT_FreeTypes);
 
 namespace {
 

@@ -2,8 +2,7 @@
    and the About window. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
-#include "program.h"
-#include "inproc.h"
+#include "qvt_program.h"
 #include "files.h"
 #include "qvglobals.h"
 #include "frame.h"
@@ -24,7 +23,7 @@
 
 namespace {
 
-using qvf::InProcess;
+using qvt::InProcessProgram;
 
 /* The frame's menu (read inside the process: menus of another process cannot be read here) */
 std::string MenuText(HMENU m, UINT pos)
@@ -57,7 +56,7 @@ std::string DescribeMenu(HMENU m)
 
 TEST(StartUp, FrameHasTheFullMenu)
 {
-  InProcess p;
+  InProcessProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO"));
   HMENU menu = GetMenu(hwndFrame);
   ASSERT_NE(nullptr, menu);
@@ -115,10 +114,10 @@ TEST(StartUp, PostsTheStartupCommand)
     {"switch wins over the setting", "/NOLOGO /LOAD", "2", QV_CMD_OPEN},
     {"batch switch", "/BATCH /NOLOGO", "0", QV_CMD_BATCH},
   };
-  std::string saved = qvf::GetCoreSetting("Startup");
+  std::string saved = qvt::GetCoreSetting("Startup");
   for (const auto &c : cases) {
-    qvf::PutCoreSetting("Startup", c.startup);
-    InProcess p;
+    qvt::PutCoreSetting("Startup", c.startup);
+    InProcessProgram p;
     ASSERT_TRUE(p.Start(c.args)) << c.what;
     ASSERT_TRUE(IsWindow(hwndFrame)) << c.what;
     MSG m;
@@ -128,16 +127,16 @@ TEST(StartUp, PostsTheStartupCommand)
     EXPECT_EQ(c.command, got) << c.what << ": the one command posted to the frame";
   }
   if (saved == "<none>")
-    qvf::DeleteCoreSetting("Startup");
+    qvt::DeleteCoreSetting("Startup");
   else
-    qvf::PutCoreSetting("Startup", saved.c_str());
+    qvt::PutCoreSetting("Startup", saved.c_str());
 }
 
 TEST(StartUp, ProgramDirectoryBecomesCurrent)
 {
   qvt::TempDir elsewhere;
   ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.path().c_str()));
-  InProcess p;
+  InProcessProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO"));
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(sizeof(cwd), cwd);
@@ -174,7 +173,7 @@ TEST(StartUp, AssociatesTheTypesItCanRead)
     exts.push_back(x);
   }
   FMT_FreeTypes();
-  InProcess p;
+  InProcessProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO"));
   int ours = 0;
   for (const auto &x : exts) {
@@ -197,7 +196,7 @@ TEST(StartUp, AssociatesTheTypesItCanRead)
    the program hands them the poster at start-up. */
 TEST(StartUp, ColourReductionsPostTheirImageSize)
 {
-  InProcess p;
+  InProcessProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO"));
   HGLOBAL src = qvt::MakeDib(37, 5, 24, {}, [](int x, int y) { return (uint32_t)(x * 7 + y * 40) * 0x010203u; });
   /* what a reader of a 24-bit raster file leaves in the load information */
@@ -257,7 +256,7 @@ protected:
       registered = true;
     }
   }
-  InProcess p;
+  InProcessProgram p;
 };
 
 TEST_F(CloseQuestions, ExitAndCloseAsk)
@@ -570,7 +569,7 @@ DWORD WINAPI PostAndSendThenClose(LPVOID p)
 
 TEST(MessageLoop, HostBlocksOnlyFromTheProgramsOwnThread)
 {
-  InProcess cleanup;  /* its end removes what the run leaves */
+  InProcessProgram cleanup;  /* its end removes what the run leaves */
   Foreign f;
   memset(&f, 0, sizeof(f));
   f.loopThread = GetCurrentThreadId();

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "qvt_media.h"
-#include "program.h"
+#include "qvt_program.h"
 #include "frame.h"
 #include "handoff.h"
 #include "status.h"
@@ -11,7 +11,7 @@
 #include <string.h>
 #include <string>
 
-using qvf::Program;
+using qvt::ShippedProgram;
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 TEST(Program, ShippedProgramHasNoTestSeam)
 {
   std::string shipped = qvt::ReadFileBytes(qvt::ExeDir() + "\\quorvale.exe");
-  std::string tests = qvt::ReadFileBytes(qvf::BoxLogLibrary());
+  std::string tests = qvt::ReadFileBytes(qvt::BoxLogLibrary());
   ASSERT_FALSE(shipped.empty());
   ASSERT_FALSE(tests.empty());
   EXPECT_EQ(std::string::npos, shipped.find("QV_TEST_BOXLOG"));
@@ -31,7 +31,7 @@ TEST(Program, ShippedProgramHasNoTestSeam)
 TEST(Program, FrameClassAndTitle)
 {
   qvt::TempDir tmp;
-  Program p;
+  ShippedProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO", tmp.file("boxes.txt")));
   HWND frame = p.WaitFrame();
   ASSERT_NE(nullptr, frame) << "no frame of class FrameClass titled Quorvale";
@@ -48,7 +48,7 @@ TEST(Program, FrameClassAndTitle)
   EXPECT_NE(nullptr, GetMenu(frame)) << "the class menu";
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, p.WaitExit()) << "the program ends with exit code 0";
-  EXPECT_TRUE(qvf::BoxLines(tmp.file("boxes.txt")).empty()) << "a quiet start shows no box";
+  EXPECT_TRUE(qvt::BoxLines(tmp.file("boxes.txt")).empty()) << "a quiet start shows no box";
 }
 
 TEST(Program, LogoClosesAtOnceWhenAFileIsNamed)
@@ -56,7 +56,7 @@ TEST(Program, LogoClosesAtOnceWhenAFileIsNamed)
   qvt::TempDir tmp;
   std::string file = tmp.file("named.bmp");
   ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
-  Program p;
+  ShippedProgram p;
   DWORD start = GetTickCount();
   ASSERT_TRUE(p.Start("\"" + file + "\"", tmp.file("boxes.txt")));
   ASSERT_NE(nullptr, p.WaitFrame());
@@ -75,7 +75,7 @@ TEST(Program, ClosedDuringTheLogoStillEnds)
   std::string file = tmp.file("named.bmp");
   ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
   for (int round = 0; round < 2; round++) {
-    Program p;
+    ShippedProgram p;
     ASSERT_TRUE(p.Start("\"" + file + "\"", tmp.file("boxes.txt")));
     HWND frame = p.WaitFrame();
     ASSERT_NE(nullptr, frame);
@@ -89,7 +89,7 @@ TEST(Program, SecondStart)
   qvt::TempDir tmp;
   std::string file = tmp.file("some picture.bmp");
   ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
-  Program first;
+  ShippedProgram first;
   ASSERT_TRUE(first.Start("/NOLOGO", tmp.file("first.txt")));
   ASSERT_NE(nullptr, first.WaitFrame());
 
@@ -106,10 +106,10 @@ TEST(Program, SecondStart)
   int n = 0;
   for (const auto &c : cases) {
     std::string log = tmp.file("second" + std::to_string(n++) + ".txt");
-    Program second;
+    ShippedProgram second;
     ASSERT_TRUE(second.Start(c.args, log)) << c.what;
     EXPECT_EQ(0u, second.WaitExit()) << c.what << ": the second start ends with exit code 0";
-    auto lines = qvf::BoxLines(log);
+    auto lines = qvt::BoxLines(log);
     if (c.box[0]) {
       ASSERT_EQ(1u, lines.size()) << c.what;
       EXPECT_EQ(c.box, lines[0]) << c.what;
@@ -120,7 +120,7 @@ TEST(Program, SecondStart)
   }
   /* the running copy opened the file it was handed and reported it as damaged ("BM" only);
      the missing file opened nothing and showed nothing */
-  EXPECT_EQ(1u, qvf::BoxLines(tmp.file("first.txt")).size());
+  EXPECT_EQ(1u, qvt::BoxLines(tmp.file("first.txt")).size());
 }
 
 /* The test process plays the running copy and reads the handoff block while the second
@@ -170,7 +170,7 @@ TEST(Program, HandoffBlock)
   for (const auto &c : cases) {
     memset(s_block, 0xCC, sizeof(s_block));
     s_received = 0;
-    Program second;
+    ShippedProgram second;
     ASSERT_TRUE(second.Start(c.args, tmp.file("boxes.txt")));
     EXPECT_EQ(0u, second.WaitExit()) << c.what;
     ASSERT_EQ(1, s_received) << c.what << ": QVM_OpenFile sent once";
@@ -192,9 +192,9 @@ TEST(Program, HandoffBlock)
 TEST(Program, ExitWritesCurrentTypes)
 {
   qvt::TempDir tmp;
-  qvf::PutCoreSetting("Load Proc", "junk");
-  qvf::PutCoreSetting("Save Proc", "junk");
-  Program p;
+  qvt::PutCoreSetting("Load Proc", "junk");
+  qvt::PutCoreSetting("Save Proc", "junk");
+  ShippedProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO", tmp.file("boxes.txt")));
   HWND frame = p.WaitFrame();
   ASSERT_NE(nullptr, frame);
@@ -202,7 +202,7 @@ TEST(Program, ExitWritesCurrentTypes)
   EXPECT_EQ(0u, p.WaitExit());
   static const char *const keys[] = {"Load Proc", "Save Proc"};
   for (const char *k : keys) {
-    std::string v = qvf::GetCoreSetting(k);
+    std::string v = qvt::GetCoreSetting(k);
     char *end = nullptr;
     strtol(v.c_str(), &end, 10);
     EXPECT_TRUE(!v.empty() && end && *end == 0) << k << " written as a number at exit, got " << v;
@@ -237,7 +237,7 @@ static Layout Measure(HWND frame)
 }
 
 /* Chooses a status mode in the Settings dialog of the running program and presses OK */
-static bool ChooseStatusMode(Program &p, int mode)
+static bool ChooseStatusMode(ShippedProgram &p, int mode)
 {
   PostMessageA(p.frame, WM_COMMAND, QV_CMD_SETTINGS, 0);
   HWND dlg = p.WaitTopLevel("#32770", "Settings");
@@ -249,14 +249,14 @@ static bool ChooseStatusMode(Program &p, int mode)
                            5000, &r) ||
       !SendMessageTimeoutA(dlg, WM_COMMAND, IDOK, 0, SMTO_NORMAL, 5000, &r))
     return false;
-  return qvf::PumpUntil(5000, [](void *d) { return !IsWindow((HWND)d); }, dlg);
+  return qvt::PumpUntil(5000, [](void *d) { return !IsWindow((HWND)d); }, dlg);
 }
 
 TEST(Program, StatusBarsShortenTheClientInEveryMode)
 {
   qvt::TempDir tmp;
-  qvf::DeleteCoreSetting("Status Wnd");
-  Program p;
+  qvt::DeleteCoreSetting("Status Wnd");
+  ShippedProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO", tmp.file("boxes.txt")));
   ASSERT_NE(nullptr, p.WaitFrame());
   int H = GetSystemMetrics(SM_CYSCREEN) / 40;
@@ -295,8 +295,8 @@ TEST(Program, StatusBarsShortenTheClientInEveryMode)
   ASSERT_TRUE(ChooseStatusMode(p, 1));
   PostMessageA(p.frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, p.WaitExit());
-  EXPECT_EQ("1", qvf::GetCoreSetting("Status Wnd")) << "the Settings dialog's OK saved it";
-  qvf::DeleteCoreSetting("Status Wnd");
+  EXPECT_EQ("1", qvt::GetCoreSetting("Status Wnd")) << "the Settings dialog's OK saved it";
+  qvt::DeleteCoreSetting("Status Wnd");
 }
 
 /* Movies, sounds and music named on the command line open into media windows: the file's
@@ -320,7 +320,7 @@ TEST(Program, MediaFilesOpenFromTheCommandLine)
   for (const auto &c : cases) {
     std::string file = tmp.file(c.name);
     ASSERT_TRUE(qvt::WriteFileBytes(file, c.bytes)) << c.name;
-    Program p;
+    ShippedProgram p;
     /* without the logo the frame first answers once the file is open */
     ASSERT_TRUE(p.Start("/NOLOGO \"" + file + "\"", tmp.file("boxes.txt"))) << c.name;
     ASSERT_NE(nullptr, p.WaitFrame()) << c.name;
@@ -337,7 +337,7 @@ TEST(Program, MediaFilesOpenFromTheCommandLine)
     EXPECT_STREQ("VCRCtrl", cls) << c.name;
     PostMessageA(p.frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, p.WaitExit()) << c.name;
-    std::vector<std::string> boxes = qvf::BoxLines(tmp.file("boxes.txt"));
+    std::vector<std::string> boxes = qvt::BoxLines(tmp.file("boxes.txt"));
     EXPECT_TRUE(boxes.empty()) << c.name << ": " << (boxes.empty() ? "" : boxes[0]);
   }
 }

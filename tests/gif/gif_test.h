@@ -162,10 +162,6 @@ inline std::vector<uint32_t> Indices(HDIB h)
   return v;
 }
 
-/* The folders of the fixtures ImageMagick wrote and of the files the tests write for it */
-inline std::string FixtureDir() { return QV_GIF_FIXTURES; }
-inline std::string WrittenDir() { return QV_GIF_WRITTEN; }
-
 }  // namespace giftest
 
 #endif

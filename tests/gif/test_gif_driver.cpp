@@ -14,7 +14,7 @@ TEST(GifDriver, ReadWriteReadBack)
   qvt::TempDir dir;
   for (const char *name : names) {
     qvt::FmtJob job;
-    job.in = FixtureDir() + "/" + name + ".gif";
+    job.in = qvt::FixturePath(std::string(name) + ".gif");
     job.out = dir.file(std::string(name) + ".gif");
     qvt::FmtResult first = qvt::FmtRun(job, true);
     ASSERT_EQ(0, first.status) << name << ": " << (first.messages.empty() ? "" : first.messages[0]);
@@ -25,7 +25,7 @@ TEST(GifDriver, ReadWriteReadBack)
     ASSERT_EQ(0, second.status) << name;
     EXPECT_EQ(first.bits, second.bits) << name;
     EXPECT_EQ(Indices(first.image), Indices(second.image)) << name;
-    EXPECT_EQ(qvt::ReadFileBytes(FixtureDir() + "/" + name + ".rgb").size(),
+    EXPECT_EQ(qvt::ReadFileBytes(qvt::FixturePath(std::string(name) + ".rgb")).size(),
               (size_t)second.width * second.height * 3) << name;
     GlobalFree(first.image);
     GlobalFree(second.image);

@@ -3,6 +3,11 @@
    damaged files, each failing with its message without reading past its data. */
 #include "gif_test.h"
 #include "loadinfo.h"
+#include "qvt_startup.h"
+
+/* the file types, registered as at start-up */
+static qvt::StartUp s_types("the file types", [] { FMT_RegisterBuiltinTypes(); return true; },
+                            FMT_FreeTypes);
 
 using namespace giftest;
 
@@ -37,7 +42,7 @@ TEST(GifRead, PixelsMatchImageMagick)
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
-    std::string base = FixtureDir() + "/" + c.name;
+    std::string base = qvt::FixturePath(c.name);
     std::string want = qvt::ReadFileBytes(base + ".rgb");
     std::string size = qvt::ReadFileBytes(base + ".size");
     ASSERT_FALSE(want.empty()) << c.name << ": fixture missing";
@@ -368,7 +373,7 @@ TEST(GifRead, EveryCutAndSpoiltByte)
     inter.codes.push_back((i * 7) % 40 + (i % 3 == 0 ? 0 : 100));
   inter.codes.push_back(257);
   std::vector<std::pair<const char *, std::string>> files = {
-    {"ImageMagick's 200 colours", qvt::ReadFileBytes(FixtureDir() + "/im89_200col.gif")},
+    {"ImageMagick's 200 colours", qvt::ReadFileBytes(qvt::FixturePath("im89_200col.gif"))},
     {"interlaced", inter.Build()},
   };
   const std::vector<std::string> messages = {kDamaged, kIncomplete, kUnrecognized, kUnknown,

@@ -266,7 +266,7 @@ std::string RgbDump(HDIB h)
 void KeepForImageMagick(const std::string &name, const std::string &gif, HDIB source)
 {
   BITMAPINFOHEADER bi = qvt::DibHeader(source);
-  std::string base = WrittenDir() + "/w_" + name;
+  std::string base = qvt::WrittenPath("w_" + name);
   ASSERT_TRUE(qvt::WriteFileBytes(base + ".gif", gif)) << name;
   ASSERT_TRUE(qvt::WriteFileBytes(base + ".rgb", RgbDump(source))) << name;
   ASSERT_TRUE(qvt::WriteFileBytes(base + ".size", std::to_string(bi.biWidth) + " " +

@@ -1,13 +1,7 @@
 #include "host_support.h"
-#include "qvglobals.h"
-#include "frame.h"
-#include "host.h"
-#include "fmt.h"
-#include "msg.h"
 #include "loadinfo.h"
 #include "imagewnd.h"
 #include "files.h"
-#include <direct.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -74,58 +68,6 @@ bool CallLog::Has(const std::string &line) const
 }
 
 void CallLog::Clear() { DeleteFileA(path_.c_str()); }
-
-/* ---- the program in-process ---- */
-
-static int WINAPI NoBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
-
-bool Program::Start(const char *args)
-{
-  lstrcpynA(line_, args, sizeof(line_));
-  MSG_SetDirectBox(NoBox);
-  started_ = MAI_InitInstance(hInst, NULL, line_, SW_SHOWNOACTIVATE) != FALSE;
-  /* what WinMain records after the start */
-  nProgramDrive = _getdrive();
-  if (!_getcwd(szProgramDir, sizeof(szProgramDir)))
-    szProgramDir[0] = 0;
-  return started_;
-}
-
-Program::~Program()
-{
-  if (hwndFrame && IsWindow(hwndFrame))
-    DestroyWindow(hwndFrame);
-  qvt::Pump();
-  /* start-up frees the library and the types only at the end of the message loop */
-  HST_FreeHostLibrary();
-  FMT_FreeTypes();
-  hwndFrame = hwndMDIClient = hwndActiveImage = NULL;
-  static const char *const classes[] = {"FrameClass", "GenericWClass", "AboutClass",
-                                        "StatusClass"};
-  for (const char *c : classes)
-    UnregisterClassA(c, hInst);
-  MSG_SetDirectBox(NULL);
-}
-
-void Program::UseHost(const char *name, int logo)
-{
-  HST_FreeHostLibrary();
-  SetCurrentDirectoryA(Folder(name).c_str());
-  HST_LoadHostLibrary(logo);
-  /* as start-up does after the load: the JPEG/KVX rows follow the plug-in */
-  FMT_BindPluginRows();
-}
-
-HMODULE Program::Host() const { return GetModuleHandleA(QV_HOST_DLL_NAME); }
-
-LRESULT Program::Service(UINT msg, QVMPARAMS *p)
-{
-  typedef LRESULT (*ServiceFn)(UINT, QVMPARAMS *);
-  HMODULE h = Host();
-  ServiceFn f = h ? (ServiceFn)(void *)GetProcAddress(h, "QV_HostService") : NULL;
-  EXPECT_TRUE(f != NULL) << "QV_HostService of the IMGHOST loaded now";
-  return f ? f(msg, p) : 0;
-}
 
 DWORD FilterEntry(const char *filter, const char *pattern)
 {

@@ -1,5 +1,5 @@
-/* The host tests' frame, started in-process as the program starts, the folders of the host
-   variants and the call log that the recording DLLs write. */
+/* The folders of the host variants, the call log that the recording DLLs write, and images
+   and files of the host tests. */
 #ifndef HOST_SUPPORT_H
 #define HOST_SUPPORT_H
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "qvt_support.h"
+#include "qvt_program.h"
 #include "imghost.h"
 #include "hostsvc.h"
 #include "zrklib.h"
@@ -32,23 +33,6 @@ public:
 private:
   qvt::TempDir dir_;
   std::string path_;
-};
-
-/* The program started in-process (its start-up loads the IMGHOST beside the test program,
-   the recording one) and closed again at the end. Boxes are recorded, never shown. */
-class Program {
-public:
-  ~Program();
-  bool Start(const char *args);
-  /* IMGHOST freed and loaded again from hosttest/<name>, as start-up would there */
-  void UseHost(const char *name, int logo = 0);
-  /* QV_HostService of the IMGHOST loaded now */
-  LRESULT Service(UINT msg, QVMPARAMS *p);
-  HMODULE Host() const;
-  qvt::Recorder boxes{ZRK_ERR_SetErrorMethod};
-private:
-  char line_[MAX_PATH + 32];
-  bool started_ = false;
 };
 
 /* A new image window holding `dib`, made as after the load of a 24-bit raster image */

@@ -25,7 +25,7 @@ static std::string InitLine(int logo)
 TEST(HostAtStartUp, WithoutTheLogoNoFinishingCall)
 {
   qvh::CallLog log;
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   ASSERT_TRUE(prog.Start("/NOLOGO"));
   EXPECT_TRUE(HST_IsLoaded());
   EXPECT_EQ(std::vector<std::string>{InitLine(0)}, log.Lines());
@@ -45,7 +45,7 @@ TEST(HostAtStartUp, WithTheLogoTheFinishingCallFollows)
   std::string file = dir.file("named.bmp");
   ASSERT_TRUE(qvh::WriteBmp(file, 3, 2));
   qvh::CallLog log;
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   /* a file named on the command line shows the logo without waiting */
   ASSERT_TRUE(prog.Start(file.c_str()));
   std::vector<std::string> lines = log.Lines();
@@ -57,10 +57,10 @@ TEST(HostAtStartUp, WithTheLogoTheFinishingCallFollows)
 TEST(HostAtStartUp, IncompleteHostIsFreedAndNeverCalled)
 {
   qvh::CallLog log;
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   ASSERT_TRUE(prog.Start("/NOLOGO"));
   log.Clear();
-  prog.UseHost("half");
+  prog.UseHost(qvh::Folder("half"));
   EXPECT_EQ(std::vector<std::string>{InitLine(0)}, log.Lines()) << "its start-up entry ran";
   EXPECT_FALSE(HST_IsLoaded());
   EXPECT_TRUE(GetModuleHandleA(QV_HOST_DLL_NAME) == NULL) << "the library is freed";
@@ -75,9 +75,9 @@ TEST(HostAtStartUp, WithoutHostTheProgramRunsAlone)
   qvt::TempDir dir;
   std::string file = dir.file("alone.bmp");
   ASSERT_TRUE(qvh::WriteBmp(file, 3, 2));
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   ASSERT_TRUE(prog.Start("/NOLOGO"));
-  prog.UseHost("none");
+  prog.UseHost(qvh::Folder("none"));
   EXPECT_FALSE(HST_IsLoaded());
   EXPECT_EQ(0, HST_CountFunctionDLLs());
   EXPECT_TRUE(HST_GetFunctionDLLHandle(0) == NULL);
@@ -98,7 +98,7 @@ TEST(HostNotices, OpenSaveSaveAsUndoAndClose)
   std::string file = dir.file("notice.bmp"), renamed = dir.file("renamed.bmp");
   ASSERT_TRUE(qvh::WriteBmp(file, 4, 3));
   qvh::CallLog log;
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   ASSERT_TRUE(prog.Start("/NOLOGO"));
 
   log.Clear();
@@ -128,7 +128,7 @@ TEST(HostNotices, OpenSaveSaveAsUndoAndClose)
   EXPECT_TRUE(log.Has("host change " + win)) << log.All();
 
   log.Clear();
-  prog.boxes.answer = IDNO;
+  prog.boxes().answer = IDNO;
   SendMessageA(w, WM_CLOSE, 0, 0);
   qvt::Pump();
   EXPECT_FALSE(IsWindow(w));

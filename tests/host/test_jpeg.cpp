@@ -37,7 +37,7 @@ protected:
     /* the codec library's test build: protected saves take few key rounds */
     ASSERT_TRUE(qvt::RegisterCodecFolder(qvt::TestCodecFolder()));
     ASSERT_TRUE(prog.Start("/NOLOGO"));
-    prog.UseHost("jpeg");
+    prog.UseHost(qvh::Folder("jpeg"));
     ASSERT_TRUE(HST_IsLoaded());
     ASSERT_TRUE(JPP_IsBound()) << "qvjpeg.dll is bound from IMGHOST's folder";
   }
@@ -159,7 +159,7 @@ protected:
     return qvt::WriteFileBytes(path, out);
   }
 
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   qvt::TempDir dir;
   HWND sheet = NULL;
 };
@@ -234,10 +234,10 @@ TEST_F(Jpeg, SavedAndOpenedInEachTypeThroughTheMenus)
   std::string jpg = dir.file("saved.jpg");
   SaveAs(jpg, "*.JPG", {FindSheet(), Select("Comment"), Comment("first line\r\nsecond"), Ok()});
   std::string bytes = qvt::ReadFileBytes(jpg);
-  ASSERT_GT(bytes.size(), 4u) << prog.boxes.last();
+  ASSERT_GT(bytes.size(), 4u) << prog.boxes().last();
   EXPECT_EQ("\xFF\xD8", bytes.substr(0, 2));
   HWND w = Open(jpg, "*.JPG");
-  ASSERT_TRUE(w != NULL) << prog.boxes.last();
+  ASSERT_TRUE(w != NULL) << prog.boxes().last();
   EXPECT_EQ(jpgRow, IMW_GetType(w));
   EXPECT_LE(MaxDifference(original.h, IMW_GetHDib(w)), 40) << "the picture survives the coding";
 
@@ -268,13 +268,13 @@ TEST_F(Jpeg, SavedAndOpenedInEachTypeThroughTheMenus)
             return true;
           },
           Select("Comment"), Comment("turned"), Ok()});
-  ASSERT_GT(qvt::ReadFileBytes(kvx).size(), 0u) << prog.boxes.last();
+  ASSERT_GT(qvt::ReadFileBytes(kvx).size(), 0u) << prog.boxes().last();
 
   /* a fresh start of the plug-in knows no password: it asks, and only the whole 8-character
      password opens the file */
-  prog.UseHost("none");
+  prog.UseHost(qvh::Folder("none"));
   EXPECT_TRUE(GetModuleHandleA(QV_JPEG_DLL_NAME) == NULL) << "the plug-in goes with IMGHOST";
-  prog.UseHost("jpeg");
+  prog.UseHost(qvh::Folder("jpeg"));
   ASSERT_TRUE(JPP_IsBound());
   std::vector<std::string> typed;
   auto answer = [&](const char *password) {
@@ -289,7 +289,7 @@ TEST_F(Jpeg, SavedAndOpenedInEachTypeThroughTheMenus)
     };
   };
   HWND locked = Open(kvx, "*.KVX", {answer("Abcd123"), answer("Abcd1234")});
-  ASSERT_TRUE(locked != NULL) << prog.boxes.last();
+  ASSERT_TRUE(locked != NULL) << prog.boxes().last();
   EXPECT_EQ(2u, typed.size()) << "the first 7 characters alone do not open it";
   EXPECT_EQ(kvxRow, IMW_GetType(locked));
   EXPECT_EQ("turned", Comments(locked));
@@ -306,16 +306,16 @@ TEST_F(Jpeg, SavedAndOpenedInEachTypeThroughTheMenus)
             return true;
           },
           Ok()});
-  ASSERT_GT(qvt::ReadFileBytes(kqp).size(), 0u) << prog.boxes.last();
+  ASSERT_GT(qvt::ReadFileBytes(kqp).size(), 0u) << prog.boxes().last();
   HWND k = Open(kqp, "*.KQP");
-  ASSERT_TRUE(k != NULL) << prog.boxes.last();
+  ASSERT_TRUE(k != NULL) << prog.boxes().last();
   EXPECT_EQ(kqpRow, IMW_GetType(k));
   EXPECT_LE(MaxDifference(original.h, IMW_GetHDib(k)), 40);
 }
 
 TEST_F(Jpeg, WithoutHostTheTypesAreUnavailable)
 {
-  prog.UseHost("none");
+  prog.UseHost(qvh::Folder("none"));
   EXPECT_FALSE(JPP_IsBound());
   for (int row : {FMT_TypeIndexJPG, FMT_TypeIndexKVX, FMT_TypeIndexKQP}) {
     EXPECT_TRUE(FMT_IsLoaderUnavailable(row)) << row;

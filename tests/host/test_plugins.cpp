@@ -28,7 +28,7 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(prog.Start("/NOLOGO"));
-    prog.UseHost("real");
+    prog.UseHost(qvh::Folder("real"));
     ASSERT_TRUE(HST_IsLoaded());
     host = qvh::P(prog.Host());
     qrc = FMT_IndexFromTypeId(QRC_ID);
@@ -46,7 +46,7 @@ protected:
   HWND Active() { return (HWND)SendMessageA(hwndMDIClient, WM_MDIGETACTIVE, 0, 0); }
 
   qvh::CallLog log;
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   qvt::TempDir dir;
   std::string host;
   int qrc = -1;
@@ -257,7 +257,7 @@ TEST_F(WithPlugins, HostLoadsAndOpensKeepTheirType)
     {"unknown id", qrcNamedDat, 31337, false, -1},
   };
   for (const auto &c : cases) {
-    prog.boxes.clear();
+    prog.boxes().clear();
     std::string name = c.name;
     memset(&p, 0, sizeof(p));
     p.lpszFile = &name[0];
@@ -268,7 +268,7 @@ TEST_F(WithPlugins, HostLoadsAndOpensKeepTheirType)
       EXPECT_EQ(c.wantType, IMW_GetType(w)) << c.what;
       EXPECT_EQ(c.wantType, p.nTypeIndex) << c.what;
     }
-    EXPECT_TRUE(prog.boxes.boxes.empty()) << c.what << ": " << prog.boxes.last();
+    EXPECT_TRUE(prog.boxes().boxes.empty()) << c.what << ": " << prog.boxes().last();
   }
 }
 
@@ -400,9 +400,9 @@ TEST(PluginCaptureType, KeptAcrossAStartAndAStop)
 {
   int qrc;
   {
-    qvh::Program prog;
+    qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
     ASSERT_TRUE(prog.Start("/NOLOGO"));
-    prog.UseHost("real");
+    prog.UseHost(qvh::Folder("real"));
     qrc = FMT_IndexFromTypeId(QRC_ID);
     ASSERT_GT(qrc, 0) << "the plug-in's type as start-up registers it";
   }

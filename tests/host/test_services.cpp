@@ -23,7 +23,7 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(prog.Start("/NOLOGO"));
-    prog.UseHost("real");
+    prog.UseHost(qvh::Folder("real"));
     ASSERT_TRUE(HST_IsLoaded()) << "the IMGHOST of " << qvh::Folder("real");
     window = qvh::ImageWindow("Z:\\nowhere\\picture.bmp", qvh::Picture(6, 4));
     ASSERT_TRUE(window != NULL && IMW_GetHDib(window) != NULL);
@@ -57,7 +57,7 @@ protected:
   }
 
   qvh::CallLog log;
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   HWND window = NULL;
 };
 

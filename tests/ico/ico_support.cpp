@@ -1,6 +1,17 @@
 #include "ico_test.h"
 #include <stdio.h>
 #include <string.h>
+#include "frame.h"
+#include "qvt_startup.h"
+
+/* the file types registered, and the flat cut's luminance, as at start-up */
+static qvt::StartUp s_types("the file types and the luminance",
+                            [] {
+                              FMT_RegisterBuiltinTypes();
+                              MAI_InitLuminance();
+                              return true;
+                            },
+                            FMT_FreeTypes);
 
 namespace icot {
 
@@ -184,25 +195,6 @@ std::string CompareRgba(HDIB dib, const std::string &rgba, int width, int height
       }
     }
   return "";
-}
-
-static std::string WindowsPath(const std::string &unixPath)
-{
-  std::string s = "Z:" + unixPath;
-  for (auto &c : s)
-    if (c == '/')
-      c = '\\';
-  return s;
-}
-
-std::string Fixture(const std::string &name)
-{
-  return WindowsPath(std::string(QV_ICO_FIXTURES) + "/" + name);
-}
-
-std::string Written(const std::string &name)
-{
-  return WindowsPath(std::string(QV_ICO_WRITTEN) + "/" + name);
 }
 
 }  // namespace icot

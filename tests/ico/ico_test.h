@@ -90,10 +90,6 @@ std::string Rgba(HDIB dib);
    the first difference */
 std::string CompareRgba(HDIB dib, const std::string &rgba, int width, int height, bool withAlpha);
 
-/* Fixture and written-file folders as Windows paths */
-std::string Fixture(const std::string &name);
-std::string Written(const std::string &name);
-
 }  // namespace icot
 
 #endif

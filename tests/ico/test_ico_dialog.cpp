@@ -107,7 +107,7 @@ std::vector<ICOENTRY> Directory(const std::string &file)
 
 TEST(IcoDialog, ReadMode)
 {
-  std::vector<ICOENTRY> entries = Directory(Fixture("im_pick.ico"));
+  std::vector<ICOENTRY> entries = Directory(qvt::FixturePath("im_pick.ico"));
   ASSERT_EQ(3u, entries.size());
   BOOL flag = TRUE;
   Answer a;
@@ -129,7 +129,7 @@ TEST(IcoDialog, ReadMode)
 TEST(IcoDialog, ReadModeLinesMapToEntries)
 {
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
-  std::vector<ICOENTRY> entries = Directory(Fixture("im_pick.ico"));
+  std::vector<ICOENTRY> entries = Directory(qvt::FixturePath("im_pick.ico"));
   ASSERT_EQ(3u, entries.size());
   entries[0].colours = 7;
   BOOL flag = TRUE;

@@ -46,7 +46,7 @@ TEST(IcoRead, ImageMagickIcons)
 {
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const FixtureCase &c : kFixtures) {
-    std::string base = Fixture(std::string(c.file) + "_" + std::to_string(c.entry));
+    std::string base = qvt::FixturePath(std::string(c.file) + "_" + std::to_string(c.entry));
     std::string rgba = qvt::ReadFileBytes(base + ".rgba");
     int w = 0, h = 0;
     ASSERT_EQ(2, sscanf(qvt::ReadFileBytes(base + ".size").c_str(), "%d %d", &w, &h)) << Name(c);
@@ -54,7 +54,7 @@ TEST(IcoRead, ImageMagickIcons)
       Seam seam(c.entry, flag);
       DibHolder img;
       rec.clear();
-      ASSERT_TRUE(ICO_Load(Fixture(std::string(c.file) + ".ico").c_str(), &img.h))
+      ASSERT_TRUE(ICO_Load(qvt::FixturePath(std::string(c.file) + ".ico").c_str(), &img.h))
           << Name(c) << " flag " << flag << ": " << rec.last();
       EXPECT_TRUE(rec.boxes.empty()) << Name(c) << ": " << rec.last();
       ASSERT_EQ(1u, seam.shown.size()) << Name(c);
@@ -87,7 +87,7 @@ TEST(IcoRead, DialogLines)
   for (const auto &c : cases) {
     Seam seam;
     DibHolder img;
-    ASSERT_TRUE(ICO_Load(Fixture(std::string(c.file) + ".ico").c_str(), &img.h)) << c.file << ": " << rec.last();
+    ASSERT_TRUE(ICO_Load(qvt::FixturePath(std::string(c.file) + ".ico").c_str(), &img.h)) << c.file << ": " << rec.last();
     ASSERT_EQ(1u, seam.shown.size()) << c.file;
     const Shown &d = seam.shown[0];
     EXPECT_EQ(0, d.mode) << c.file;
@@ -106,14 +106,14 @@ TEST(IcoRead, BatchTakesThePreselection)
   Seam seam(0);
   BAT_SetRunning(1);
   DibHolder img;
-  BOOL ok = ICO_Load(Fixture("im_pick.ico").c_str(), &img.h);
+  BOOL ok = ICO_Load(qvt::FixturePath("im_pick.ico").c_str(), &img.h);
   BAT_SetRunning(0);
   ASSERT_TRUE(ok) << rec.last();
   EXPECT_TRUE(seam.shown.empty()) << "no dialog in a batch run";
   BITMAPINFOHEADER bi = qvt::DibHeader(img.h);
   EXPECT_EQ(32, bi.biWidth);
   EXPECT_EQ(32, bi.biBitCount);
-  std::string rgba = qvt::ReadFileBytes(Fixture("im_pick_1.rgba"));
+  std::string rgba = qvt::ReadFileBytes(qvt::FixturePath("im_pick_1.rgba"));
   EXPECT_EQ("", CompareRgba(img.h, rgba, 32, 32, true)) << "the 16-colour image";
 }
 
@@ -122,7 +122,7 @@ TEST(IcoRead, CancelledDialog)
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   Seam seam(-1);
   DibHolder img;
-  EXPECT_FALSE(ICO_Load(Fixture("im_multi.ico").c_str(), &img.h));
+  EXPECT_FALSE(ICO_Load(qvt::FixturePath("im_multi.ico").c_str(), &img.h));
   EXPECT_EQ(NULL, img.h);
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
 }
@@ -351,7 +351,7 @@ TEST(IcoRead, CompressedImageRefused)
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   Seam seam;
   DibHolder img;
-  EXPECT_FALSE(ICO_Load(Fixture("im_compressed256.ico").c_str(), &img.h));
+  EXPECT_FALSE(ICO_Load(qvt::FixturePath("im_compressed256.ico").c_str(), &img.h));
   ASSERT_EQ(1u, seam.shown.size());
   EXPECT_EQ(std::vector<std::string>{"256 x 256 256-Color"}, seam.shown[0].lines);
   EXPECT_EQ("Unsupported ICO format", rec.last());
@@ -363,7 +363,7 @@ TEST(IcoRead, MissingFileFailsQuietly)
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   Seam seam;
   DibHolder img;
-  EXPECT_FALSE(ICO_Load(Fixture("no such file.ico").c_str(), &img.h));
+  EXPECT_FALSE(ICO_Load(qvt::FixturePath("no such file.ico").c_str(), &img.h));
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
   EXPECT_TRUE(seam.shown.empty());
 }
@@ -374,12 +374,12 @@ TEST(IcoRead, ThroughTheDriver)
   qvt::FmtDriverInit(GetModuleHandleA(NULL));
   Seam seam(2, 0);
   qvt::FmtJob job;
-  job.in = Fixture("im_multi.ico");
+  job.in = qvt::FixturePath("im_multi.ico");
   qvt::FmtResult r = qvt::FmtRun(job, true);
   ASSERT_EQ(0, r.status) << (r.messages.empty() ? "" : r.messages[0]);
   EXPECT_EQ(32, r.width);
   EXPECT_EQ(8, r.bits);
-  EXPECT_EQ("", CompareRgba(r.image, qvt::ReadFileBytes(Fixture("im_multi_2.rgba")), 32, 32, false));
+  EXPECT_EQ("", CompareRgba(r.image, qvt::ReadFileBytes(qvt::FixturePath("im_multi_2.rgba")), 32, 32, false));
   GlobalFree(r.image);
 }
 

@@ -66,7 +66,7 @@ HDIB Source(int target, int bits, int w, int h)
 /* Keeps an icon for ImageMagick's check with the RGBA pixels it must read */
 void KeepForImageMagick(const std::string &name, const std::string &path, const std::string &rgba, int s)
 {
-  std::string base = Written("w_" + name);
+  std::string base = qvt::WrittenPath("w_" + name);
   ASSERT_TRUE(qvt::WriteFileBytes(base + ".ico", qvt::ReadFileBytes(path))) << name;
   ASSERT_TRUE(qvt::WriteFileBytes(base + ".rgba", rgba)) << name;
   ASSERT_TRUE(qvt::WriteFileBytes(base + ".size", std::to_string(s) + " " + std::to_string(s) + "\n")) << name;

@@ -1,35 +1,22 @@
-#!/bin/sh
-# netpbm's ilbmtoppm reads the ILBM files the writer made in iff_tests: each must have the
-# size and the pixels kept beside it. Usage: check_written.sh DIR
-set -u
-dir=$1
-n=0
-bad=0
-for f in "$dir"/w_*.iff; do
-  [ -e "$f" ] || continue
-  n=$((n + 1))
-  b=${f%.iff}
-  if ! ilbmtoppm -quiet "$f" > "$b.read.ppm"; then
-    echo "$f: ilbmtoppm cannot read it"
-    bad=$((bad + 1))
-    continue
+# netpbm's ilbmtoppm reads the ILBM files the writer made in iff_tests
+# (tests/support/read_back.sh runs this check on each): each must have the size and the pixels
+# kept beside it.
+files='w_*.iff'
+check() {
+  ppm="$2.read.ppm"
+  if ! ilbmtoppm -quiet "$1" > "$ppm"; then
+    rm -f "$ppm"
+    wrong "ilbmtoppm cannot read it"
+    return
   fi
-  size=$(pamfile -size "$b.read.ppm")
-  if [ "$size" != "$(cat "$b.size")" ]; then
-    echo "$f: ilbmtoppm reads size '$size', written $(cat "$b.size")"
-    bad=$((bad + 1))
+  size=$(pamfile -size "$ppm")
+  if [ "$size" != "$(cat "$2.size")" ]; then
+    wrong "ilbmtoppm reads size '$size', written $(cat "$2.size")"
   else
-    set -- $size
-    if ! tail -c $(($1 * $2 * 3)) "$b.read.ppm" | cmp -s - "$b.rgb"; then
-      echo "$f: ilbmtoppm reads other pixels"
-      bad=$((bad + 1))
-    fi
+    tail -c "$(echo "$size" | awk '{ print $1 * $2 * 3 }')" "$ppm" | cmp -s - "$2.rgb" ||
+      wrong "ilbmtoppm reads other pixels"
   fi
-  rm -f "$b.read.ppm"
-done
-if [ "$n" -eq 0 ]; then
-  echo "no written files in $dir"
-  exit 1
-fi
-echo "$n files checked, $bad wrong"
-[ "$bad" -eq 0 ]
+  ok=$?
+  rm -f "$ppm"
+  return $ok
+}

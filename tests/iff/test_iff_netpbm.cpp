@@ -8,9 +8,6 @@ using namespace ifftest;
 
 namespace {
 
-std::string FixtureDir() { return QV_IFF_FIXTURES; }
-std::string WrittenDir() { return QV_IFF_WRITTEN; }
-
 TEST(IffNetpbm, PixelsMatchIlbmtoppm)
 {
   static const struct {
@@ -40,7 +37,7 @@ TEST(IffNetpbm, PixelsMatchIlbmtoppm)
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
-    std::string base = FixtureDir() + "/" + c.name;
+    std::string base = qvt::FixturePath(c.name);
     std::string want = qvt::ReadFileBytes(base + ".rgb");
     int width = 0, height = 0;
     ASSERT_EQ(2, sscanf(qvt::ReadFileBytes(base + ".size").c_str(), "%d %d", &width, &height))
@@ -90,12 +87,11 @@ TEST(IffNetpbm, WrittenForIlbmtoppm)
   static const struct {
     int width, height;
   } cases[] = {{1, 1}, {10, 2}, {16, 3}, {17, 5}, {53, 9}, {1050, 2}};
-  CreateDirectoryA(WrittenDir().c_str(), NULL);
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
     char name[48];
     snprintf(name, sizeof(name), "w_%dx%d", c.width, c.height);
-    std::string base = WrittenDir() + "/" + name;
+    std::string base = qvt::WrittenPath(name);
     HDIB img = qvt::MakeDib(c.width, c.height, 24, {}, Pattern);
     rec.clear();
     EXPECT_TRUE(FMT_SaveByType((base + ".iff").c_str(), img, 1, 0, 24, FMT_TypeIndexIFF))

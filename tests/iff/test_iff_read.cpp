@@ -3,6 +3,11 @@
    data; the load information; the LBM type. */
 #include "iff_test.h"
 #include "loadinfo.h"
+#include "qvt_startup.h"
+
+/* the file types, registered as at start-up */
+static qvt::StartUp s_types("the file types", [] { FMT_RegisterBuiltinTypes(); return true; },
+                            FMT_FreeTypes);
 
 using namespace ifftest;
 

@@ -4,6 +4,15 @@
 #include "qvt_support.h"
 #include <stdio.h>
 #include <string.h>
+#include "qvt_startup.h"
+
+/* The operations' strings are linked into the test program, which stands for the plug-in; no
+   message box may wait for a click: whatever no test records is dropped. */
+static qvt::StartUp s_module("the plug-in's module", [] {
+  hInstImage = GetModuleHandleA(NULL);
+  IMG_SetMessageProc([](LPCSTR, LPCSTR, UINT) { return IDOK; });
+  return true;
+});
 
 namespace imgt {
 

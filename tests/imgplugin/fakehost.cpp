@@ -4,10 +4,14 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include "qvt_startup.h"
 
 namespace fh {
 
 Host host;
+
+/* what the tests left in the host is dropped at the end */
+static qvt::StartUp s_fakeHost("the fake host", nullptr, [] { host.Reset(); });
 
 void Host::Reset()
 {

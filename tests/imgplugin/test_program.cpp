@@ -2,7 +2,9 @@
    loads the real IMAGE.DLL. Each command of the Image menu runs on an open picture of each
    depth and is compared with ImageMagick's matching operation; Undo brings the picture back;
    the thumbnail setting scales a file as it opens. */
-#include "host_support.h"
+#include <gtest/gtest.h>
+#include "qvt_program.h"
+#include "imghost.h"
 #include "dlgdrive.h"
 #include "../../plugins/image/imgdlg.h"   /* dialog and control ids */
 #include "qvglobals.h"
@@ -21,15 +23,6 @@ using imgp::ChooseList;
 using imgp::SetText;
 using imgp::Text;
 
-std::string Fixture(const std::string &name)
-{
-  std::string p = std::string("Z:") + IMGP_FIXTURES + "/" + name;
-  for (char &c : p)
-    if (c == '/')
-      c = '\\';
-  return p;
-}
-
 /* A picture as ImageMagick wrote it: raw RGB, top row first */
 struct Rgb {
   int width = 0, height = 0;
@@ -46,7 +39,7 @@ Rgb Expected(const std::string &name, int w, int h)
   Rgb r;
   r.width = w;
   r.height = h;
-  r.bytes = qvt::ReadFileBytes(Fixture(name));
+  r.bytes = qvt::ReadFileBytes(qvt::FixturePath(name));
   EXPECT_EQ((size_t)w * h * 3, r.bytes.size()) << name;
   return r;
 }
@@ -97,7 +90,7 @@ protected:
 
   HWND Open(const std::string &name)
   {
-    std::string path = Fixture(name);
+    std::string path = qvt::FixturePath(name);
     QVMPARAMS p;
     memset(&p, 0, sizeof(p));
     p.lpszFile = &path[0];
@@ -127,7 +120,7 @@ protected:
     qvt::Pump();
   }
 
-  qvh::Program prog;
+  qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};
   HMENU popup = NULL;
 };
 
@@ -257,7 +250,7 @@ TEST_F(ImageMenu, TheThumbnailSettingScalesFilesAsTheyOpen)
   for (const auto &s : scale)
     StoreScale(s.name, s.text);
   int w20 = 0, h20 = 0;
-  ASSERT_EQ(2, sscanf(qvt::ReadFileBytes(Fixture("thumb24.size")).c_str(), "%d %d", &w20, &h20));
+  ASSERT_EQ(2, sscanf(qvt::ReadFileBytes(qvt::FixturePath("thumb24.size")).c_str(), "%d %d", &w20, &h20));
   SET_SetValue(SET_want_thumbnail, 1);
   HWND w = Open("src24.bmp");
   SET_SetValue(SET_want_thumbnail, 0);
@@ -325,7 +318,7 @@ TEST_F(ImageMenu, DialogCommandsMatchImageMagick)
   HWND w = Open("src24.bmp");
   Rgb original = Expected("src24.rgb", 45, 31);
   int rw = 0, rh = 0;
-  ASSERT_EQ(2, sscanf(qvt::ReadFileBytes(Fixture("rot30_24.size")).c_str(), "%d %d", &rw, &rh));
+  ASSERT_EQ(2, sscanf(qvt::ReadFileBytes(qvt::FixturePath("rot30_24.size")).c_str(), "%d %d", &rw, &rh));
   static const struct {
     int row;
     const char *what, *want;

@@ -8,6 +8,40 @@
 
 namespace imgp {
 
+Settings CurrentSettings(void)
+{
+  Settings s = {bSclKeepAspect, wSclMeasure, wSclUnits, wSclQuality, nSclCustomResX,
+                nSclCustomResY, dwSclCustomWidth, dwSclCustomHeight, wSclPercentWidth,
+                wSclPercentHeight, frmInfo.style, frmInfo.chosen, frmInfo.alignment,
+                wMasSelected, bMasInvert, bMasAlphaMask, bMasAlphaColor, bTileMirror};
+  return s;
+}
+
+void RestoreSettings(const Settings &s)
+{
+  bSclKeepAspect = s.keepAspect;
+  wSclMeasure = s.measure;
+  wSclUnits = s.units;
+  wSclQuality = s.quality;
+  nSclCustomResX = s.resX;
+  nSclCustomResY = s.resY;
+  dwSclCustomWidth = s.width;
+  dwSclCustomHeight = s.height;
+  wSclPercentWidth = s.percentW;
+  wSclPercentHeight = s.percentH;
+  frmInfo.style = s.style;
+  frmInfo.chosen = s.chosen;
+  frmInfo.alignment = s.alignment;
+  wMasSelected = s.selected;
+  bMasInvert = s.invert;
+  bMasAlphaMask = s.alphaMask;
+  bMasAlphaColor = s.alphaColor;
+  bTileMirror = s.mirror;
+}
+
+static const Settings g_startup = CurrentSettings();
+const Settings &StartupSettings(void) { return g_startup; }
+
 void ForgetSettings(void)
 {
   ZRK_REG_DeleteSection(FH_PRODUCT, FH_VERSION, IMG_SECTION);

@@ -49,19 +49,9 @@ bool BindLibrary(const std::string &folder)
   return true;
 }
 
-std::string FixtureDir()
-{
-  return QV_KVX_FIXTURES;
-}
-
-std::string WrittenDir()
-{
-  return QV_KVX_WRITTEN;
-}
-
 std::string Fixture(const std::string &name)
 {
-  return qvt::ReadFileBytes(FixtureDir() + "/" + name);
+  return qvt::ReadFileBytes(qvt::FixturePath(name));
 }
 
 uint32_t Image::Rgb(int x, int y) const

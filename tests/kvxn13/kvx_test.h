@@ -25,8 +25,6 @@ extern KVXN13_REQUESTPROC CoreRequest;
    line on stderr) when that fails. */
 bool BindLibrary(const std::string &folder = qvt::ExeDir());
 
-std::string FixtureDir();
-std::string WrittenDir();
 /* the bytes of a fixture file, "" when missing */
 std::string Fixture(const std::string &name);
 

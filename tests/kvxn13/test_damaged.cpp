@@ -197,7 +197,7 @@ TEST(Damaged, KeptMutatedFiles)
       {"mutated_rounds_8m.kvx", "pw", KVXN13_ERR_DAMAGED},
   };
   for (const Case &c : cases) {
-    std::string file = qvt::ReadFileBytes(std::string(QV_KVX_KEPT) + "/" + c.file);
+    std::string file = qvt::ReadFileBytes(qvt::SourceDir() + "\\tests\\kvxn13\\fixtures\\" + c.file);
     ASSERT_FALSE(file.empty()) << c.file;
     KVXN13_BLOCK q;
     EXPECT_FALSE(QueryFile(file, q)) << c.file;

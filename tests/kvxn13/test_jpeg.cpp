@@ -108,7 +108,7 @@ TEST(Jpeg, WrittenFilesDecodeHereAndElsewhere)
     ASSERT_EQ(c.img->width, back.width) << c.name;
     int diff = MaxDiff(*c.img, back);
     EXPECT_LE(diff, c.tolerance) << c.name;
-    std::string base = WrittenDir() + "/w_" + c.name;
+    std::string base = qvt::WrittenPath(std::string("w_") + c.name);
     qvt::WriteFileBytes(base + ".jpg", file);
     WriteRgb(base, back);
   }

@@ -222,7 +222,7 @@ TEST(Kvx, FullKeyRoundsAndVersion)
    header was authenticated) still opens; re-protected, it takes the current version */
 TEST(Kvx, OlderVersionStillOpens)
 {
-  std::string old = qvt::ReadFileBytes(std::string(QV_KVX_KEPT) + "/kvx_2_0_protected.kvx");
+  std::string old = qvt::ReadFileBytes(qvt::SourceDir() + "\\tests\\kvxn13\\fixtures\\kvx_2_0_protected.kvx");
   ASSERT_EQ(442u, old.size());
   KVXN13_BLOCK q;
   char comment[32] = "";

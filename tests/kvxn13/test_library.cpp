@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include "kvx_test.h"
+#include "qvt_startup.h"
+
+/* the library found and bound as its callers do it */
+static qvt::StartUp s_library("the codec library", [] { return kvt::BindLibrary(); });
 
 using namespace kvt;
 

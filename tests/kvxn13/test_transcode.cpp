@@ -46,7 +46,7 @@ TEST(Transcode, PixelsStayAndTagsChange)
       EXPECT_EQ(0, MaxDiff(ReadPpm(Fixture(c.jpegtranReference)), after)) << c.name;
     }
     if ((c.tag == KVXN13_TAG_JPEG || c.tag == KVXN13_TAG_PJPG) && !strstr(c.name, "cmyk")) {   /* djpeg gives no CMYK PPM */
-      std::string base = WrittenDir() + "/w_t_" + std::to_string(&c - cases);
+      std::string base = qvt::WrittenPath("w_t_" + std::to_string(&c - cases));
       qvt::WriteFileBytes(base + ".jpg", out);
       WriteRgb(base, after);
     }

@@ -1,5 +1,17 @@
 #include "media_files.h"
 #include "media.h"
+#include "fmt.h"
+#include "controls.h"
+#include "qvt_startup.h"
+
+/* the file types, and the transport bar's classes, registered as at start-up */
+static qvt::StartUp s_types("the file types and the transport bar",
+                            [] {
+                              FMT_RegisterBuiltinTypes();
+                              VC_RegisterClasses();
+                              return true;
+                            },
+                            FMT_FreeTypes);
 
 namespace medt {
 

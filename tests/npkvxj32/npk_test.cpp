@@ -3,6 +3,16 @@
 #include "notice.h"
 #include "packdib.h"
 #include "modal.h"
+#include "qvmfc.h"
+#include "qvt_startup.h"
+
+/* dialogs, strings and scripts come from the test program's own resources; the codec library
+   is found as the plug-in finds it: its test build, whose protected files take few key
+   rounds */
+static qvt::StartUp s_plugin("the plug-in's resources and the codec library", [] {
+  AfxSetResourceHandle(GetModuleHandleA(NULL));
+  return kvt::BindLibrary(qvt::TestCodecFolder());
+});
 
 namespace npkt {
 

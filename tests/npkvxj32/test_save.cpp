@@ -591,7 +591,7 @@ SaveRequest Request(DWORD output, const std::string &path)
 /* the written file also goes where the ImageMagick check after the tests reads it */
 void Keep(const std::string &name, const std::string &bytes, int width, int height, const kvt::Image *pixels)
 {
-  std::string base = kvt::WrittenDir() + "/s_" + name;
+  std::string base = qvt::WrittenPath("s_" + name);
   qvt::WriteFileBytes(base, bytes);
   qvt::WriteFileBytes(base + ".size", std::to_string(width) + " " + std::to_string(height) + "\n");
   if (pixels)

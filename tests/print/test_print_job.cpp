@@ -3,7 +3,9 @@
    prints whose pages tests/print/check_pages.py renders and searches for the image. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
-#include "inproc.h"
+#include "qvt_program.h"
+#include "qvglobals.h"
+#include "frame.h"
 #include "print.h"
 #include "files.h"
 #include "imagerec.h"
@@ -22,7 +24,7 @@ class PrintJob : public testing::Test {
 protected:
   static void SetUpTestSuite()
   {
-    s_program = new qvf::InProcess;
+    s_program = new qvt::InProcessProgram;
     s_started = s_program->Start("/NOLOGO");
   }
   static void TearDownTestSuite()
@@ -31,10 +33,10 @@ protected:
     s_program = NULL;
   }
   void SetUp() override { ASSERT_TRUE(s_started) << "the program did not start"; }
-  static qvf::InProcess *s_program;
+  static qvt::InProcessProgram *s_program;
   static BOOL s_started;
 };
-qvf::InProcess *PrintJob::s_program;
+qvt::InProcessProgram *PrintJob::s_program;
 BOOL PrintJob::s_started;
 
 /* The file the printer writes, as this process names it ("" when there is no printer) */

@@ -15,19 +15,7 @@
 #include "qvt_bytes.h"
 #include "modal.h"
 
-#ifndef QVJ_FIXTURES
-#define QVJ_FIXTURES "."
-#endif
-#ifndef QVJ_WRITTEN
-#define QVJ_WRITTEN "."
-#endif
-
 namespace {
-
-std::string Fixture(const std::string &name)
-{
-  return std::string(QVJ_FIXTURES) + "/" + name;
-}
 
 /* The largest difference of any channel between the DIB and ImageMagick's raw pixels
    (3 bytes a pixel, or 1 for grey), -1 when the sizes differ */
@@ -84,10 +72,10 @@ TEST_F(Codec, ImageMagickFilesOpenWithItsPixels)
   };
   for (const auto &c : cases) {
     qvt::DibHolder dib;
-    ASSERT_TRUE(QV_Fmt_Load(NULL, Fixture(c.name).c_str(), &dib.h)) << c.name << " " << rec->last();
+    ASSERT_TRUE(QV_Fmt_Load(NULL, qvt::FixturePath(c.name).c_str(), &dib.h)) << c.name << " " << rec->last();
     EXPECT_EQ(c.bits, qvt::DibHeader(dib.h).biBitCount) << c.name;
-    EXPECT_LE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), c.channels), 2) << c.name;
-    EXPECT_GE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), c.channels), 0) << c.name;
+    EXPECT_LE(MaxDifference(dib.h, qvt::ReadFileBytes(qvt::FixturePath(c.raw)), c.channels), 2) << c.name;
+    EXPECT_GE(MaxDifference(dib.h, qvt::ReadFileBytes(qvt::FixturePath(c.raw)), c.channels), 0) << c.name;
   }
   EXPECT_TRUE(rec->boxes.empty());
 }
@@ -105,10 +93,10 @@ TEST_F(Codec, ArithmeticCodedFilesOpen)
   };
   for (const auto &c : cases) {
     qvt::DibHolder dib;
-    ASSERT_TRUE(QV_Fmt_Load(NULL, Fixture(c.name).c_str(), &dib.h)) << c.name << " " << rec->last();
-    EXPECT_EQ(0, MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), 3)) << c.name;
+    ASSERT_TRUE(QV_Fmt_Load(NULL, qvt::FixturePath(c.name).c_str(), &dib.h)) << c.name << " " << rec->last();
+    EXPECT_EQ(0, MaxDifference(dib.h, qvt::ReadFileBytes(qvt::FixturePath(c.raw)), 3)) << c.name;
     int type = -9;
-    ASSERT_TRUE(JPG_returnInfo(Fixture(c.name).c_str(), NULL, NULL, &type, NULL, NULL, NULL, NULL)) << c.name;
+    ASSERT_TRUE(JPG_returnInfo(qvt::FixturePath(c.name).c_str(), NULL, NULL, &type, NULL, NULL, NULL, NULL)) << c.name;
     EXPECT_EQ(c.type, type) << c.name;
   }
   EXPECT_TRUE(rec->boxes.empty()) << rec->last();
@@ -119,7 +107,7 @@ TEST_F(Codec, ExifOrientationsComeOutUpright)
   static const char *names[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",
                                 "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
   for (const char *n : names) {
-    std::string base = Fixture(std::string("orient_") + n);
+    std::string base = qvt::FixturePath(std::string("orient_") + n);
     qvt::DibHolder dib;
     ASSERT_TRUE(QV_Fmt_Load(NULL, (base + ".jpg").c_str(), &dib.h)) << n;
     int w = 0, h = 0;
@@ -162,14 +150,13 @@ bool SameImage(HGLOBAL a, HGLOBAL b)
    (check_written.sh), each beside the raw pixels it was made from. */
 TEST_F(Codec, EveryQualityRowWrites)
 {
-  std::string raw = qvt::ReadFileBytes(Fixture("b444.rgb"));
+  std::string raw = qvt::ReadFileBytes(qvt::FixturePath("b444.rgb"));
   qvt::DibHolder src;
   src.h = FromRaw(raw, 37, 23);
-  qvt::EmptyFolder(QVJ_WRITTEN, "row");
   for (int row = 0; row < 20; row++) {
-    char name[64];
-    snprintf(name, sizeof(name), "%s/row%02d", QVJ_WRITTEN, row);
-    std::string base = name;
+    char name[16];
+    snprintf(name, sizeof(name), "row%02d", row);
+    std::string base = qvt::WrittenPath(name);
     ASSERT_TRUE(QV_Fmt_Save(NULL, (base + ".jpg").c_str(), src.h, 0, (WORD)row, 0xFFFF)) << row;
     qvt::WriteFileBytes(base + ".rgb", raw);
     qvt::WriteFileBytes(base + ".size", "37x23");
@@ -178,8 +165,8 @@ TEST_F(Codec, EveryQualityRowWrites)
     EXPECT_EQ(37, qvt::DibHeader(back.h).biWidth);
   }
   /* finer rows make bigger files */
-  std::string fine = qvt::ReadFileBytes(std::string(QVJ_WRITTEN) + "/row00.jpg");
-  std::string coarse = qvt::ReadFileBytes(std::string(QVJ_WRITTEN) + "/row19.jpg");
+  std::string fine = qvt::ReadFileBytes(qvt::WrittenPath("row00.jpg"));
+  std::string coarse = qvt::ReadFileBytes(qvt::WrittenPath("row19.jpg"));
   EXPECT_GT(fine.size(), coarse.size());
 }
 
@@ -225,7 +212,7 @@ void ShowInWindow(HGLOBAL dib, const std::string &path)
 HGLOBAL OpenShown(const qvt::TempDir &dir, const char *fixture)
 {
   std::string source = dir.file("shown.jpg");
-  qvt::WriteFileBytes(source, qvt::ReadFileBytes(Fixture(fixture)));
+  qvt::WriteFileBytes(source, qvt::ReadFileBytes(qvt::FixturePath(fixture)));
   HGLOBAL dib = NULL;
   if (QV_Fmt_Load(NULL, source.c_str(), &dib))
     ShowInWindow(dib, source);
@@ -388,7 +375,7 @@ std::string EntropyCoding(const std::string &jpeg)
    marker or not */
 TEST_F(Codec, JfifCopyIsHuffmanCoded)
 {
-  std::string arith = qvt::ReadFileBytes(Fixture("arith.jpg"));
+  std::string arith = qvt::ReadFileBytes(qvt::FixturePath("arith.jpg"));
   ASSERT_EQ(std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), arith.substr(0, 10));
   qvt::TempDir dir;
   std::string bare = dir.file("arith_bare.jpg");
@@ -398,9 +385,9 @@ TEST_F(Codec, JfifCopyIsHuffmanCoded)
     std::string path;
     const char *raw;  /* djpeg's pixels; NULL: a plain JFIF, copied as it is */
   } cases[] = {
-    {"Huffman-coded JFIF", Fixture("b420.jpg"), NULL},
-    {"arithmetic-coded JFIF", Fixture("arith.jpg"), "arith.rgb"},
-    {"arithmetic-coded progressive JFIF", Fixture("arith_prog.jpg"), "arith_prog.rgb"},
+    {"Huffman-coded JFIF", qvt::FixturePath("b420.jpg"), NULL},
+    {"arithmetic-coded JFIF", qvt::FixturePath("arith.jpg"), "arith.rgb"},
+    {"arithmetic-coded progressive JFIF", qvt::FixturePath("arith_prog.jpg"), "arith_prog.rgb"},
     {"arithmetic-coded without a JFIF marker", bare, "arith.rgb"},
   };
   std::string target = dir.file("copy.jpg");
@@ -424,7 +411,7 @@ TEST_F(Codec, JfifCopyIsHuffmanCoded)
       }
       qvt::DibHolder dib;
       ASSERT_TRUE(QV_Fmt_Load(NULL, target.c_str(), &dib.h)) << what << " " << rec->last();
-      EXPECT_EQ(0, MaxDifference(dib.h, qvt::ReadFileBytes(Fixture(c.raw)), 3))
+      EXPECT_EQ(0, MaxDifference(dib.h, qvt::ReadFileBytes(qvt::FixturePath(c.raw)), 3))
           << what << ": the same coefficients";
     }
   }
@@ -434,11 +421,11 @@ TEST_F(Codec, JfifCopyIsHuffmanCoded)
 TEST_F(Codec, DamagedFileAndMissingLibrary)
 {
   HGLOBAL out = NULL;
-  EXPECT_FALSE(QV_Fmt_Load(NULL, Fixture("damaged.jpg").c_str(), &out));
+  EXPECT_FALSE(QV_Fmt_Load(NULL, qvt::FixturePath("damaged.jpg").c_str(), &out));
   EXPECT_EQ("File is not recognizable or file is corrupted.", rec->last());
   rec->clear();
   /* a frame header naming quantisation table 12 for its first component */
-  std::string hostile = qvt::ReadFileBytes(Fixture("b444.jpg"));
+  std::string hostile = qvt::ReadFileBytes(qvt::FixturePath("b444.jpg"));
   size_t sof = hostile.find("\xFF\xC0");
   ASSERT_NE(std::string::npos, sof);
   hostile[sof + 10 + 2] = 12;
@@ -450,7 +437,7 @@ TEST_F(Codec, DamagedFileAndMissingLibrary)
   qvt::TempDir empty;
   CFG_SetString(HKEY_LOCAL_MACHINE, "Dll", "KVXN13", NULL, empty.path().c_str());
   JPG_UnloadCodec();
-  EXPECT_FALSE(QV_Fmt_Load(NULL, Fixture("b420.jpg").c_str(), &out));
+  EXPECT_FALSE(QV_Fmt_Load(NULL, qvt::FixturePath("b420.jpg").c_str(), &out));
   ASSERT_EQ(1u, rec->boxes.size());
   EXPECT_EQ("Unable to locate the KVXN13.DLL file.", rec->last());
   qvt::RegisterCodecFolder(qvt::TestCodecFolder());

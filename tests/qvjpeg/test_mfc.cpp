@@ -6,6 +6,13 @@
 #include <vector>
 #include "qvmfc.h"
 #include "modal.h"
+#include "qvt_startup.h"
+
+/* dialogs, strings and scripts come from the test program's own resources */
+static qvt::StartUp s_resources("the plug-in's resources", [] {
+  AfxSetResourceHandle(GetModuleHandleA(NULL));
+  return true;
+});
 
 using namespace qvjt;
 

@@ -235,13 +235,11 @@ void EmptyFolder(const std::string &folder, const std::string &prefix)
   FindClose(f);
 }
 
-/* a Unix path from the build reaches Wine through drive Z: */
-static std::string BuildPath(const char *v)
+std::string BuildPath(const std::string &path)
 {
-  if (!v || !*v)
-    return std::string();
-  std::string s = v;
-  if (s[0] == '/')
+  /* a Unix path from the build reaches Wine through drive Z: */
+  std::string s = path;
+  if (!s.empty() && s[0] == '/')
     s = "Z:" + s;
   for (auto &c : s)
     if (c == '/')
@@ -249,7 +247,11 @@ static std::string BuildPath(const char *v)
   return s;
 }
 
-static std::string EnvPath(const char *name) { return BuildPath(getenv(name)); }
+static std::string EnvPath(const char *name)
+{
+  const char *v = getenv(name);
+  return BuildPath(v ? v : "");
+}
 
 std::string SourceDir() { return EnvPath("QV_SOURCE_DIR"); }
 std::string DataDir()

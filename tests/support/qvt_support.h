@@ -105,6 +105,13 @@ void EmptyFolder(const std::string &folder, const std::string &prefix);
    Windows paths ("" when unknown). */
 std::string SourceDir();
 std::string DataDir();
+/* A path of the build machine as the test program sees it (through drive Z:) */
+std::string BuildPath(const std::string &path);
+/* A file of the test's fixtures, made at build time (qv_add_test's FIXTURES), and a file of
+   the folder whose files a check reads back after the test (READ_BACK), as Windows paths; the
+   folder itself for "" */
+std::string FixturePath(const std::string &name);
+std::string WrittenPath(const std::string &name);
 /* The folder of the running test executable (where the DLLs are) */
 std::string ExeDir();
 /* The folder of the codec library's test build (KVXN13.DLL as built for the program, except

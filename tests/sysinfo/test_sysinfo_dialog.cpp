@@ -2,14 +2,14 @@
    fields, its report written to file and compared with the screen, its task list, closed. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
-#include "program.h"
+#include "qvt_program.h"
 #include "frame.h"
 #include "sysinfo.h"
 #include <stdio.h>
 #include <string.h>
 #include <string>
 
-using qvf::Program;
+using qvt::ShippedProgram;
 
 namespace {
 
@@ -31,7 +31,7 @@ struct LogWait {
 static bool LogHas(void *v)
 {
   LogWait *w = (LogWait *)v;
-  for (const std::string &l : qvf::BoxLines(w->log))
+  for (const std::string &l : qvt::BoxLines(w->log))
     if (l.find(w->needle) != std::string::npos)
       return true;
   return false;
@@ -49,7 +49,7 @@ TEST(SysDialog, FieldsReportAndTaskList)
   std::string report = qvt::ExeDir() + "\\sysinfo.txt";
   DeleteFileA(report.c_str());
 
-  Program p;
+  ShippedProgram p;
   ASSERT_TRUE(p.Start("/NOLOGO", boxes));
   ASSERT_NE(nullptr, p.WaitFrame());
   PostMessageA(p.frame, WM_COMMAND, QV_CMD_SYSINFO, 0);
@@ -85,7 +85,7 @@ TEST(SysDialog, FieldsReportAndTaskList)
   ASSERT_TRUE(CreateDirectoryA(report.c_str(), NULL)) << report;
   PostMessageA(dlg, WM_COMMAND, IDC_SYS_FILE, 0);
   LogWait fail = {boxes, "Cannot open output file, check disk space"};
-  EXPECT_TRUE(qvf::PumpUntil(10000, LogHas, &fail)) << "no error for an unwritable report";
+  EXPECT_TRUE(qvt::PumpUntil(10000, LogHas, &fail)) << "no error for an unwritable report";
   RemoveDirectoryA(report.c_str());
   LogWait early = {boxes, "written to file"};
   EXPECT_FALSE(LogHas(&early)) << "a failed report was announced as written";
@@ -93,7 +93,7 @@ TEST(SysDialog, FieldsReportAndTaskList)
   /* File: the report holds what the dialog shows, in text mode */
   PostMessageA(dlg, WM_COMMAND, IDC_SYS_FILE, 0);
   LogWait w = {boxes, "System information written to file 'sysinfo.txt'"};
-  EXPECT_TRUE(qvf::PumpUntil(10000, LogHas, &w)) << "no 'written' box";
+  EXPECT_TRUE(qvt::PumpUntil(10000, LogHas, &w)) << "no 'written' box";
   std::string text = qvt::ReadFileBytes(report);
   static const int ids[] = {IDC_SYS_VERSION, IDC_SYS_MODE,     IDC_SYS_PHYS,
                             IDC_SYS_TASKS,   IDC_SYS_EXEPATH,  IDC_SYS_DEVBITS,
@@ -131,11 +131,11 @@ TEST(SysDialog, FieldsReportAndTaskList)
   EXPECT_NE((DWORD_PTR)LB_ERR, found) << "the frame's title is not in the task list";
   PostMessageA(list, WM_COMMAND, IDOK, 0);
   GoneWait gl = {list};
-  EXPECT_TRUE(qvf::PumpUntil(10000, Gone, &gl)) << "the list stays open";
+  EXPECT_TRUE(qvt::PumpUntil(10000, Gone, &gl)) << "the list stays open";
 
   PostMessageA(dlg, WM_COMMAND, IDOK, 0);
   GoneWait gd = {dlg};
-  EXPECT_TRUE(qvf::PumpUntil(10000, Gone, &gd)) << "OK does not close the dialog";
+  EXPECT_TRUE(qvt::PumpUntil(10000, Gone, &gd)) << "OK does not close the dialog";
 
   /* Escape closes it too */
   PostMessageA(p.frame, WM_COMMAND, QV_CMD_SYSINFO, 0);
@@ -143,7 +143,7 @@ TEST(SysDialog, FieldsReportAndTaskList)
   ASSERT_NE(nullptr, again) << "the dialog does not open a second time";
   PostMessageA(again, WM_COMMAND, IDCANCEL, 0);
   GoneWait ge = {again};
-  EXPECT_TRUE(qvf::PumpUntil(10000, Gone, &ge)) << "Escape does not close the dialog";
+  EXPECT_TRUE(qvt::PumpUntil(10000, Gone, &ge)) << "Escape does not close the dialog";
   PostMessageA(p.frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, p.WaitExit());
   DeleteFileA(report.c_str());

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "zrkint.h"
+#include "qvt_startup.h"
+
+/* the workers run with this program as the library's module, so the library's strings (linked
+   into the test program) are found as in the DLL */
+static qvt::StartUp s_library("the library's module", [] {
+  ZRKI_Startup(GetModuleHandleA(NULL));
+  return true;
+}, ZRKI_Shutdown);
 
 namespace {
 

@@ -1,19 +1,91 @@
-#include "program.h"
-#include "qvt_support.h"
+#include "qvt_program.h"
+#include "qvglobals.h"
+#include "frame.h"
+#include "host.h"
+#include "imghost.h"
+#include "fmt.h"
+#include "msg.h"
+#include "zrklib.h"
 #include <gtest/gtest.h>
+#include <direct.h>
 #include <stdio.h>
 #include <string.h>
 
-namespace qvf {
+namespace qvt {
 
 #define CORE_PATH "Software\\MorvaneImaging\\Quorvale\\3.50\\Core"
 
+void ProgramModule(void) { hInst = GetModuleHandleA(NULL); }
+
 bool PumpUntil(DWORD ms, bool (*done)(void *), void *arg)
 {
-  return qvt::PumpUntil(ms, [&] { return done && done(arg); });
+  return PumpUntil(ms, [&] { return done && done(arg); });
 }
 
-Program::~Program()
+/* ---- the program in this process ---- */
+
+static int WINAPI NoBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+InProcessProgram::InProcessProgram(BoxMode mode) : mode_(mode)
+{
+  line_[0] = 0;
+  if (mode_ == kBoxesRecorded)
+    boxes_.reset(new Recorder(ZRK_ERR_SetErrorMethod));
+}
+
+bool InProcessProgram::Start(const char *args)
+{
+  lstrcpynA(line_, args, sizeof(line_));
+  if (mode_ == kBoxesRecorded)
+    MSG_SetDirectBox(NoBox);
+  bool started = MAI_InitInstance(hInst, NULL, line_, SW_SHOWNOACTIVATE) != FALSE;
+  /* what WinMain records after the start */
+  nProgramDrive = _getdrive();
+  if (!_getcwd(szProgramDir, sizeof(szProgramDir)))
+    szProgramDir[0] = 0;
+  return started;
+}
+
+InProcessProgram::~InProcessProgram()
+{
+  if (hwndFrame && IsWindow(hwndFrame))
+    DestroyWindow(hwndFrame);
+  Pump();
+  /* the program frees the library and the types only at the end of its message loop */
+  HST_FreeHostLibrary();
+  FMT_FreeTypes();
+  hwndFrame = hwndMDIClient = hwndActiveImage = NULL;
+  static const char *const classes[] = {"FrameClass", "GenericWClass", "AboutClass",
+                                        "StatusClass"};
+  for (const char *c : classes)
+    UnregisterClassA(c, hInst);
+  if (mode_ == kBoxesRecorded)
+    MSG_SetDirectBox(NULL);
+}
+
+void InProcessProgram::UseHost(const std::string &folder, int logo)
+{
+  HST_FreeHostLibrary();
+  SetCurrentDirectoryA(folder.c_str());
+  HST_LoadHostLibrary(logo);
+  /* as start-up does after the load: the JPEG/KVX rows follow the plug-in */
+  FMT_BindPluginRows();
+}
+
+HMODULE InProcessProgram::Host() const { return GetModuleHandleA(QV_HOST_DLL_NAME); }
+
+LRESULT InProcessProgram::Service(UINT msg, QVMPARAMS *p)
+{
+  typedef LRESULT (*ServiceFn)(UINT, QVMPARAMS *);
+  HMODULE h = Host();
+  ServiceFn f = h ? (ServiceFn)(void *)GetProcAddress(h, "QV_HostService") : NULL;
+  EXPECT_TRUE(f != NULL) << "QV_HostService of the IMGHOST loaded now";
+  return f ? f(msg, p) : 0;
+}
+
+/* ---- the shipped program in a process of its own ---- */
+
+ShippedProgram::~ShippedProgram()
 {
   if (pi_.hProcess) {
     if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
@@ -27,7 +99,7 @@ Program::~Program()
   }
 }
 
-std::string BoxLogLibrary() { return qvt::ExeDir() + "\\..\\boxlog\\qvboxlog.dll"; }
+std::string BoxLogLibrary() { return ExeDir() + "\\..\\boxlog\\qvboxlog.dll"; }
 
 /* Loads the box log into the suspended process: a thread of its own runs LoadLibraryA on the
    library's path (kernel32 lies at the same place in every process). */
@@ -45,7 +117,7 @@ static bool LoadBoxLog(HANDLE process)
     HANDLE t = CreateRemoteThread(process, NULL, 0, load, remote, 0, NULL);
     if (t) {
       DWORD module = 0;
-      loaded = qvt::WaitObject("the box log to load into the program", t, 10000) &&
+      loaded = WaitObject("the box log to load into the program", t, 10000) &&
                GetExitCodeThread(t, &module) && module != 0;
       CloseHandle(t);
     }
@@ -54,10 +126,10 @@ static bool LoadBoxLog(HANDLE process)
   return loaded;
 }
 
-bool Program::Start(const std::string &args, const std::string &boxLog)
+bool ShippedProgram::Start(const std::string &args, const std::string &boxLog)
 {
   /* the shipped program, with the tests' box log loaded into it before it runs */
-  std::string exe = qvt::ExeDir() + "\\quorvale.exe";
+  std::string exe = ExeDir() + "\\quorvale.exe";
   std::string cmd = "\"" + exe + "\" " + args;
   std::vector<char> line(cmd.begin(), cmd.end());
   line.push_back(0);
@@ -66,7 +138,7 @@ bool Program::Start(const std::string &args, const std::string &boxLog)
   memset(&si, 0, sizeof(si));
   si.cb = sizeof(si);
   BOOL ok = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
-                           qvt::ExeDir().c_str(), &si, &pi_);
+                           ExeDir().c_str(), &si, &pi_);
   SetEnvironmentVariableA("QV_TEST_BOXLOG", NULL);
   if (!ok)
     return false;
@@ -79,31 +151,31 @@ bool Program::Start(const std::string &args, const std::string &boxLog)
   return true;
 }
 
-HWND Program::FindTopLevel(const char *cls, const char *title)
+HWND ShippedProgram::FindTopLevel(const char *cls, const char *title)
 {
   return qvt::FindTopLevel(pi_.dwProcessId, cls, title);
 }
 
-HWND Program::WaitTopLevel(const char *cls, const char *title, DWORD ms)
+HWND ShippedProgram::WaitTopLevel(const char *cls, const char *title, DWORD ms)
 {
   /* over as soon as the window is there or the process has ended */
   HWND found = NULL;
-  qvt::PumpUntil(ms, [&] {
+  PumpUntil(ms, [&] {
     found = FindTopLevel(cls, title);
     return found || WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0;
   });
   return found;
 }
 
-HWND Program::WaitFrame(DWORD ms)
+HWND ShippedProgram::WaitFrame(DWORD ms)
 {
   frame = WaitTopLevel("FrameClass", "Quorvale", ms);
   return frame;
 }
 
-DWORD Program::WaitExit(DWORD ms)
+DWORD ShippedProgram::WaitExit(DWORD ms)
 {
-  qvt::PumpUntil(ms, [&] { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0; });
+  PumpUntil(ms, [&] { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0; });
   DWORD code = STILL_ACTIVE;
   GetExitCodeProcess(pi_.hProcess, &code);
   return code;
@@ -112,7 +184,7 @@ DWORD Program::WaitExit(DWORD ms)
 std::vector<std::string> BoxLines(const std::string &boxLog)
 {
   std::vector<std::string> lines;
-  std::string all = qvt::ReadFileBytes(boxLog), cur;
+  std::string all = ReadFileBytes(boxLog), cur;
   for (char c : all) {
     if (c == '\n') {
       lines.push_back(cur);
@@ -156,4 +228,4 @@ void DeleteCoreSetting(const char *key)
   }
 }
 
-}  // namespace qvf
+}  // namespace qvt

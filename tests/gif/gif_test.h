@@ -16,32 +16,26 @@
 
 namespace giftest {
 
-/* Packs codes least significant bit first. The width follows the reading side's rule: one
-   entry per code after the first following a clear, one bit wider when the next free entry
-   reaches the current limit, never wider than 12 bits. */
-inline std::string PackCodes(int codeSize, const std::vector<int> &codes)
-{
-  int clear = 1 << codeSize, end = clear + 1;
-  int width = codeSize + 1, limit = 2 * clear, nextFree = clear + 2;
-  bool first = true;
-  std::string out;
-  unsigned long long acc = 0;
-  int nbits = 0;
-  for (int code : codes) {
-    acc |= (unsigned long long)code << nbits;
-    nbits += width;
-    while (nbits >= 8) {
-      out += (char)(acc & 255);
-      acc >>= 8;
-      nbits -= 8;
-    }
+/* The code width of the reading side's rule: one entry per code after the first following a
+   clear, one bit wider when the next free entry reaches the current limit, never wider than
+   12 bits. */
+struct CodeWidth {
+  explicit CodeWidth(int codeSize) : clear(1 << codeSize), end(clear + 1), codeSize(codeSize)
+  {
+    Clear();
+  }
+  void Clear()
+  {
+    width = codeSize + 1;
+    limit = 2 * clear;
+    nextFree = clear + 2;
+    first = true;
+  }
+  /* after each code but the end */
+  void After(int code)
+  {
     if (code == clear) {
-      width = codeSize + 1;
-      limit = 2 * clear;
-      nextFree = clear + 2;
-      first = true;
-    } else if (code == end) {
-      break;
+      Clear();
     } else if (first) {
       first = false;
     } else if (nextFree < 4096) {
@@ -51,6 +45,30 @@ inline std::string PackCodes(int codeSize, const std::vector<int> &codes)
         width++;
       }
     }
+  }
+  int clear, end, codeSize;
+  int width, limit, nextFree;
+  bool first;
+};
+
+/* Packs codes least significant bit first, each as wide as CodeWidth says */
+inline std::string PackCodes(int codeSize, const std::vector<int> &codes)
+{
+  CodeWidth w(codeSize);
+  std::string out;
+  unsigned long long acc = 0;
+  int nbits = 0;
+  for (int code : codes) {
+    acc |= (unsigned long long)code << nbits;
+    nbits += w.width;
+    while (nbits >= 8) {
+      out += (char)(acc & 255);
+      acc >>= 8;
+      nbits -= 8;
+    }
+    if (code == w.end)
+      break;
+    w.After(code);
   }
   if (nbits > 0)
     out += (char)(acc & 255);

@@ -90,33 +90,18 @@ CodeStream ReadCodes(const std::string &file, size_t dataStart, int codeSize)
     data += file.substr(p + 1, n);
     p += 1 + n;
   }
-  int clear = 1 << codeSize, end = clear + 1;
-  int width = codeSize + 1, limit = 2 * clear, nextFree = clear + 2;
-  bool first = true;
+  CodeWidth w(codeSize);
   size_t bit = 0;
-  while (bit + width <= data.size() * 8) {
+  while (bit + w.width <= data.size() * 8) {
     int code = 0;
-    for (int k = 0; k < width; k++, bit++)
+    for (int k = 0; k < w.width; k++, bit++)
       code |= (((BYTE)data[bit / 8] >> (bit % 8)) & 1) << k;
     cs.codes.push_back(code);
-    cs.widths.push_back(width);
-    cs.nextFree.push_back(nextFree);
-    if (code == end)
+    cs.widths.push_back(w.width);
+    cs.nextFree.push_back(w.nextFree);
+    if (code == w.end)
       break;
-    if (code == clear) {
-      width = codeSize + 1;
-      limit = 2 * clear;
-      nextFree = clear + 2;
-      first = true;
-    } else if (first) {
-      first = false;
-    } else if (nextFree < 4096) {
-      nextFree++;
-      if (nextFree >= limit && limit < 4096) {
-        limit *= 2;
-        width++;
-      }
-    }
+    w.After(code);
   }
   return cs;
 }

@@ -5,20 +5,10 @@
 #include "fmt.h"
 #include "loadinfo.h"
 #include "msg.h"
+#include "table_guard.h"
 #include <string>
 
 namespace {
-
-struct TableGuard {
-  ~TableGuard()
-  {
-    FMT_FreeTypes();
-    FMT_RegisterBuiltinTypes();
-    FMT_SetLoadType(-1);
-    FMT_SetSaveType(NULL, -1);
-    DIS_SetShowFlag(1);
-  }
-};
 
 /* What the test reader saw while it ran */
 static std::string s_seenName;

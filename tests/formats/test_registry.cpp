@@ -8,6 +8,7 @@
 #include <string.h>
 #include <string>
 #include "qvt_startup.h"
+#include "table_guard.h"
 
 /* the screen's depth as start-up reads it, and the file types registered as at start-up */
 static qvt::StartUp s_types("the screen depth and the file types",
@@ -22,17 +23,6 @@ static qvt::StartUp s_types("the screen depth and the file types",
                             FMT_FreeTypes);
 
 namespace {
-
-/* Puts the table back to the built-in types after a test that appends records. */
-struct TableGuard {
-  ~TableGuard()
-  {
-    FMT_FreeTypes();
-    FMT_RegisterBuiltinTypes();
-    FMT_SetLoadType(-1);
-    FMT_SetSaveType(NULL, -1);
-  }
-};
 
 enum { REAL = 'R', NONE = 'N', UNAV = 'U' };
 

@@ -14,6 +14,7 @@
 #include "qvt_support.h"
 #include "qvt_bytes.h"
 #include "modal.h"
+#include "fakehost.h"
 
 namespace {
 
@@ -172,39 +173,14 @@ TEST_F(Codec, EveryQualityRowWrites)
 
 namespace {
 
-/* a host whose active window shows `dib`, read from `path` and not changed since */
-struct Shown {
-  HGLOBAL dib = NULL, path = NULL, comments = NULL;
-  std::vector<HGLOBAL> reloaded;
-} g_shown;
-HWND ShownWindow(void) { return (HWND)0x4321; }
-DWORD ShownFlag(HWND, DWORD) { return 0; }
-DWORD_PTR ShownInfo(HWND, DWORD field)
-{
-  return field == QVJ_IMW_PATH ? (DWORD_PTR)g_shown.path : field == QVJ_IMW_COMMENTS ? (DWORD_PTR)g_shown.comments : 0;
-}
-void ShownSetInfo(HWND, DWORD field, DWORD_PTR v)
-{
-  if (field == QVJ_IMW_COMMENTS)
-    g_shown.comments = (HGLOBAL)v;
-}
-HGLOBAL ShownDib(HWND) { return g_shown.dib; }
-void ShownSetDib(HWND, HGLOBAL dib) { g_shown.reloaded.push_back(dib); }
-
-/* The host's active window shows `dib`, read from `path` and not changed since */
+/* The host's active window shows `dib`, read from `path` and not changed since; the images
+   the plug-in puts back into it are kept in g_host.setDibs */
 void ShowInWindow(HGLOBAL dib, const std::string &path)
 {
-  g_shown = Shown();
-  g_shown.dib = dib;
-  g_shown.path = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, path.size() + 1);
-  memcpy(GlobalLock(g_shown.path), path.c_str(), path.size());
-  GlobalUnlock(g_shown.path);
-  g_jpgHost.GetActiveImage = ShownWindow;
-  g_jpgHost.GetFlag = ShownFlag;
-  g_jpgHost.GetInfo = ShownInfo;
-  g_jpgHost.SetInfo = ShownSetInfo;
-  g_jpgHost.GetHDib = ShownDib;
-  g_jpgHost.SetHDib = ShownSetDib;
+  qvjt::InstallFakeHost();
+  qvjt::g_host.active = (HWND)0x4321;
+  qvjt::g_host.dib = dib;
+  qvjt::g_host.path = qvjt::Text(path);
 }
 
 /* A copy of the fixture, "shown.jpg" in `dir`, opened into the host's window: its image, or
@@ -219,17 +195,7 @@ HGLOBAL OpenShown(const qvt::TempDir &dir, const char *fixture)
   return dib;
 }
 
-void ForgetWindow()
-{
-  for (HGLOBAL d : g_shown.reloaded)
-    GlobalFree(d);
-  if (g_shown.path)
-    GlobalFree(g_shown.path);
-  if (g_shown.comments)
-    GlobalFree(g_shown.comments);
-  g_shown = Shown();
-  JPG_ResetHost();
-}
+void ForgetWindow() { qvjt::RemoveFakeHost(); }
 
 }  // namespace
 
@@ -245,8 +211,8 @@ TEST_F(Codec, UnchangedJpegResavedKeepsItsCoefficients)
   qvt::DibHolder back;
   ASSERT_TRUE(QV_Fmt_Load(NULL, same.c_str(), &back.h));
   EXPECT_TRUE(SameImage(shown.h, back.h)) << "row 19 would have changed them";
-  ASSERT_EQ(1u, g_shown.reloaded.size());
-  EXPECT_TRUE(SameImage(shown.h, g_shown.reloaded[0]));
+  ASSERT_EQ(1u, qvjt::g_host.setDibs.size());
+  EXPECT_TRUE(SameImage(shown.h, qvjt::g_host.setDibs[0]));
 
   /* turned a quarter and flipped, with a new comment (stored settings, as in a batch run
      after the sheet was shown): the same pixels, turned */
@@ -297,7 +263,7 @@ TEST_F(Codec, ProtectedKvxOpensWithItsPassword)
   CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
   EXPECT_TRUE(saved) << rec->last();
   EXPECT_EQ(0, asked) << "the window shows the new file without asking for its password";
-  EXPECT_EQ(1u, g_shown.reloaded.size());
+  EXPECT_EQ(1u, qvjt::g_host.setDibs.size());
   /* protected: without the password it does not open */
   g_jpg.openPassword[0] = 0;
   HGLOBAL out = NULL;
@@ -558,10 +524,10 @@ TEST_F(Codec, ProgressiveResaveKeepsEveryCoefficient)
     CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "SCRIPTLEVEL", level);
     std::string path = dir.file(std::string("level") + level + ".jpg");
     ASSERT_TRUE(QV_Fmt_Save(NULL, path.c_str(), shown.h, 1, 1, 24)) << level << ": " << rec->last();
-    ASSERT_EQ(1u, g_shown.reloaded.size()) << level << ": re-saved, not encoded";
-    EXPECT_TRUE(SameImage(shown.h, g_shown.reloaded[0])) << "script level " << level;
-    GlobalFree(g_shown.reloaded[0]);
-    g_shown.reloaded.clear();
+    ASSERT_EQ(1u, qvjt::g_host.setDibs.size()) << level << ": re-saved, not encoded";
+    EXPECT_TRUE(SameImage(shown.h, qvjt::g_host.setDibs[0])) << "script level " << level;
+    GlobalFree(qvjt::g_host.setDibs[0]);
+    qvjt::g_host.setDibs.clear();
   }
   CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
   ForgetWindow();

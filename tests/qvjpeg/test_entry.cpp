@@ -15,50 +15,12 @@
 #include "zrklib.h"
 #include "qvt_support.h"
 #include "fakecodec.h"
+#include "fakehost.h"
 #include "modal.h"
 
 using namespace qvjt;
 
 namespace {
-
-/* ---- a recording host ---- */
-
-struct Host {
-  HWND active = NULL;
-  DWORD modified = 0;
-  HGLOBAL dib = NULL;
-  HGLOBAL path = NULL;
-  HGLOBAL comments = NULL;
-  int batch = 0;
-  WORD session = 0;
-  std::vector<HGLOBAL> setDibs;
-  std::vector<std::pair<DWORD, DWORD>> displayInts;
-} g_host;
-
-void HostSetInt(DWORD field, DWORD value) { g_host.displayInts.push_back({field, value}); }
-HWND HostActive(void) { return g_host.active; }
-DWORD HostFlag(HWND, DWORD mask) { return g_host.modified & mask ? 1 : 0; }
-DWORD_PTR HostInfo(HWND, DWORD field)
-{
-  return field == QVJ_IMW_PATH ? (DWORD_PTR)g_host.path : field == QVJ_IMW_COMMENTS ? (DWORD_PTR)g_host.comments : 0;
-}
-void HostSetInfo(HWND, DWORD field, DWORD_PTR value)
-{
-  if (field == QVJ_IMW_COMMENTS)
-    g_host.comments = (HGLOBAL)value;
-}
-HGLOBAL HostDib(HWND) { return g_host.dib; }
-void HostSetDib(HWND, HGLOBAL dib) { g_host.setDibs.push_back(dib); }
-int HostBatch(void) { return g_host.batch; }
-WORD HostSession(void) { return g_host.session; }
-
-HGLOBAL Text(const std::string &s)
-{
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s.size() + 1);
-  memcpy(GlobalLock(h), s.c_str(), s.size() + 1);
-  GlobalUnlock(h);
-  return h;
-}
 
 /* ---- what the stand-in codec does ---- */
 
@@ -138,17 +100,7 @@ protected:
   qvt::Recorder *rec;
   void SetUp() override
   {
-    g_host = Host();
-    JPG_ResetHost();
-    g_jpgHost.SetDisplayInt = HostSetInt;
-    g_jpgHost.GetActiveImage = HostActive;
-    g_jpgHost.GetFlag = HostFlag;
-    g_jpgHost.GetInfo = HostInfo;
-    g_jpgHost.SetInfo = HostSetInfo;
-    g_jpgHost.GetHDib = HostDib;
-    g_jpgHost.SetHDib = HostSetDib;
-    g_jpgHost.GetBatchMode = HostBatch;
-    g_jpgHost.GetBatchSession = HostSession;
+    InstallFakeHost();
     fake = &InstallFakeCodec();
     rec = new qvt::Recorder(ZRK_ERR_SetErrorMethod);
     JPG_ClearContext(&g_jpg);
@@ -157,13 +109,7 @@ protected:
   {
     delete rec;
     RemoveFakeCodec();
-    JPG_ResetHost();
-    for (HGLOBAL h : g_host.setDibs)
-      GlobalFree(h);
-    if (g_host.path)
-      GlobalFree(g_host.path);
-    if (g_host.comments)
-      GlobalFree(g_host.comments);
+    RemoveFakeHost();
     JPG_ClearContext(&g_jpg);
   }
   std::string File(const char *name, const std::string &bytes)

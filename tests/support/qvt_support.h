@@ -8,6 +8,7 @@
 #include <map>
 #include <functional>
 #include <stdint.h>
+#include "qvt_wait.h"
 
 namespace qvt {
 
@@ -121,22 +122,6 @@ std::string TestCodecFolder();
 /* Writes the codec library's folder (by default the test executable's own, where KVXN13.DLL
    is built) under HKEY_LOCAL_MACHINE, where its callers look for it */
 bool RegisterCodecFolder(const std::string &folder = ExeDir());
-
-/* Removes and dispatches what is waiting in this thread's queue, a bounded number of rounds */
-void Pump(int rounds = 20);
-
-/* Bounded waits: no wait of the tests lasts longer than kLongestWait, whatever it is asked.
-   They run this thread's messages while they wait and come back as soon as the awaited thing
-   is there. The Wait forms add a test failure naming what they waited for when the time runs
-   out ("waited 5000 ms for the Save As dialog"); PumpUntil only says so. */
-const DWORD kLongestWait = 30000;
-bool PumpUntil(DWORD ms, const std::function<bool()> &done);
-bool WaitUntil(const char *what, DWORD ms, const std::function<bool()> &done);
-/* Waits for the handle (a thread, a process, an event) to be signalled */
-bool WaitObject(const char *what, HANDLE object, DWORD ms);
-/* A visible top-level window of the process (0: this one) with the class and title (NULL:
-   any), or NULL */
-HWND FindTopLevel(DWORD pid, const char *cls, const char *title);
 
 /* The export directory of a loaded module: ordinal -> name ("" for an export by ordinal only) */
 std::map<int, std::string> ReadExports(HMODULE module);

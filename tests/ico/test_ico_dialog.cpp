@@ -1,7 +1,7 @@
-/* The real "Icon Types/Sizes" dialog under the display: a timer finds it while it runs,
-   reads what it shows (caption, lines, selection, check box) and answers for the user. */
+/* The real "Icon Types/Sizes" dialog under the display: the modal driver finds it while it
+   runs, reads what it shows (caption, lines, selection, check box) and answers for the user. */
 #include "ico_test.h"
-#include <string.h>
+#include "qvt_modal.h"
 
 using namespace icot;
 
@@ -15,7 +15,7 @@ struct Seen {
   bool checked = false, enabled = false;
 };
 
-/* What the timer does once it has the dialog */
+/* What the driver does once it has the dialog */
 struct Answer {
   int select = -1;        /* line to select first; -1 keeps the preselection */
   int check = -1;         /* 0 or 1 sets the check box */
@@ -23,34 +23,10 @@ struct Answer {
 };
 
 Seen g_seen;
-Answer g_answer;
-int g_ticks;
-const int kMaxTicks = 200;   /* 10 seconds */
 
-BOOL CALLBACK FindDialog(HWND w, LPARAM p)
+/* Reads what the dialog shows and answers it */
+void ReadAndAnswer(HWND d, const Answer &a)
 {
-  char cls[16];
-  if (GetClassNameA(w, cls, sizeof(cls)) && strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
-    *(HWND *)p = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
-{
-  HWND d = NULL;
-  EnumThreadWindows(GetCurrentThreadId(), FindDialog, (LPARAM)&d);
-  if (!d) {
-    if (++g_ticks < kMaxTicks)
-      return;
-    /* never seen: end whatever modal window there is, so that the test cannot hang */
-    KillTimer(NULL, id);
-    if (HWND a = GetActiveWindow())
-      EndDialog(a, -3);
-    return;
-  }
-  KillTimer(NULL, id);
   g_seen.found = true;
   char text[128];
   GetWindowTextA(d, text, sizeof(text));
@@ -69,26 +45,20 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
   g_seen.enabled = IsWindowEnabled(box) != 0;
   GetWindowTextA(box, text, sizeof(text));
   g_seen.checkText = text;
-  if (g_answer.select >= 0)
-    SendMessageA(list, LB_SETCURSEL, g_answer.select, 0);
-  if (g_answer.check >= 0)
-    CheckDlgButton(d, IDC_ICO_MASK, g_answer.check ? BST_CHECKED : BST_UNCHECKED);
-  SendMessageA(d, WM_COMMAND, MAKEWPARAM(g_answer.button, BN_CLICKED),
-               (LPARAM)GetDlgItem(d, g_answer.button));
+  if (a.select >= 0)
+    SendMessageA(list, LB_SETCURSEL, a.select, 0);
+  if (a.check >= 0)
+    CheckDlgButton(d, IDC_ICO_MASK, a.check ? BST_CHECKED : BST_UNCHECKED);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(a.button, BN_CLICKED), (LPARAM)GetDlgItem(d, a.button));
 }
 
+/* The dialog as the reader shows it, answered by the modal driver */
 int RunDialog(int mode, BOOL *flag, int countOrCode, const ICOENTRY *entries, const Answer &a)
 {
   g_seen = Seen();
-  g_answer = a;
-  g_ticks = 0;
-  UINT_PTR timer = SetTimer(NULL, 0, 50, Tick);
-  int r = ICO_ChooseEntry(NULL, mode, flag, countOrCode, entries);
-  KillTimer(NULL, timer);
-  MSG m;
-  while (PeekMessageA(&m, NULL, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-  }
-  return r;
+  qvt::ModalDriver driver("the Icon Types/Sizes dialog's driver");
+  driver.Answer("", [&a](HWND d) { ReadAndAnswer(d, a); });
+  return (int)driver.Run([&] { return (INT_PTR)ICO_ChooseEntry(NULL, mode, flag, countOrCode, entries); });
 }
 
 std::vector<ICOENTRY> Directory(const std::string &file)

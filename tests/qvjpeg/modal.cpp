@@ -1,14 +1,12 @@
+/* The JPEG, browser and host tests' way of driving modal windows, on the shared modal driver
+   (tests/support/qvt_modal): each step is one of the driver's, named by its place. */
 #include "modal.h"
+#include "qvt_modal.h"
 #include <string.h>
 
 namespace qvjt {
 
 namespace {
-
-std::vector<Step> g_steps;
-size_t g_next;
-int g_ticks;
-const int kMaxTicks = 300;   /* 15 seconds */
 
 struct Find {
   const char *caption;
@@ -26,37 +24,16 @@ BOOL CALLBACK FindProc(HWND w, LPARAM p)
   return TRUE;
 }
 
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-{
-  static bool busy;
-  if (busy)
-    return;   /* a step's own modal loop (a message box) ticks too */
-  busy = true;
-  if (g_next < g_steps.size() && g_steps[g_next]())
-    g_next++;
-  if (++g_ticks > kMaxTicks) {
-    if (HWND a = GetActiveWindow())
-      PostMessageA(a, WM_COMMAND, IDCANCEL, 0);
-  }
-  busy = false;
-}
-
 }  // namespace
 
 INT_PTR RunModal(const std::function<INT_PTR()> &modal, const std::vector<Step> &steps, bool *done)
 {
-  g_steps = steps;
-  g_next = 0;
-  g_ticks = 0;
-  UINT_PTR timer = SetTimer(NULL, 0, 50, Tick);
-  INT_PTR r = modal();
-  KillTimer(NULL, timer);
-  MSG m;
-  while (PeekMessageA(&m, NULL, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-  }
+  qvt::ModalDriver driver("the modal driver of the JPEG and browser tests", 15000);
+  for (size_t i = 0; i < steps.size(); i++)
+    driver.Step("step " + std::to_string(i + 1) + " of " + std::to_string(steps.size()), steps[i]);
+  INT_PTR r = driver.Run(modal);
   if (done)
-    *done = g_next == g_steps.size();
-  g_steps.clear();
+    *done = driver.StepsDone();
   return r;
 }
 
@@ -66,7 +43,6 @@ HWND FindCaption(const char *caption)
   EnumThreadWindows(GetCurrentThreadId(), FindProc, (LPARAM)&f);
   return f.found;
 }
-
 std::string ItemText(HWND dialog, int id)
 {
   char text[1024] = "";

@@ -1,6 +1,7 @@
-/* Driving modal windows from a test: a thread timer runs the steps in order while the modal
-   loop runs (each step is retried on the next tick until it returns true); past the time
-   limit it cancels whatever is up, so a test cannot hang. */
+/* Driving modal windows from a test, on the shared modal driver: its thread timer runs the
+   steps in order while the modal loop runs (each step is retried on the next tick until it
+   returns true); at its limit it fails and closes the dialogs still open by their handles, so
+   a test cannot hang. */
 #ifndef QVJT_MODAL_H
 #define QVJT_MODAL_H
 #include <windows.h>

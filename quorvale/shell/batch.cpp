@@ -44,6 +44,8 @@ static WNDPROC s_listProc;
 static HFONT s_font;
 static HBRUSH s_faceBrush;
 static BATDIALOGSEAM s_seam;
+/* The pause after a file that did not open, in which Escape still stops the run */
+static DWORD s_failurePause = 2000;
 
 /* Set while the Batch command runs, from its dialog to the end of its run */
 static int s_busy;
@@ -54,6 +56,13 @@ static int s_progressJobs;
 static int s_step;
 
 void BAT_SetDialogSeam(BATDIALOGSEAM seam) { s_seam = seam; }
+
+DWORD BAT_SetFailurePause(DWORD ms)
+{
+  DWORD was = s_failurePause;
+  s_failurePause = ms;
+  return was;
+}
 
 static char *HeapCopy(const char *text)
 {
@@ -902,7 +911,7 @@ static void Run(HWND frame)
       FreeJob(job);
       DWORD start = GetTickCount();
       int stop = 0;
-      while (!stop && GetTickCount() - start < 2000) {
+      while (!stop && GetTickCount() - start < s_failurePause) {
         stop = DrainKeys(frame);
         Sleep(10);
       }

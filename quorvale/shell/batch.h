@@ -57,6 +57,9 @@ LRESULT CALLBACK BAT_ListSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
    the dialog its commands and must end it (Batch! 320 or Cancel 321). NULL: the user answers. */
 typedef void (*BATDIALOGSEAM)(HWND dialog);
 void BAT_SetDialogSeam(BATDIALOGSEAM seam);
+/* Test seam: the pause after a file that does not open, in milliseconds (2000 unless a test
+   sets another); gives back the pause it replaces */
+DWORD BAT_SetFailurePause(DWORD ms);
 
 /* ---- pure cores ---- */
 

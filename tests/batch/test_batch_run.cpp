@@ -13,6 +13,7 @@
 #include "msg.h"
 #include "settings.h"
 #include "zrklib.h"
+#include "qvt_modal.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ qvt::Recorder *g_rec;
 std::vector<std::string> g_direct;
 HWND g_directOwner;
 int g_seamCalls;                 /* Batch dialogs that opened */
+HWND g_dialog;                   /* the last of them */
 
 int WINAPI DirectBox(HWND owner, LPCSTR text, LPCSTR, UINT)
 {
@@ -66,15 +68,6 @@ void SetCheck(HWND dialog, int id, int want)
 {
   if (want >= 0 && (IsDlgButtonChecked(dialog, id) == BST_CHECKED) != (want == 1))
     Command(dialog, id);
-}
-
-/* A dialog still open a while after its last command is cancelled: a refusal that keeps it
-   open fails the test in seconds instead of waiting for a user */
-VOID CALLBACK StillOpen(HWND dialog, UINT, UINT_PTR id, DWORD)
-{
-  KillTimer(dialog, id);
-  ADD_FAILURE() << "the Batch dialog was still open 5 seconds after its last command";
-  Command(dialog, IDC_BAT_CANCEL);
 }
 
 void Seam(HWND dialog)
@@ -142,8 +135,7 @@ void Seam(HWND dialog)
   }
   if (!a.outDir.empty())
     SetDlgItemTextA(dialog, IDC_BAT_OUTDIR, a.outDir.c_str());
-  /* the timer goes with the dialog when the command ends it */
-  SetTimer(dialog, 1, 5000, StillOpen);
+  g_dialog = dialog;
   Command(dialog, a.cancel ? IDC_BAT_CANCEL : IDC_BAT_START);
   if (a.postEscape)
     PostMessageA(GetParent(dialog), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -174,6 +166,8 @@ protected:
       FMT_RegisterBuiltinTypes();
     BMP_RegisterClass();
     BAT_SetDialogSeam(Seam);
+    /* the runs do not wait out the pause after a failed open; one test keeps it */
+    pause = BAT_SetFailurePause(0);
     MSG_SetDirectBox(DirectBox);
     g_ans = Answers();
     g_direct.clear();
@@ -185,6 +179,7 @@ protected:
   void TearDown() override
   {
     BAT_SetDialogSeam(NULL);
+    BAT_SetFailurePause(pause);
     MSG_SetDirectBox(NULL);
     SetCurrentDirectoryA(previous);
     MSG_ClearBatchCancel();
@@ -210,12 +205,24 @@ protected:
     GlobalFree(dib);
   }
 
-  /* Runs the Batch command with the current directory at `in` */
+  /* Runs the Batch command with the current directory at `in`. The seam answers the dialog
+     as it opens; one that is still open after its last command (a refusal kept it) is closed
+     by the driver at its limit, and the test fails in seconds instead of waiting for a user. */
   void RunBatch(const std::string &in)
   {
     ASSERT_TRUE(SetCurrentDirectoryA(in.c_str()));
     g_rec = &rec;
-    BAT_BatchCommand(frame.frame);
+    int seamCalls = g_seamCalls;
+    g_dialog = NULL;
+    qvt::ModalDriver driver("the Batch dialog's driver");
+    driver.Step("the Batch dialog's answers", [seamCalls] { return g_seamCalls > seamCalls; });
+    driver.Step("the Batch dialog to close after its last command",
+                [] { return !IsWindow(g_dialog); });
+    driver.finishWithSteps = true;
+    driver.Run([this] {
+      BAT_BatchCommand(frame.frame);
+      return (INT_PTR)0;
+    });
     imwt::Pump();
     g_rec = NULL;
     SetCurrentDirectoryA(previous);
@@ -260,6 +267,7 @@ protected:
   imwt::Frame frame;
   qvt::Recorder rec{ZRK_ERR_SetErrorMethod};
   char previous[MAX_PATH];
+  DWORD pause;  /* the users' pause after a failed open */
 };
 
 TEST_F(Batch, ConvertsEveryChosenFileAndReadsBack)
@@ -339,6 +347,9 @@ TEST_F(Batch, ConvertsEveryChosenFileAndReadsBack)
 
 TEST_F(Batch, DamagedFileIsReportedAndTheAnswerDecides)
 {
+  /* the users' pause after the failed open, waited out */
+  EXPECT_EQ(2000u, pause);
+  BAT_SetFailurePause(pause);
   static const struct { const char *name; int answer; bool c_written; const char *end; } cases[] = {
     {"No: the run goes on", IDNO, true, "Batch Processing Complete"},
     {"Yes: the run stops", IDYES, false, "Batch Processing Aborted"},

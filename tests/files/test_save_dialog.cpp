@@ -1,5 +1,5 @@
 /* The Save As dialog itself, in both dialog styles: the system dialog with the program's hook
-   and option panel, driven from a second thread the way a user would click through it. */
+   and option panel, driven by the modal driver the way a user would click through it. */
 #include <gtest/gtest.h>
 #include <string>
 #include <string.h>
@@ -10,6 +10,7 @@
 #include "fmt.h"
 #include "qvglobals.h"
 #include "qvt_support.h"
+#include "qvt_modal.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ BOOL CALLBACK FindDialogProc(HWND h, LPARAM lp)
   return TRUE;
 }
 
-/* What the driving thread saw, checked on the test's own thread afterwards */
+/* What the driver saw in the dialog, checked afterwards */
 struct DriveResult {
   bool found = false;
   int widthBefore = 0, widthOpened = 0, widthClosed = 0;
@@ -58,13 +59,6 @@ struct DriveResult {
   std::string nameAfterType;
   bool gif24Enabled = true, gif8Checked = false, gifCompressedChecked = false;
   bool gifColorChecked = false;
-};
-
-struct DriveArgs {
-  DWORD thread;
-  bool explorer;
-  DriveResult *result;
-  HANDLE returned;   /* set by the test's thread once the dialog call has come back */
 };
 
 int Width(HWND h)
@@ -90,104 +84,65 @@ std::string Text(HWND h)
 
 void Command(HWND dialog, int id, int code, HWND control)
 {
-  DWORD_PTR r;
-  SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)control, SMTO_NORMAL,
-                      5000, &r);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)control);
 }
 
-/* One round trip through the dialog's thread: what it was doing is done */
-void RoundTrip(HWND dialog)
+/* The steps a user takes through the dialog, for the modal driver: what they saw goes into
+   `res`, checked on the test's side afterwards */
+void DriveDialog(qvt::ModalDriver &driver, bool explorer, DriveResult *res)
 {
-  DWORD_PTR r;
-  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
-}
+  static HWND dlg, name;
+  dlg = name = NULL;
+  driver.Step("the Save As dialog", [explorer, res] {
+    FoundDialog fd = {NULL};
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogProc, (LPARAM)&fd);
+    if (!fd.hwnd)
+      return false;
+    res->found = true;
+    dlg = fd.hwnd;
+    name = explorer ? Ctl(dlg, cmb13) : Ctl(dlg, edt1);
+    if (!name)
+      name = Ctl(dlg, edt1);
 
-/* Cancels a dialog or message box of the thread (the test's frame is let be) */
-BOOL CALLBACK CancelProc(HWND h, LPARAM)
-{
-  char cls[32] = "";
-  GetClassNameA(h, cls, sizeof(cls));
-  if (!strcmp(cls, "#32770")) {
-    PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    PostMessageA(h, WM_CLOSE, 0, 0);
-  }
-  return TRUE;
-}
+    /* Formats>> shows the panel (the older style starts without it) and hides it again */
+    res->widthBefore = Width(dlg);
+    if (!explorer) {
+      Command(dlg, pshHelp, BN_CLICKED, Ctl(dlg, pshHelp));
+      res->widthOpened = Width(dlg);
+      Command(dlg, pshHelp, BN_CLICKED, Ctl(dlg, pshHelp));
+      res->widthClosed = Width(dlg);
+      Command(dlg, pshHelp, BN_CLICKED, Ctl(dlg, pshHelp));
+    }
+    res->panel24Checked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_24BIT);
+    HWND b16 = Ctl(dlg, FIL_OPT_BASEID + FIL_OPT_16BIT);
+    res->panel16BitEnabled = b16 && IsWindowEnabled(b16);
 
-/* Whatever the drive did, the dialog call must come back: from 3 seconds after the drive is
-   over, every dialog or box the test's thread still shows is cancelled until it does, so a
-   dialog that never appears or never closes fails the test in seconds. */
-void EndLeftovers(const DriveArgs *a)
-{
-  for (int i = 0; i < 200 && WaitForSingleObject(a->returned, 100) == WAIT_TIMEOUT; i++)
-    if (i >= 30)
-      EnumThreadWindows(a->thread, CancelProc, 0);
-}
-
-void DriveDialog(DriveArgs *a);
-
-DWORD WINAPI Drive(LPVOID p)
-{
-  DriveArgs *a = (DriveArgs *)p;
-  DriveDialog(a);
-  EndLeftovers(a);
-  return 0;
-}
-
-void DriveDialog(DriveArgs *a)
-{
-  DriveResult *res = a->result;
-  FoundDialog fd = {NULL};
-  qvt::PumpUntil(10000, [&] {
-    EnumThreadWindows(a->thread, FindDialogProc, (LPARAM)&fd);
-    return fd.hwnd != NULL;
+    /* the user picks GIF in the type list */
+    HWND types = Ctl(dlg, cmb1);
+    LRESULT gif = SendMessageA(types, CB_FINDSTRING, (WPARAM)-1, (LPARAM) "GIF");
+    SendMessageA(types, CB_SETCURSEL, (WPARAM)gif, 0);
+    /* a click in the list tells the dialog both of these */
+    Command(dlg, cmb1, CBN_SELCHANGE, types);
+    Command(dlg, cmb1, CBN_SELENDOK, types);
+    return true;
   });
-  if (!fd.hwnd)
-    return;
-  res->found = true;
-  HWND dlg = fd.hwnd;
-  /* the dialog shows once its set-up (the hook's panel included) is over */
-  RoundTrip(dlg);
-  HWND name = a->explorer ? Ctl(dlg, cmb13) : Ctl(dlg, edt1);
-  if (!name)
-    name = Ctl(dlg, edt1);
-
-  /* Formats>> shows the panel (the older style starts without it) and hides it again */
-  res->widthBefore = Width(dlg);
-  if (!a->explorer) {
-    Command(dlg, pshHelp, BN_CLICKED, Ctl(dlg, pshHelp));
-    res->widthOpened = Width(dlg);
-    Command(dlg, pshHelp, BN_CLICKED, Ctl(dlg, pshHelp));
-    res->widthClosed = Width(dlg);
-    Command(dlg, pshHelp, BN_CLICKED, Ctl(dlg, pshHelp));
-  }
-  res->panel24Checked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_24BIT);
-  HWND b16 = Ctl(dlg, FIL_OPT_BASEID + FIL_OPT_16BIT);
-  res->panel16BitEnabled = b16 && IsWindowEnabled(b16);
-
-  /* the user picks GIF in the type list */
-  HWND types = Ctl(dlg, cmb1);
-  LRESULT gif = SendMessageA(types, CB_FINDSTRING, (WPARAM)-1, (LPARAM)"GIF");
-  SendMessageA(types, CB_SETCURSEL, (WPARAM)gif, 0);
-  /* a click in the list tells the dialog both of these */
-  Command(dlg, cmb1, CBN_SELCHANGE, types);
-  Command(dlg, cmb1, CBN_SELENDOK, types);
   /* the older style puts the name back through a posted message */
-  qvt::PumpUntil(3000, [&] {
+  driver.Step("the name to take the type's extension", [res] {
     res->nameAfterType = Text(name);
     return res->nameAfterType.find('*') == std::string::npos && res->nameAfterType != "photo.bmp";
   });
-  RoundTrip(dlg);
-  res->nameAfterType = Text(name);
-  HWND b24 = Ctl(dlg, FIL_OPT_BASEID + FIL_OPT_24BIT);
-  res->gif24Enabled = b24 && IsWindowEnabled(b24);
-  res->gif8Checked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_8BIT);
-  res->gifCompressedChecked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_COMPRESSED);
-  res->gifColorChecked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_COLOR);
+  driver.Step("the panel's choices for GIF", [res] {
+    HWND b24 = Ctl(dlg, FIL_OPT_BASEID + FIL_OPT_24BIT);
+    res->gif24Enabled = b24 && IsWindowEnabled(b24);
+    res->gif8Checked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_8BIT);
+    res->gifCompressedChecked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_COMPRESSED);
+    res->gifColorChecked = Checked(dlg, FIL_OPT_BASEID + FIL_OPT_COLOR);
 
-  /* the user clears the name's extension and presses OK: the type's extension is added */
-  SetWindowTextA(name, "photo");
-  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)Ctl(dlg, IDOK));
+    /* the user clears the name's extension and presses OK: the type's extension is added */
+    SetWindowTextA(name, "photo");
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)Ctl(dlg, IDOK));
+    return true;
+  });
 }
 
 class SaveDialog : public ::testing::TestWithParam<bool> {
@@ -216,16 +171,9 @@ TEST_P(SaveDialog, PanelFollowsTheTypeAndOkHandsBackTheChoice)
   WORD options = FIL_OPT_24BIT | FIL_OPT_COLOR;
 
   DriveResult res;
-  HANDLE returned = CreateEventA(NULL, TRUE, FALSE, NULL);
-  ASSERT_TRUE(returned != NULL);
-  DriveArgs args = {GetCurrentThreadId(), explorer, &res, returned};
-  HANDLE t = CreateThread(NULL, 0, Drive, &args, 0, NULL);
-  ASSERT_TRUE(t != NULL);
-  BOOL ok = FIL_SaveDialog(name, &type, &options);
-  SetEvent(returned);
-  WaitForSingleObject(t, 10000);
-  CloseHandle(t);
-  CloseHandle(returned);
+  qvt::ModalDriver driver("the Save As dialog's driver");
+  DriveDialog(driver, explorer, &res);
+  BOOL ok = (BOOL)driver.Run([&] { return (INT_PTR)FIL_SaveDialog(name, &type, &options); });
 
   const char *style = explorer ? "Explorer style" : "older style";
   ASSERT_TRUE(res.found) << style << ": no Save As dialog appeared";

@@ -6,6 +6,7 @@
 #include "qvt_program.h"
 #include "qvglobals.h"
 #include "frame.h"
+#include "qvt_modal.h"
 #include "print.h"
 #include "files.h"
 #include "imagerec.h"
@@ -105,100 +106,8 @@ std::string PrintoutDir()
   return dir;
 }
 
-/* A window of this process with the class and title, found from another thread */
-struct FindArgs {
-  const char *title;
-  HWND found;
-};
-BOOL CALLBACK FindDialog(HWND w, LPARAM lp)
-{
-  FindArgs *a = (FindArgs *)lp;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[32] = "", title[64] = "";
-  GetClassNameA(w, cls, sizeof(cls));
-  GetWindowTextA(w, title, sizeof(title));
-  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && !strcmp(cls, "#32770") &&
-      !strcmp(title, a->title)) {
-    a->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-HWND WaitDialog(const char *title, DWORD ms)
-{
-  for (DWORD t = 0; t < ms; t += 50) {
-    FindArgs a = {title, NULL};
-    EnumWindows(FindDialog, (LPARAM)&a);
-    if (a.found)
-      return a.found;
-    Sleep(50);
-  }
-  return NULL;
-}
-
-/* Drives a dialog of this process from a second thread: waits for it, runs the script and
-   waits for it to close. A dialog still open 5 seconds after its script is cancelled, so a
-   test fails in seconds naming what it waited for instead of waiting for a user. */
-enum { DRIVER_RUNNING, DRIVER_CLOSED, DRIVER_NEVER_CAME, DRIVER_LEFT_OPEN };
-struct DialogDriver {
-  const char *title;
-  DWORD appear;                 /* ms to wait for the dialog */
-  void (*script)(HWND dlg);
-  volatile LONG stop;           /* the test waits no longer for the dialog */
-  volatile LONG result;
-  HANDLE thread;
-};
-
-DWORD WINAPI DriveDialog(LPVOID p)
-{
-  DialogDriver *d = (DialogDriver *)p;
-  HWND dlg = NULL;
-  for (DWORD t = 0; t < d->appear && !d->stop && !dlg; t += 50) {
-    FindArgs a = {d->title, NULL};
-    EnumWindows(FindDialog, (LPARAM)&a);
-    dlg = a.found;
-    if (!dlg)
-      Sleep(50);
-  }
-  if (!dlg) {
-    d->result = DRIVER_NEVER_CAME;
-    return 0;
-  }
-  if (d->script)
-    d->script(dlg);
-  for (int i = 0; i < 100 && IsWindow(dlg) && IsWindowVisible(dlg); i++)
-    Sleep(50);
-  if (IsWindow(dlg) && IsWindowVisible(dlg)) {
-    d->result = DRIVER_LEFT_OPEN;
-    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-  } else {
-    d->result = DRIVER_CLOSED;
-  }
-  return 0;
-}
-
-void StartDriver(DialogDriver *d, const char *title, DWORD appear, void (*script)(HWND))
-{
-  d->title = title;
-  d->appear = appear;
-  d->script = script;
-  d->stop = 0;
-  d->result = DRIVER_RUNNING;
-  d->thread = CreateThread(NULL, 0, DriveDialog, d, 0, NULL);
-}
-
-/* Ends the driver (which cancels what it found) and says what it saw */
-LONG EndDriver(DialogDriver *d)
-{
-  d->stop = 1;
-  for (int i = 0; i < 300 && WaitForSingleObject(d->thread, 0) == WAIT_TIMEOUT; i++) {
-    qvt::Pump(5);
-    Sleep(20);
-  }
-  CloseHandle(d->thread);
-  return d->result;
-}
+/* The visible dialog of this process with the title (a job's progress window), or NULL */
+HWND DialogTitled(const char *title) { return qvt::FindTopLevel(0, "#32770", title); }
 
 /* The Print dialog's answer: Percentage with 50, then OK */
 void PrintAtHalf(HWND dlg)
@@ -207,8 +116,6 @@ void PrintAtHalf(HWND dlg)
   SendMessageA(GetDlgItem(dlg, IDC_PRI_PCTEDIT), WM_SETTEXT, 0, (LPARAM) "50");
   SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
 }
-
-void CancelDialog(HWND dlg) { PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0); }
 
 bool FileHas(const std::string &path, const char *text)
 {
@@ -243,17 +150,22 @@ TEST_F(PrintJob, PagesThroughThePrinter)
   SendMessageA(hwndMDIClient, WM_MDIACTIVATE, (WPARAM)w, 0);
   qvt::Pump();
   DeleteFileA(out.c_str());
-  DialogDriver driver;
-  StartDriver(&driver, "Print", 10000, PrintAtHalf);
+  qvt::ModalDriver driver("the Print dialog's driver");
+  HWND dialog = NULL;
+  driver.Answer("Print", [&](HWND d) {
+    dialog = d;
+    PrintAtHalf(d);
+  });
+  driver.Step("the Print dialog to close after OK", [&] { return !IsWindow(dialog); });
+  driver.finishWithSteps = true;
+  driver.Start();
   PostMessageA(hwndFrame, WM_COMMAND, QV_CMD_PRINT, 0);
-  for (int i = 0; i < 600 && !(driver.result != DRIVER_RUNNING && qvt::FileExists(out)); i++) {
-    qvt::Pump(5);
-    Sleep(20);
-  }
+  qvt::WaitUntil("a page printed through File > Print", 15000,
+                 [&] { return driver.TimedOut() || (driver.StepsDone() && qvt::FileExists(out)); });
+  driver.Stop();
   qvt::Pump();
-  LONG seen = EndDriver(&driver);
-  ASSERT_NE(DRIVER_NEVER_CAME, seen) << "the Print dialog did not come within 10 seconds";
-  ASSERT_NE(DRIVER_LEFT_OPEN, seen) << "the Print dialog was still open 5 seconds after OK";
+  ASSERT_TRUE(dialog != NULL) << "the Print dialog did not come within 10 seconds";
+  ASSERT_TRUE(driver.StepsDone()) << "the Print dialog was still open after OK";
   ASSERT_TRUE(qvt::FileExists(out)) << "no page came out";
   int sw, sh;
   PRI_GetScale(&sw, &sh);
@@ -396,7 +308,9 @@ TEST_F(PrintJob, CancelPrint)
   HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
   ASSERT_TRUE(dc != NULL);
   ASSERT_TRUE(PRI_StartJob(dc, owner, hInst, "cancelled job"));
-  HWND progress = WaitDialog("cancelled job", 2000);
+  HWND progress = NULL;
+  qvt::WaitUntil("the progress window of \"cancelled job\"", 2000,
+                 [&] { return (progress = DialogTitled("cancelled job")) != NULL; });
   ASSERT_TRUE(progress != NULL) << "the progress window names the document";
   EXPECT_FALSE(IsWindowEnabled(owner));
   EXPECT_FALSE(PRI_IsAborted());
@@ -429,7 +343,9 @@ TEST_F(PrintJob, ASecondJobIsRefused)
   HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
   ASSERT_TRUE(dc != NULL);
   ASSERT_TRUE(PRI_StartJob(dc, owner, hInst, "first job"));
-  HWND progress = WaitDialog("first job", 2000);
+  HWND progress = NULL;
+  qvt::WaitUntil("the progress window of \"first job\"", 2000,
+                 [&] { return (progress = DialogTitled("first job")) != NULL; });
   ASSERT_TRUE(progress != NULL);
   EXPECT_FALSE(IsWindowEnabled(hwndFrame)) << "the frame's commands are out of reach";
 
@@ -443,19 +359,26 @@ TEST_F(PrintJob, ASecondJobIsRefused)
       {"System Info's print", 0, "Print"},
   };
   for (const auto &a : arrivals) {
-    DialogDriver driver;
-    StartDriver(&driver, a.dialog, 3000, CancelDialog);
-    if (a.command)
-      SendMessageA(hwndFrame, WM_COMMAND, a.command, 0);
-    else
-      EXPECT_EQ(NULL, PRI_GetPrinterDC(0)) << a.what;
-    EXPECT_EQ(DRIVER_NEVER_CAME, EndDriver(&driver)) << a.what << ": no dialog during a job";
+    /* a dialog that comes anyway is cancelled at once */
+    qvt::ModalDriver driver(std::string("the ") + a.dialog + " dialog's driver");
+    driver.onOpen = [&](HWND d) { driver.Close(d); };
+    driver.Run([&] {
+      if (a.command)
+        SendMessageA(hwndFrame, WM_COMMAND, a.command, 0);
+      else
+        EXPECT_EQ(NULL, PRI_GetPrinterDC(0)) << a.what;
+      qvt::Pump();
+      return (INT_PTR)0;
+    });
+    for (const std::string &opened : driver.Opened())
+      EXPECT_NE(a.dialog, opened) << a.what << ": no dialog during a job";
   }
   HDC second = CreateDCA(NULL, kPrinter, NULL, NULL);
   ASSERT_TRUE(second != NULL);
   EXPECT_FALSE(PRI_StartJob(second, owner, hInst, "second job")) << "no second job";
   DeleteDC(second);
-  EXPECT_EQ(NULL, WaitDialog("second job", 200));
+  qvt::Pump();
+  EXPECT_EQ(NULL, DialogTitled("second job"));
   EXPECT_TRUE(IsWindow(progress)) << "the first job's window stays";
   EXPECT_FALSE(PRI_IsAborted());
 
@@ -470,7 +393,7 @@ TEST_F(PrintJob, ASecondJobIsRefused)
   DeleteDC(dc);
   qvt::Pump();
   EXPECT_FALSE(IsWindow(progress)) << "the first job's window goes with it";
-  EXPECT_EQ(NULL, WaitDialog("first job", 200));
+  EXPECT_EQ(NULL, DialogTitled("first job"));
   EXPECT_TRUE(IsWindowEnabled(hwndFrame)) << "the frame is enabled again";
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
@@ -496,7 +419,7 @@ TEST_F(PrintJob, RefusedJobIsReported)
   ASSERT_EQ(1u, boxes.boxes.size()) << "the user is told once";
   EXPECT_EQ("Cannot print -- unknown error", boxes.last());
   EXPECT_TRUE(IsWindowEnabled(hwndFrame));
-  EXPECT_EQ(NULL, WaitDialog("refused job", 200)) << "the progress window is gone";
+  EXPECT_EQ(NULL, DialogTitled("refused job")) << "the progress window is gone";
   CloseImage(w);
 }
 

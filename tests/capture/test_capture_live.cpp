@@ -7,6 +7,7 @@
 #include "qvt_program.h"
 #include "qvglobals.h"
 #include "frame.h"
+#include "qvt_modal.h"
 #include "capture.h"
 #include "imagerec.h"
 #include "fmt.h"
@@ -234,83 +235,211 @@ TEST_F(Capture, EntireScreenToANewWindow)
   qvt::Pump();
 }
 
-/* The rectangle: dragged with injected mouse input while the capture waits for it */
+/* The rectangle: dragged with injected input while the capture waits for it. Each input goes
+   in only once the capture has taken the one before: the drag loop holds the mouse capture,
+   the pointer is where it was put, Shift is down, the click and each move have been taken
+   from the program's queue (a hook on its thread sees them go) and handled (a message sent to
+   the drag window comes back). A step the capture has not taken within kStepLimit ends the
+   drag with button releases and clicks, so that the test fails in seconds naming the step
+   instead of waiting for a hand.
+   The pointer is moved on the program's thread (a hook there does it for the driver), which
+   then drops what the display still reports of its earlier moves; a report from elsewhere
+   that puts the pointer back is answered by putting it there again. Shift goes down once the
+   pointer is at the start, just before the click. */
 struct Drag {
   POINT from, to;
   bool shift, right;
 };
 struct DragRun {
   Drag drag;
-  bool forced;  /* the drag did not end with the script: the driver ended it */
+  DWORD thread;        /* the program's thread, where the capture runs */
+  const char *failed;  /* the step the capture did not take, or NULL */
+  std::string step;    /* its text */
 };
 
-/* Waits up to `ms` for the drag window to go; true when it has gone */
-bool DragWindowGone(DWORD ms)
+const DWORD kStepLimit = 5000;
+
+/* What the program's thread took from its queue (written by the hook on that thread, read by
+   the driver's) */
+volatile LONG s_clicksTaken;
+volatile LONG s_clickKeys;        /* the key flags (MK_*) of the last click taken */
+volatile LONG s_clickAt;          /* and MAKELONG(x, y) of where it was */
+volatile LONG s_awaitedMove[2];   /* MAKELONG(x, y) of the move the driver waits for, and of
+                                     where a square drag puts it */
+volatile LONG s_awaitedMoveTaken;
+UINT s_pointerMessage;            /* sent to the drag window: put the pointer at lParam */
+
+LRESULT CALLBACK TakenHook(int code, WPARAM removed, LPARAM lp)
 {
-  for (DWORD t = 0; t < ms; t += 50) {
-    if (!FindWindowA("TransClass", NULL))
-      return true;
-    Sleep(50);
+  const MSG *m = (const MSG *)lp;
+  if (code == HC_ACTION && removed == PM_REMOVE) {
+    if (m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN) {
+      InterlockedExchange(&s_clickKeys, (LONG)m->wParam);
+      InterlockedExchange(&s_clickAt, MAKELONG(m->pt.x, m->pt.y));
+      InterlockedIncrement(&s_clicksTaken);
+    }
+    LONG at = MAKELONG(m->pt.x, m->pt.y);
+    if (m->message == WM_MOUSEMOVE && (at == s_awaitedMove[0] || at == s_awaitedMove[1]))
+      InterlockedExchange(&s_awaitedMoveTaken, 1);
   }
-  return !FindWindowA("TransClass", NULL);
+  return CallNextHookEx(NULL, code, removed, lp);
+}
+
+/* On the program's thread: the driver's requests to move the pointer */
+LRESULT CALLBACK PointerHook(int code, WPARAM wp, LPARAM lp)
+{
+  const CWPSTRUCT *c = (const CWPSTRUCT *)lp;
+  if (code == HC_ACTION && c->message == s_pointerMessage)
+    SetCursorPos((short)LOWORD(c->lParam), (short)HIWORD(c->lParam));
+  return CallNextHookEx(NULL, code, wp, lp);
+}
+
+void SendKeyOrButton(DWORD flags, WORD vk)
+{
+  INPUT in;
+  memset(&in, 0, sizeof(in));
+  if (vk) {
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = flags;
+  } else {
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+  }
+  SendInput(1, &in, sizeof(in));
+}
+
+bool ShiftDown() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+/* What the drag window's thread was doing before this is done */
+bool RoundTrip(HWND w)
+{
+  DWORD_PTR r;
+  return SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, kStepLimit, &r) != 0;
 }
 
 DWORD WINAPI DragThread(LPVOID p)
 {
   DragRun *run = (DragRun *)p;
   const Drag *d = &run->drag;
-  Sleep(400);
-  auto send = [](DWORD flags, WORD vk) {
-    INPUT in;
-    memset(&in, 0, sizeof(in));
-    if (vk) {
-      in.type = INPUT_KEYBOARD;
-      in.ki.wVk = vk;
-      in.ki.dwFlags = flags;
-    } else {
-      in.type = INPUT_MOUSE;
-      in.mi.dwFlags = flags;
+  HWND trans = NULL;
+  auto step = [run](const std::string &what, const std::function<bool()> &taken) {
+    if (run->failed)
+      return;
+    if (!qvt::PumpUntil(kStepLimit, taken)) {
+      run->step = what;
+      run->failed = run->step.c_str();
     }
-    SendInput(1, &in, sizeof(in));
-    Sleep(60);
   };
-  SetCursorPos(d->from.x, d->from.y);
-  Sleep(60);
+  auto at = [](POINT q) { return std::to_string(q.x) + "," + std::to_string(q.y); };
+  /* puts the pointer at q (the drag puts it at `square` when it squares the rectangle) and
+     waits for the program to have taken and handled the move */
+  auto moveTo = [&](POINT q, POINT square, const std::string &what) {
+    if (run->failed)
+      return;
+    InterlockedExchange(&s_awaitedMove[0], MAKELONG(q.x, q.y));
+    InterlockedExchange(&s_awaitedMove[1], MAKELONG(square.x, square.y));
+    /* an event of the display that was on its way from before can still put the pointer
+       back: then it is put there again */
+    auto put = [&] {
+      InterlockedExchange(&s_awaitedMoveTaken, 0);
+      DWORD_PTR r;
+      SendMessageTimeoutA(trans, s_pointerMessage, 0, MAKELPARAM(q.x, q.y), SMTO_NORMAL,
+                          kStepLimit, &r);
+    };
+    put();
+    step(what, [&] {
+      POINT c = {0, 0};
+      GetCursorPos(&c);
+      if ((c.x != q.x || c.y != q.y) && (c.x != square.x || c.y != square.y)) {
+        put();
+        return false;
+      }
+      return s_awaitedMoveTaken && RoundTrip(trans);
+    });
+  };
+  step("the drag to take the mouse capture", [&] {
+    GUITHREADINFO gui;
+    memset(&gui, 0, sizeof(gui));
+    gui.cbSize = sizeof(gui);
+    trans = FindWindowA("TransClass", NULL);
+    return trans && GetGUIThreadInfo(run->thread, &gui) && gui.hwndCapture == trans;
+  });
+  /* to the start: from beside it first when the pointer is there already, so that the
+     program takes a move there */
+  POINT now = {0, 0}, aside = {d->from.x + 1, d->from.y};
+  GetCursorPos(&now);
+  if (now.x == d->from.x && now.y == d->from.y)
+    moveTo(aside, aside, "the pointer beside the start");
+  moveTo(d->from, d->from, "the pointer at the start " + at(d->from));
   if (d->shift) {
-    send(0, VK_SHIFT);
-    Sleep(200);  /* held a moment before the click, as a hand does */
+    /* the key's way through the hooks of the program's thread is over when a message sent
+       there after it comes back: a press that did not arrive is made again */
+    step("Shift to go down", [&] {
+      if (!ShiftDown())
+        SendKeyOrButton(0, VK_SHIFT);
+      return RoundTrip(trans) && ShiftDown();
+    });
   }
-  send(d->right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, 0);
+  if (!run->failed) {
+    LONG clicks = s_clicksTaken;
+    SendKeyOrButton(d->right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, 0);
+    step("the click at " + at(d->from), [&] { return s_clicksTaken > clicks && RoundTrip(trans); });
+  }
+  if (!run->failed && s_clickAt != MAKELONG(d->from.x, d->from.y)) {
+    run->step = "the click at " + at(d->from) + " (it was at " +
+                at(POINT{(short)LOWORD(s_clickAt), (short)HIWORD(s_clickAt)}) + ")";
+    run->failed = run->step.c_str();
+  }
+  if (d->shift && !run->failed && !(s_clickKeys & MK_SHIFT)) {
+    run->step = "Shift with the click";
+    run->failed = run->step.c_str();
+  }
   for (int i = 1; i <= 4; i++) {
-    SetCursorPos(d->from.x + (d->to.x - d->from.x) * i / 4,
-                 d->from.y + (d->to.y - d->from.y) * i / 4);
-    send(MOUSEEVENTF_MOVE, 0);
+    POINT q = {d->from.x + (d->to.x - d->from.x) * i / 4, d->from.y + (d->to.y - d->from.y) * i / 4};
+    POINT square = q;
+    if (d->shift)
+      CAP_SquareEnd(&d->from, &square);
+    moveTo(q, square, "the move to " + at(q));
   }
-  send(d->right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0);
+  if (!run->failed) {
+    SendKeyOrButton(d->right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0);
+    step("the release to end the drag", [] { return !FindWindowA("TransClass", NULL); });
+  }
   if (d->shift)
-    send(KEYEVENTF_KEYUP, VK_SHIFT);
-  /* a drag that the script did not end (the capture missed its input) is ended here with
-     clicks, so that the test fails in seconds instead of waiting for a hand on the mouse */
-  for (int round = 0; round < 3 && !DragWindowGone(5000); round++) {
-    run->forced = true;
-    send(MOUSEEVENTF_LEFTDOWN, 0);
-    send(MOUSEEVENTF_LEFTUP, 0);
+    SendKeyOrButton(KEYEVENTF_KEYUP, VK_SHIFT);
+  /* a drag that a step left going is ended here: a release ends the rectangle, a click the
+     wait for its start */
+  for (int round = 0; round < 3 && FindWindowA("TransClass", NULL); round++) {
+    SendKeyOrButton(d->right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0);
+    SendKeyOrButton(MOUSEEVENTF_LEFTDOWN, 0);
+    SendKeyOrButton(MOUSEEVENTF_LEFTUP, 0);
+    qvt::PumpUntil(2000, [] { return !FindWindowA("TransClass", NULL); });
   }
   return 0;
 }
 
-/* Captures a rectangle dragged by injected input; false when the script did not end the drag */
-bool DragCapture(const Drag &drag)
+/* Captures a rectangle dragged by injected input; false (with the step in `failed`) when the
+   capture did not take a step of it */
+bool DragCapture(const Drag &drag, std::string *failed = NULL)
 {
-  DragRun run = {drag, false};
+  DragRun run = {drag, GetCurrentThreadId(), NULL, ""};
+  if (!s_pointerMessage)
+    s_pointerMessage = RegisterWindowMessageA("QvtDragPointer");
+  HHOOK taken = SetWindowsHookExA(WH_GETMESSAGE, TakenHook, NULL, GetCurrentThreadId());
+  HHOOK pointer = SetWindowsHookExA(WH_CALLWNDPROC, PointerHook, NULL, GetCurrentThreadId());
   HANDLE t = CreateThread(NULL, 0, DragThread, &run, 0, NULL);
   CAP_State()->mode = CAP_SRC_RECT | CAP_DST_CLIP;
   PostMessageA(hwndFrame, WM_CAPTUREKEY, 0, 0);
   qvt::Pump(50);
   qvt::WaitObject("the drag's input", t, 25000);
   CloseHandle(t);
+  UnhookWindowsHookEx(pointer);
+  UnhookWindowsHookEx(taken);
   qvt::Pump(20);
-  return !run.forced;
+  if (failed)
+    *failed = run.failed ? run.step : "";
+  return !run.failed;
 }
 
 TEST_F(Capture, DraggedRectangle)
@@ -329,8 +458,10 @@ TEST_F(Capture, DraggedRectangle)
   Front(s_outer);
   for (const auto &c : cases) {
     EmptyTheClipboard();
-    ASSERT_TRUE(DragCapture(c.drag)) << c.what << ": the drag did not end with the injected "
-                                     << "input; the driver ended it after 5 seconds";
+    std::string failed;
+    ASSERT_TRUE(DragCapture(c.drag, &failed))
+        << c.what << ": the capture did not take " << failed << " within " << kStepLimit
+        << " ms; the driver ended the drag";
     ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << c.what;
     qvt::DibHolder dib;
     dib.h = ClipboardDib();
@@ -510,10 +641,7 @@ TEST_F(Capture, ByTheHotKey)
   in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   ASSERT_FALSE(s->keyAlt || s->keyCtrl);
   SendInput(2, in, sizeof(INPUT));
-  for (int i = 0; i < 50 && !IsClipboardFormatAvailable(CF_DIB); i++) {
-    qvt::Pump(5);
-    Sleep(20);
-  }
+  qvt::PumpUntil(5000, [] { return IsClipboardFormatAvailable(CF_DIB) != 0; });
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << "F" << s->key - VK_F1 + 1 << " captured";
 }
 
@@ -587,62 +715,30 @@ TEST_F(Capture, PathTooLongSpendsNoIndex)
   MSG_SetDirectBox(NULL);
 }
 
-/* ---- the options dialog, driven from a second thread while it runs ---- */
-
-struct FindArgs {
-  HWND found;
-};
-BOOL CALLBACK FindOptions(HWND w, LPARAM lp)
-{
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char title[64] = "";
-  GetWindowTextA(w, title, sizeof(title));
-  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && !strcmp(title, "Capture Options")) {
-    ((FindArgs *)lp)->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
+/* ---- the options dialog, answered by the modal driver while it runs ---- */
 
 struct Script {
   void (*run)(HWND dlg, Script *s);
   std::vector<std::string> seen;  /* texts read from the dialog */
   bool ran = false;
-  bool leftOpen = false;          /* the script left the dialog open: the driver cancelled it */
+  bool leftOpen = false;          /* the script left the dialog open: the driver closed it */
 };
-
-DWORD WINAPI RunScript(LPVOID p)
-{
-  Script *s = (Script *)p;
-  for (int i = 0; i < 400; i++) {
-    FindArgs a = {NULL};
-    EnumWindows(FindOptions, (LPARAM)&a);
-    if (a.found) {
-      s->run(a.found, s);
-      s->ran = true;
-      for (int w = 0; w < 100 && IsWindow(a.found) && IsWindowVisible(a.found); w++)
-        Sleep(50);
-      if (IsWindow(a.found) && IsWindowVisible(a.found)) {
-        s->leftOpen = true;
-        PostMessageA(a.found, WM_COMMAND, IDCANCEL, 0);
-      }
-      return 0;
-    }
-    Sleep(25);
-  }
-  return 0;
-}
 
 void RunOptions(Script *s)
 {
-  HANDLE t = CreateThread(NULL, 0, RunScript, s, 0, NULL);
-  CAP_SetOptions(hwndFrame);
-  WaitForSingleObject(t, 20000);
-  CloseHandle(t);
+  qvt::ModalDriver driver("the Capture Options dialog's driver");
+  driver.Answer("Capture Options", [s](HWND dlg) {
+    s->run(dlg, s);
+    s->ran = true;
+  });
+  driver.Run([] {
+    CAP_SetOptions(hwndFrame);
+    return (INT_PTR)0;
+  });
+  s->leftOpen = driver.TimedOut();
   qvt::Pump();
-  EXPECT_FALSE(s->leftOpen) << "the Capture Options dialog was still open 5 seconds after its "
-                            << "script; the driver cancelled it";
+  EXPECT_FALSE(s->leftOpen) << "the Capture Options dialog was still open after its script; "
+                            << "the driver closed it";
 }
 
 std::string Text(HWND dlg, int id)

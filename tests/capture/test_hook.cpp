@@ -22,6 +22,20 @@ LRESULT CALLBACK Counter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+/* Key events that went through every low-level keyboard hook of the process: this hook passes
+   each event on first (to the library's hook too, when that one came first) and counts it
+   after */
+volatile LONG s_keysThrough;
+
+LRESULT CALLBACK CountThrough(int code, WPARAM wp, LPARAM lp)
+{
+  LRESULT r = CallNextHookEx(NULL, code, wp, lp);
+  if (code == HC_ACTION)
+    InterlockedIncrement(&s_keysThrough);
+  return r;
+}
+
+/* One key event, and what the hooks posted for it handled */
 void Key(WORD vk, bool up)
 {
   INPUT in;
@@ -30,11 +44,10 @@ void Key(WORD vk, bool up)
   in.ki.wVk = vk;
   in.ki.wScan = (WORD)MapVirtualKeyA(vk, 0);
   in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  LONG before = s_keysThrough;
   SendInput(1, &in, sizeof(in));
-  for (int i = 0; i < 5; i++) {
-    qvt::Pump(5);
-    Sleep(10);
-  }
+  qvt::WaitUntil("a key event to pass the hooks", 5000, [before] { return s_keysThrough > before; });
+  qvt::Pump();
 }
 
 /* One press: the modifiers down, the key down (and `repeats` more times, as a held key
@@ -79,6 +92,8 @@ TEST(CaptureHook, OneMessagePerPress)
   auto reset = (CAPRESETHOOKKEY)(void *)GetProcAddress(lib, "CAP_ResetHookKey");
   auto unset = (CAPUNSETHOOKPROC)(void *)GetProcAddress(lib, "CAP_UnsetHookProc");
   ASSERT_TRUE(set && mods && reset && unset);
+  HHOOK through = SetWindowsHookExA(WH_KEYBOARD_LL, CountThrough, GetModuleHandleA(NULL), 0);
+  ASSERT_TRUE(through != NULL);
 
   WNDCLASSA wc;
   memset(&wc, 0, sizeof(wc));
@@ -123,6 +138,7 @@ TEST(CaptureHook, OneMessagePerPress)
 
   ASSERT_TRUE(unset());
   EXPECT_EQ(0, Press(VK_F5)) << "no hook, no message";
+  UnhookWindowsHookEx(through);
   DestroyWindow(target);
   UnregisterClassA("QvHookCounter", wc.hInstance);
   FreeLibrary(lib);

@@ -544,23 +544,20 @@ struct Foreign {
 DWORD WINAPI PostAndSendThenClose(LPVOID p)
 {
   Foreign *f = (Foreign *)p;
-  for (int i = 0; i < 300 && !f->frame; i++) {
+  qvt::PumpUntil(15000, [f] {
     HWND w = FindWindowA("FrameClass", QV_PRODUCT_NAME);
     DWORD pid = 0;
     if (w && GetWindowThreadProcessId(w, &pid) == f->loopThread)
       f->frame = w;
-    else
-      Sleep(50);
-  }
+    return f->frame != NULL;
+  });
   if (f->frame) {
     PostMessageA(f->frame, QVM_GetProductInfo, 0, (LPARAM)&f->posted);
     f->sent = SendMessageA(f->frame, QVM_GetProductInfo, 0, (LPARAM)&f->sentBlock);
     PostMessageA(f->frame, WM_CLOSE, 0, 0);
   }
   /* a loop that did not end with its frame is ended here, so the test cannot hang */
-  for (int i = 0; i < 200 && f->frame && IsWindow(f->frame); i++)
-    Sleep(50);
-  if (!f->frame || IsWindow(f->frame)) {
+  if (!f->frame || !qvt::PumpUntil(10000, [f] { return !IsWindow(f->frame); })) {
     f->quitForced = true;
     PostThreadMessageA(f->loopThread, WM_QUIT, 0, 0);
   }
@@ -579,7 +576,7 @@ TEST(MessageLoop, HostBlocksOnlyFromTheProgramsOwnThread)
   HANDLE t = CreateThread(NULL, 0, PostAndSendThenClose, &f, 0, NULL);
   char line[] = "/NOLOGO";
   EXPECT_EQ(0, MAI_Run(hInst, NULL, line, SW_SHOWNOACTIVATE));
-  WaitForSingleObject(t, 20000);
+  qvt::WaitObject("the thread that posts, sends and closes", t, 20000);
   CloseHandle(t);
   ASSERT_TRUE(f.frame != NULL) << "the program's frame did not come";
   EXPECT_FALSE(f.quitForced) << "the frame did not close; the loop was ended from outside";

@@ -430,11 +430,10 @@ TEST(PluginCaptureType, KeptAcrossAStartAndAStop)
     cmd.push_back(0);
     ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), NULL, NULL, FALSE, 0, NULL,
                                dir.path().c_str(), &si, &s.pi));
-    for (int i = 0; i < 300 && !s.frame; i++) {
+    qvt::PumpUntil(15000, [&s] {
       EnumWindows(FindFrameOf, (LPARAM)&s);
-      if (!s.frame)
-        Sleep(50);
-    }
+      return s.frame != NULL;
+    });
     EXPECT_TRUE(s.frame != NULL) << "round " << round << ": the frame did not come";
     DWORD_PTR answered = 0;
     if (s.frame)  /* start-up is over when the frame answers */

@@ -566,10 +566,7 @@ TEST_F(Services, BlocksFromAnotherThreadAreRefused)
   f.block.lpszFile = f.name;
   f.result = -1;
   HANDLE t = CreateThread(NULL, 0, SendFromAnotherThread, &f, 0, NULL);
-  for (int i = 0; i < 250 && WaitForSingleObject(t, 0) == WAIT_TIMEOUT; i++) {
-    qvt::Pump(5);
-    Sleep(20);
-  }
+  qvt::WaitObject("the send from another thread to be answered", t, 5000);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 0)) << "the send was answered";
   CloseHandle(t);
   EXPECT_EQ(0, f.result);

@@ -371,7 +371,7 @@ TEST(ImageWindow, RightClickMenu)
       SendMessageA(f.client, WM_MDIMAXIMIZE, (WPARAM)w, 0);
     Pump();
     imwt::LastPopup() = NULL;
-    SetTimer(NULL, 0, 100, CloseMenu);
+    SetTimer(NULL, 0, 10, CloseMenu);  /* ends the menu as soon as its loop runs */
     SendMessageA(w, WM_RBUTTONDOWN, 0, MAKELPARAM(10, 10));
     HMENU want = c.want == 0 ? file : c.want == 1 ? edit : NULL;
     EXPECT_EQ(want, imwt::LastPopup()) << c.what;

@@ -257,9 +257,13 @@ DWORD CStreamImage::AppendInput(const void *bytes, DWORD length)
     DWORD shortfall = length - room;
     DWORD grow = shortfall >= kGrowStep ? shortfall : kGrowStep;
     DWORD requested = input.capacity + grow < input.capacity ? 0xFFFFFFFFu : input.capacity + grow;
-    if (!GrowBuffer(input, block.input, requested) || InputFree() < length) {
+    BOOL grown = GrowBuffer(input, block.input, requested);
+    if (!grown || InputFree() < length) {
+      /* a buffer held at its limit is out of room as much as one that could not grow; the
+         codec's last status (a password asked for, say) is no cause of this */
+      LONG status = grown ? NPK_ERR_ALLOC : block.status;
       FreeBuffer(input, block.input);
-      InputLost(block.status ? block.status : NPK_ERR_ALLOC);
+      InputLost(status);
       return 0;
     }
   }

@@ -489,6 +489,33 @@ TEST(Stream, NoMemoryForANewPictureStopsTheDecode)
   b.host.Destroy(inst);
 }
 
+TEST(Stream, TooLongWhileAPasswordIsAwaitedIsAnAllocationFailure)
+{
+  /* the whole file has arrived and the codec asked for a password; more bytes than the
+     buffer may hold follow: the notice names the allocation, not the codec's last word */
+  std::string locked = KvxOf(Fixture("p97.jpg"), "secret12");
+  Browser b;
+  Boxes boxes;
+  CStreamImage::SetInputLimitForTest((DWORD)locked.size() + 20000);
+  NPHInstance *inst = b.Open();
+  CStreamImage *image = Browser::Image(inst);
+  ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/locked.kvx", locked, false, Chunks(700)));
+  for (size_t sent = 0; sent < locked.size(); sent += 700) {
+    long n = (long)std::min<size_t>(700, locked.size() - sent);
+    ASSERT_GE(NPP_WriteReady(&inst->npp, &inst->stream), n);
+    ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, &locked[sent]));
+  }
+  ASSERT_TRUE(image->passwordAsked);
+  ASSERT_EQ(SS_INIT, image->state);
+  std::string more(40000, '\0');
+  EXPECT_EQ(-1, NPP_Write(&inst->npp, &inst->stream, (long)locked.size(), (long)more.size(), &more[0]));
+  CStreamImage::SetInputLimitForTest(0);
+  EXPECT_EQ(SS_ERROR, image->state);
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ("MorvaneError -5003/9", boxes.last());
+  b.host.Destroy(inst);
+}
+
 TEST(Stream, PasswordGivenBeforeTheStreamEnds)
 {
   /* every byte has arrived and the password is typed, but the browser ends the stream only

@@ -271,9 +271,7 @@ NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, unsign
     return NPERR_NO_ERROR;
   image->streamLength = stream->end;
   image->ReserveInput(StreamReserve(stream->end, 0));
-  lstrcpynA(image->streamUrl, stream->url ? stream->url : "", sizeof(image->streamUrl));
-  if (!image->sourceName[0])
-    image->SetSourceName(image->streamUrl);
+  image->SetStreamUrl(stream->url);
   return NPERR_NO_ERROR;
 }
 

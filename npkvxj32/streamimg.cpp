@@ -79,7 +79,6 @@ CStreamImage::CStreamImage()
   memset(&block, 0, sizeof(block));
   memset(&convHeader, 0, sizeof(convHeader));
   memset(&codec, 0, sizeof(codec));
-  streamUrl[0] = sourceName[0] = fileName[0] = fileExt[0] = 0;
   memset(password, 0, sizeof(password));
   if (!codec.Load())
     state = SS_ERROR;
@@ -112,42 +111,6 @@ CStreamImage::~CStreamImage()
   SecureZeroMemory(password, sizeof(password));
   SecureZeroMemory(block.password, sizeof(block.password));
   codec.Release();
-}
-
-/* ---- source name ---- */
-
-void CStreamImage::SetSourceName(LPCSTR text)
-{
-  if (!text)
-    text = "";
-  const char *start = text;
-  const char *colon = strchr(text, ':');
-  /* a URL loses its scheme; a drive letter's colon stays */
-  if (colon && colon - text != 1)
-    start = colon + 1;
-  lstrcpynA(sourceName, start, sizeof(sourceName));
-  const char *name = sourceName;
-  for (const char *p = sourceName; *p; p++)
-    if (*p == '/' || *p == '\\' || (p - sourceName == 1 && *p == ':'))
-      name = p + 1;
-  const char *dot = strrchr(name, '.');
-  size_t nameLen = dot ? (size_t)(dot - name) : strlen(name);
-  if (nameLen > sizeof(fileName) - 1)
-    nameLen = sizeof(fileName) - 1;
-  memcpy(fileName, name, nameLen);
-  fileName[nameLen] = 0;
-  lstrcpynA(fileExt, dot ? dot : "", sizeof(fileExt));
-}
-
-BOOL CStreamImage::GetSourceName(LPSTR out, int size, BOOL withExtension) const
-{
-  if (!out || size <= 0)
-    return FALSE;
-  out[0] = 0;
-  if (!fileName[0])
-    return FALSE;
-  snprintf(out, (size_t)size, "%s%s", fileName, withExtension ? fileExt : "");
-  return out[0] != 0;
 }
 
 /* ---- buffers ---- */

@@ -12,6 +12,7 @@
 #include "npiface.h"
 #include "codec.h"
 #include "saverequest.h"
+#include "sourcename.h"
 
 enum StreamState {
   SS_QUERY = 1,       /* query the data received so far */
@@ -53,11 +54,12 @@ public:
     mode = m;
     embedded = m == NP_EMBED;
   }
-  /* Takes the source from an "SRC" parameter or a URL: the scheme and its colon are dropped
-     (a drive letter's colon is kept), then the name and extension are split off. */
-  void SetSourceName(LPCSTR text);
-  /* The file name, with its extension when asked, into out (size bytes); TRUE when not empty. */
-  BOOL GetSourceName(LPSTR out, int size, BOOL withExtension) const;
+  /* The image's source, its file name and the stream's URL (CSourceName) */
+  void SetSourceName(LPCSTR text) { m_name.Set(text); }
+  BOOL GetSourceName(LPSTR out, int size, BOOL withExtension) const { return m_name.Get(out, size, withExtension); }
+  LPCSTR SourceName() const { return m_name.Source(); }
+  void SetStreamUrl(LPCSTR url) { m_name.SetStreamUrl(url); }
+  LPCSTR StreamUrl() const { return m_name.StreamUrl(); }
 
   /* Grows the input buffer for `requested` bytes (the growth rule below). FALSE when the
      growth failed: the data received so far is gone and the object is in its error state. */
@@ -127,10 +129,6 @@ public:
   DWORD sourceTag;
   DWORD targetTag;
   int thumbnail;
-  char streamUrl[1024];
-  char sourceName[260];
-  char fileName[256];
-  char fileExt[256];
   BOOL isDisplay;
   char *comment;          /* all comments so far, each followed by CR LF; NULL when none */
   DWORD commentLength;
@@ -150,6 +148,8 @@ public:
   BOOL inputLost;         /* a buffer growth failed: the stream cannot complete */
 
 private:
+  CSourceName m_name;
+
   void Query();
   BOOL DecodeSetup();
   BOOL TakeBrowserPalette();

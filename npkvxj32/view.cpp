@@ -149,7 +149,7 @@ HMENU CPluginView::BuildContextMenu()
       AppendMenuA(menu, MF_SEPARATOR, 0, NULL);
       continue;
     }
-    BOOL enabled = items[i].rule == 0 || (items[i].rule == 1 && done) || (items[i].rule == 2 && image->sourceName[0]);
+    BOOL enabled = items[i].rule == 0 || (items[i].rule == 1 && done) || (items[i].rule == 2 && image->SourceName()[0]);
     NPK_LoadString(items[i].id, text, sizeof(text));
     AppendMenuA(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), items[i].id, text);
   }
@@ -169,12 +169,12 @@ void CPluginView::OnContextMenu(LPARAM where)
 
 void CPluginView::ViewImage()
 {
-  NPN_GetURL(Image()->instance, Image()->streamUrl, "_top");
+  NPN_GetURL(Image()->instance, Image()->StreamUrl(), "_top");
 }
 
 void CPluginView::CopyLocation()
 {
-  const char *url = Image()->streamUrl;
+  const char *url = Image()->StreamUrl();
   size_t n = strlen(url);
   if (!n)
     return;

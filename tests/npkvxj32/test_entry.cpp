@@ -100,7 +100,7 @@ TEST(Instances, PageParameters)
     NPHInstance *inst = b.Open(NP_EMBED, NULL, Params{{c.name, c.value}});
     ASSERT_TRUE(inst != NULL) << c.name;
     CStreamImage *image = Browser::Image(inst);
-    EXPECT_STREQ(c.source, image->sourceName) << c.name << "=" << c.value;
+    EXPECT_STREQ(c.source, image->SourceName()) << c.name << "=" << c.value;
     EXPECT_EQ(c.thumbnail, image->thumbnail) << c.name << "=" << c.value;
     EXPECT_TRUE(image->isDisplay);
     EXPECT_TRUE(image->embedded);
@@ -302,8 +302,8 @@ TEST(Streams, WriteReadyRoom)
     NPStream s;
     ASSERT_NO_FATAL_FAILURE(NewStream(inst, &s, "http://x/y.jpg", c.end));
     EXPECT_EQ(c.ready, NPP_WriteReady(&inst->npp, &s)) << "length " << c.end;
-    EXPECT_STREQ("http://x/y.jpg", Browser::Image(inst)->streamUrl);
-    EXPECT_STREQ("//x/y.jpg", Browser::Image(inst)->sourceName) << "no SRC: the stream's URL";
+    EXPECT_STREQ("http://x/y.jpg", Browser::Image(inst)->StreamUrl());
+    EXPECT_STREQ("//x/y.jpg", Browser::Image(inst)->SourceName()) << "no SRC: the stream's URL";
     b.host.Destroy(inst);
   }
 }

@@ -320,7 +320,7 @@ long NPP_Write(NPP instance, NPStream *stream, long, long len, void *buffer)
   }
   if (image->state == SS_ERROR)
     return len;
-  if (image->passwordAsked && !image->passwordGiven)
+  if (image->Password().Awaited())
     return len;
   image->Run();
   return len;
@@ -338,13 +338,8 @@ NPError NPP_DestroyStream(NPP instance, NPStream *, NPReason reason)
     image->block.input.flags |= KVXN13_QF_INPUT_COMPLETE;
     image->Run();
   }
-  if (reason == NPRES_DONE) {
-    image->streamDone = TRUE;
-    /* a password typed while the stream was still open has not been tried: no write will
-       come to run the decode now */
-    if (image->passwordAsked && image->passwordGiven && image->state == SS_INIT)
-      image->Run();
-  }
+  if (reason == NPRES_DONE)
+    image->StreamEnded();
   return NPERR_NO_ERROR;
 }
 

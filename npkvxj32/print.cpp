@@ -611,9 +611,7 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
       fresh->isDisplay = FALSE;
       fresh->embedded = FALSE;
       fresh->instance = instance;
-      fresh->passwordAsked = passwordAsked;
-      fresh->passwordGiven = passwordGiven;
-      memcpy(fresh->password, password, sizeof(password));
+      fresh->CopyPasswordFrom(*this);
       fresh->targetTag = 0;
       fresh->saveOptions.bmpBits = 24;
     }

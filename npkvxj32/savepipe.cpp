@@ -69,9 +69,7 @@ static CStreamImage *MakeWorker(CStreamImage &input, DWORD target, const SaveReq
   w->instance = input.instance;
   w->targetTag = target;
   w->saveOptions = req;
-  w->passwordAsked = input.passwordAsked;
-  w->passwordGiven = input.passwordGiven;
-  memcpy(w->password, input.password, sizeof(w->password));
+  w->CopyPasswordFrom(input);
   DWORD n = input.input.held;
   if (w->state == SS_ERROR || !w->ReserveInput(n) || w->AppendInput(input.input.base, n) != n) {
     delete w;
@@ -94,16 +92,10 @@ BOOL TranscodeStep(CStreamImage &input, BOOL applyOptions, DWORD target, CStream
     g_stepHook(*w);
   if (ok) {
     result.sourceTag = target;
-    if (applyOptions && req.applyPassword == 1) {
-      result.passwordAsked = TRUE;
-      result.passwordGiven = TRUE;
-      memset(result.password, 0, sizeof(result.password));
-      memcpy(result.password, req.password, strnlen(req.password, 8));
-    } else {
-      result.passwordAsked = w->passwordAsked;
-      result.passwordGiven = w->passwordGiven;
-      memcpy(result.password, w->password, sizeof(result.password));
-    }
+    if (applyOptions && req.applyPassword == 1)
+      result.ProtectedWith(req.password);
+    else
+      result.CopyPasswordFrom(*w);
     /* the result takes the worker's output as its own bytes */
     result.TakeStream(w->output);
     memset(&w->output, 0, sizeof(w->output));

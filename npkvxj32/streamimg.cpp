@@ -71,7 +71,7 @@ CStreamImage::CStreamImage()
     convSrcRow(0), convSrcPad(0), convDstRow(0), convDstPad(0), platform(0), rowsShown(0), instance(NULL),
     embedded(FALSE), ownPalette(FALSE), mode(0), browserPalette(NULL), sourceTag(0), targetTag(0), thumbnail(0),
     isDisplay(FALSE), comment(NULL), commentLength(0), commentBuffer(NULL), commentBufferSize(0),
-    commentPending(FALSE), sourceBits(0), passwordAsked(FALSE), passwordGiven(FALSE), passwordDialog(NULL),
+    commentPending(FALSE), sourceBits(0), passwordDialog(NULL),
     streamLength(0), streamDone(FALSE), passCount(0), scanRecords(NULL), inputLost(FALSE), m_running(FALSE)
 {
   memset(&input, 0, sizeof(input));
@@ -79,7 +79,6 @@ CStreamImage::CStreamImage()
   memset(&block, 0, sizeof(block));
   memset(&convHeader, 0, sizeof(convHeader));
   memset(&codec, 0, sizeof(codec));
-  memset(password, 0, sizeof(password));
   if (!codec.Load())
     state = SS_ERROR;
   platform = GetPlatform();
@@ -108,7 +107,6 @@ CStreamImage::~CStreamImage()
   free(comment);
   free(commentBuffer);
   SCR_FreeRecords(scanRecords);
-  SecureZeroMemory(password, sizeof(password));
   SecureZeroMemory(block.password, sizeof(block.password));
   codec.Release();
 }
@@ -350,14 +348,6 @@ void CStreamImage::Query()
   state = next;
 }
 
-/* The whole 8-character field: a password of 8 characters reaches the codec whole. */
-void CStreamImage::SetPasswordField(char field[8], LPCSTR text)
-{
-  memset(field, 0, 8);
-  if (text)
-    memcpy(field, text, strnlen(text, 8));
-}
-
 int CStreamImage::OutputDepth()
 {
   if (g_testDepth)
@@ -394,8 +384,8 @@ BOOL CStreamImage::TakeBrowserPalette()
 BOOL CStreamImage::DecodeSetup()
 {
   NewBlockHeader(block);
-  if (passwordAsked && passwordGiven)
-    SetPasswordField(block.password, password);
+  if (m_password.Asked() && m_password.Given())
+    m_password.Fill(block.password);
   DWORD &flags = block.p.decode.flags;
   if (targetTag) {
     SaveRequest &o = saveOptions;
@@ -455,7 +445,7 @@ BOOL CStreamImage::DecodeSetup()
         t.commentMode = KVXN13_COMMENTS_KEEP;
       }
       if (o.applyPassword == 1)
-        SetPasswordField(t.newPassword, o.password);
+        CPasswordState::SetField(t.newPassword, o.password);
       return TRUE;
     }
     return TRUE;
@@ -743,8 +733,7 @@ void CStreamImage::End()
 
 void CStreamImage::PasswordStep()
 {
-  passwordAsked = TRUE;
-  passwordGiven = FALSE;
+  m_password.Ask();
   PluginInstance *record = NPK_Record(instance);
   if (!record || !isDisplay)
     return;
@@ -764,18 +753,24 @@ void CStreamImage::PasswordStep()
 
 void CStreamImage::SupplyPassword(LPCSTR text)
 {
-  if (!passwordAsked)
+  if (!m_password.Asked())
     return;
-  passwordGiven = TRUE;
-  memset(password, 0, sizeof(password));
-  if (text)
-    memcpy(password, text, strnlen(text, sizeof(password) - 1));
-  SetPasswordField(block.password, password);
+  m_password.Give(text);
+  m_password.Fill(block.password);
   /* decoding starts again on the whole data */
   block.input.start = block.input.front = input.base;
   block.input.rear = input.base ? input.base + input.held : NULL;
   block.input.end = input.base ? input.base + input.capacity : NULL;
   if (streamDone)
+    Run();
+}
+
+void CStreamImage::StreamEnded()
+{
+  streamDone = TRUE;
+  /* a password typed while the stream was still open has not been tried: no write will come
+     to run the decode now */
+  if (m_password.Asked() && m_password.Given() && state == SS_INIT)
     Run();
 }
 

@@ -13,6 +13,7 @@
 #include "codec.h"
 #include "saverequest.h"
 #include "sourcename.h"
+#include "passwordstate.h"
 
 enum StreamState {
   SS_QUERY = 1,       /* query the data received so far */
@@ -73,6 +74,17 @@ public:
   void Run();
   /* The password typed for a protected image: decoding starts again from the first byte. */
   void SupplyPassword(LPCSTR text);
+  const CPasswordState &Password() const { return m_password; }
+  /* The password state of another object over the same bytes (a worker's, or its source's). */
+  void CopyPasswordFrom(const CStreamImage &other) { m_password = other.m_password; }
+  /* Bytes protected with this password (a transcode's result) */
+  void ProtectedWith(LPCSTR password)
+  {
+    m_password.Ask();
+    m_password.Give(password);
+  }
+  /* The browser stream ended normally: a password typed while it was open is tried now. */
+  void StreamEnded();
   /* The output of the operation: for a transcode the output buffer, else a fresh DIB for the
      block's header. 0, or NPK_ERR_OUTPUT / NPK_ERR_DIB, the DIB and queue then as they were. */
   LONG AllocateOutput();
@@ -136,9 +148,6 @@ public:
   DWORD commentBufferSize;
   BOOL commentPending;
   WORD sourceBits;
-  BOOL passwordAsked;
-  BOOL passwordGiven;
-  char password[9];
   SaveRequest saveOptions;
   CPasswordDlg *passwordDialog;
   DWORD streamLength;
@@ -149,6 +158,7 @@ public:
 
 private:
   CSourceName m_name;
+  CPasswordState m_password;
 
   void Query();
   BOOL DecodeSetup();
@@ -169,7 +179,6 @@ private:
   void PaintNewRows();
   void ConvertRows16To24(LONG first, LONG last);
   void NewDisplayPalette();
-  void SetPasswordField(char field[8], LPCSTR text);
   BOOL GrowBuffer(GrowBuf &buf, KVXN13_QUEUE &queue, DWORD requested);
   void FreeBuffer(GrowBuf &buf, KVXN13_QUEUE &queue);
   void AimQueue(const GrowBuf &buf, KVXN13_QUEUE &queue, DWORD frontOffset);

@@ -152,7 +152,7 @@ TEST(OutOfMemory, PasswordDialogMissingLeavesThePictureWaiting)
   }
   ASSERT_TRUE(inst != NULL);
   CStreamImage *image = Browser::Image(inst);
-  EXPECT_TRUE(image->passwordAsked);
+  EXPECT_TRUE(image->Password().Asked());
   EXPECT_EQ(SS_INIT, image->state);
   EXPECT_TRUE(qvjt::FindCaption("Supply Password") == NULL);
   b.host.Destroy(inst);

@@ -289,7 +289,7 @@ TEST(Stream, ProtectedKvxAsksForThePassword)
   ASSERT_TRUE(inst);
   CStreamImage *image = Browser::Image(inst);
   EXPECT_EQ(KVXN13_TAG_KX2E, image->sourceTag);
-  EXPECT_TRUE(image->passwordAsked);
+  EXPECT_TRUE(image->Password().Asked());
   EXPECT_EQ(SS_INIT, image->state);
   HWND dialog = PasswordDialog();
   ASSERT_TRUE(dialog != NULL) << "Supply Password is open beside the page";
@@ -322,7 +322,7 @@ TEST(Stream, ProtectedKvxAsksForThePassword)
   ASSERT_TRUE(second && second != dialog);
   SendMessageA(second, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   EXPECT_EQ(SS_INIT, Browser::Image(again)->state);
-  EXPECT_TRUE(Browser::Image(again)->passwordAsked && !Browser::Image(again)->passwordGiven);
+  EXPECT_TRUE(Browser::Image(again)->Password().Asked() && !Browser::Image(again)->Password().Given());
   b.host.Destroy(again);
   b.host.Destroy(inst);
   EXPECT_EQ(0, CountPasswordDialogs()) << "the dialogs go with their pictures";
@@ -505,7 +505,7 @@ TEST(Stream, TooLongWhileAPasswordIsAwaitedIsAnAllocationFailure)
     ASSERT_GE(NPP_WriteReady(&inst->npp, &inst->stream), n);
     ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, &locked[sent]));
   }
-  ASSERT_TRUE(image->passwordAsked);
+  ASSERT_TRUE(image->Password().Asked());
   ASSERT_EQ(SS_INIT, image->state);
   std::string more(40000, '\0');
   EXPECT_EQ(-1, NPP_Write(&inst->npp, &inst->stream, (long)locked.size(), (long)more.size(), &more[0]));

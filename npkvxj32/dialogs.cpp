@@ -37,7 +37,7 @@ void NPK_ImageInfo(const CStreamImage *image, ImageInfoText *out)
   DWORD halvings = (DWORD)image->thumbnail > 3 ? 3 : (DWORD)image->thumbnail;
   unsigned long long original = (unsigned long long)PackedDIBSize(&h) << (2 * halvings);
   snprintf(out->original, sizeof(out->original), "%llu", original);
-  DWORD received = image->input.held;
+  DWORD received = image->Input().Held();
   snprintf(out->compressed, sizeof(out->compressed), "%lu", (unsigned long)received);
   if (received)
     snprintf(out->ratio, sizeof(out->ratio), "%llu : 1", original / received);

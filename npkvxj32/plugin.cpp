@@ -296,7 +296,7 @@ long NPP_WriteReady(NPP instance, NPStream *stream)
   }
   if (image->InputFree() == 0) {
     unsigned long long want = (stream ? (unsigned long long)stream->end : 0) + 10;
-    if (!image->ReserveInput(StreamReserve(want, image->input.capacity))) {
+    if (!image->ReserveInput(StreamReserve(want, image->Input().Capacity()))) {
       StopStream(instance, stream);
       return 0;
     }

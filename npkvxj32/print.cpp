@@ -604,7 +604,7 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
     chosen = dib24;
   else if (bits == 24)
     chosen = dib;
-  else if (input.base && input.held) {
+  else if (m_input.Base() && m_input.Held()) {
     /* fewer colours than the printer can show: decode again at full depth */
     fresh = new (std::nothrow) CStreamImage;
     if (fresh) {
@@ -615,8 +615,8 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
       fresh->targetTag = 0;
       fresh->saveOptions.bmpBits = 24;
     }
-    if (fresh && fresh->state != SS_ERROR && fresh->ReserveInput(input.held) &&
-        fresh->AppendInput(input.base, input.held) == input.held) {
+    if (fresh && fresh->state != SS_ERROR && fresh->ReserveInput(m_input.Held()) &&
+        fresh->AppendInput(m_input.Base(), m_input.Held()) == m_input.Held()) {
       fresh->Run();
       if (fresh->state == SS_END)
         chosen = fresh->dib;

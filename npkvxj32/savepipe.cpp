@@ -60,7 +60,7 @@ BOOL NeedsTranscode(const SaveRequest &req)
    its own copy of the request and the input's password state. NULL when the copy failed. */
 static CStreamImage *MakeWorker(CStreamImage &input, DWORD target, const SaveRequest &req)
 {
-  if (!input.input.base || !input.input.held)
+  if (!input.Input().Base() || !input.Input().Held())
     return NULL;
   CStreamImage *w = new (std::nothrow) CStreamImage;
   if (!w)
@@ -70,8 +70,8 @@ static CStreamImage *MakeWorker(CStreamImage &input, DWORD target, const SaveReq
   w->targetTag = target;
   w->saveOptions = req;
   w->CopyPasswordFrom(input);
-  DWORD n = input.input.held;
-  if (w->state == SS_ERROR || !w->ReserveInput(n) || w->AppendInput(input.input.base, n) != n) {
+  DWORD n = input.Input().Held();
+  if (w->state == SS_ERROR || !w->ReserveInput(n) || w->AppendInput(input.Input().Base(), n) != n) {
     delete w;
     return NULL;
   }
@@ -97,9 +97,7 @@ BOOL TranscodeStep(CStreamImage &input, BOOL applyOptions, DWORD target, CStream
     else
       result.CopyPasswordFrom(*w);
     /* the result takes the worker's output as its own bytes */
-    result.TakeStream(w->output);
-    memset(&w->output, 0, sizeof(w->output));
-    memset(&w->block.output, 0, sizeof(w->block.output));
+    result.TakeOutputOf(*w);
   }
   delete w;
   return ok;
@@ -264,7 +262,7 @@ BOOL WriteStreamFile(CStreamImage &object, LPCSTR path)
     NPK_FileNotice(&object, IDS_CANNOT_CREATE, path);
     return FALSE;
   }
-  BOOL ok = NPK_WriteAll(file, object.input.base, object.input.held);
+  BOOL ok = NPK_WriteAll(file, object.Input().Base(), object.Input().Held());
   if (!CloseHandle(file))
     ok = FALSE;
   if (!ok) {

@@ -14,17 +14,13 @@
 #include "dibgeom.h"
 #include "savepipe.h"
 
-/* the first allocation of a buffer of unknown size, and the least step it grows by */
-static const DWORD kGrowStep = 10000;
+/* the transcode output's room beyond the size of its input */
+static const DWORD kOutputSlack = 10000;
 /* the largest comment taken from the codec, and the most comment text kept */
 static const DWORD kMaxComment = 0x10000;
 static const DWORD kMaxCommentText = 0x100000;
 
-/* the largest stream taken (a larger stated length is not reserved ahead) */
-static const DWORD kInputLimit = 0x10000000;
-
 static int g_testDepth;
-static DWORD g_inputLimit = kInputLimit;
 static int g_failDib;
 
 void CStreamImage::SetDisplayDepthForTest(int bits)
@@ -34,7 +30,7 @@ void CStreamImage::SetDisplayDepthForTest(int bits)
 
 void CStreamImage::SetInputLimitForTest(DWORD bytes)
 {
-  g_inputLimit = bytes ? bytes : kInputLimit;
+  CGrowBuffer::SetLimitForTest(bytes);
 }
 
 void CStreamImage::FailDibForTest(int nth)
@@ -74,8 +70,6 @@ CStreamImage::CStreamImage()
     commentPending(FALSE), sourceBits(0), passwordDialog(NULL),
     streamLength(0), streamDone(FALSE), passCount(0), scanRecords(NULL), inputLost(FALSE), m_running(FALSE)
 {
-  memset(&input, 0, sizeof(input));
-  memset(&output, 0, sizeof(output));
   memset(&block, 0, sizeof(block));
   memset(&convHeader, 0, sizeof(convHeader));
   memset(&codec, 0, sizeof(codec));
@@ -94,8 +88,8 @@ CStreamImage::~CStreamImage()
     delete passwordDialog;
     passwordDialog = NULL;
   }
-  FreeBuffer(input, block.input);
-  FreeBuffer(output, block.output);
+  m_input.Release(block.input);
+  m_output.Release(block.output);
   if (dib) {
     GlobalUnlock(dib);
     GlobalFree(dib);
@@ -111,81 +105,7 @@ CStreamImage::~CStreamImage()
   codec.Release();
 }
 
-/* ---- buffers ---- */
-
-void CStreamImage::AimQueue(const GrowBuf &buf, KVXN13_QUEUE &queue, DWORD frontOffset)
-{
-  if (!buf.base) {
-    memset(&queue, 0, sizeof(queue));
-    return;
-  }
-  queue.start = buf.base;
-  queue.front = buf.base + (buf.held ? frontOffset : 0);
-  queue.rear = buf.base + buf.held;
-  queue.end = buf.base + buf.capacity;
-}
-
-void CStreamImage::FreeBuffer(GrowBuf &buf, KVXN13_QUEUE &queue)
-{
-  if (buf.handle) {
-    GlobalUnlock(buf.handle);
-    GlobalFree(buf.handle);
-  }
-  memset(&buf, 0, sizeof(buf));
-  memset(&queue, 0, sizeof(queue));
-}
-
-/* The growth rule: a first buffer takes the requested size (10000 when 0); a buffer grows to
-   the requested size when that is larger, else by 10000 bytes, and always by at least half
-   its size, so that a long stream of unknown length is not copied over and over. */
-BOOL CStreamImage::GrowBuffer(GrowBuf &buf, KVXN13_QUEUE &queue, DWORD requested)
-{
-  DWORD frontOffset = (queue.start && queue.front >= queue.start) ? (DWORD)(queue.front - queue.start) : 0;
-  /* a size beyond the limit is no size to reserve: the buffer grows as data comes */
-  if (requested > g_inputLimit)
-    requested = 0;
-  DWORD capacity;
-  if (!buf.handle) {
-    capacity = requested ? requested : kGrowStep;
-    if (capacity > g_inputLimit)
-      capacity = g_inputLimit;
-  } else {
-    capacity = requested > buf.capacity ? requested : buf.capacity + kGrowStep;
-    if (capacity < buf.capacity + buf.capacity / 2)
-      capacity = buf.capacity + buf.capacity / 2;
-    if (capacity > g_inputLimit)
-      capacity = g_inputLimit;
-  }
-  LONG error = 0;
-  HGLOBAL h = NULL;
-  BYTE *base = NULL;
-  if (capacity <= buf.capacity)
-    error = NPK_ERR_ALLOC;
-  else if (!(h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, capacity)))
-    error = NPK_ERR_ALLOC;
-  else if (!(base = (BYTE *)GlobalLock(h))) {
-    GlobalFree(h);
-    error = NPK_ERR_LOCK;
-  }
-  if (error) {
-    FreeBuffer(buf, queue);
-    block.status = error;
-    return FALSE;
-  }
-  if (buf.held)
-    memcpy(base, buf.base, buf.held);
-  DWORD held = buf.held;
-  if (buf.handle) {
-    GlobalUnlock(buf.handle);
-    GlobalFree(buf.handle);
-  }
-  buf.handle = h;
-  buf.base = base;
-  buf.held = held;
-  buf.capacity = capacity;
-  AimQueue(buf, queue, frontOffset);
-  return TRUE;
-}
+/* ---- the received bytes ---- */
 
 /* The received data is gone: decoding cannot go on from the middle of the stream. */
 void CStreamImage::InputLost(LONG status)
@@ -203,9 +123,10 @@ void CStreamImage::InputLost(LONG status)
 
 BOOL CStreamImage::ReserveInput(DWORD requested)
 {
-  if (GrowBuffer(input, block.input, requested))
+  LONG error = m_input.Grow(requested, block.input);
+  if (!error)
     return TRUE;
-  InputLost(block.status);
+  InputLost(error);
   return FALSE;
 }
 
@@ -213,24 +134,14 @@ DWORD CStreamImage::AppendInput(const void *bytes, DWORD length)
 {
   if (!bytes || !length)
     return 0;
-  if (!input.handle || InputFree() < length) {
-    DWORD room = input.handle ? InputFree() : 0;
-    DWORD shortfall = length - room;
-    DWORD grow = shortfall >= kGrowStep ? shortfall : kGrowStep;
-    DWORD requested = input.capacity + grow < input.capacity ? 0xFFFFFFFFu : input.capacity + grow;
-    BOOL grown = GrowBuffer(input, block.input, requested);
-    if (!grown || InputFree() < length) {
-      /* a buffer held at its limit is out of room as much as one that could not grow; the
-         codec's last status (a password asked for, say) is no cause of this */
-      LONG status = grown ? NPK_ERR_ALLOC : block.status;
-      FreeBuffer(input, block.input);
-      InputLost(status);
-      return 0;
-    }
+  /* the status is the buffer's own: the codec's last one (a password asked for, say) is no
+     cause of this */
+  LONG error = m_input.MakeRoom(length, block.input);
+  if (error) {
+    InputLost(error);
+    return 0;
   }
-  memcpy(input.base + input.held, bytes, length);
-  input.held += length;
-  block.input.rear += length;
+  m_input.Append(bytes, length, block.input);
   return length;
 }
 
@@ -239,8 +150,13 @@ LONG CStreamImage::AllocateOutput()
   if (targetTag == KVXN13_TAG_KX2E || targetTag == KVXN13_TAG_JPEG || targetTag == KVXN13_TAG_PJPG ||
       targetTag == KVXN13_TAG_KX2J) {
     rowsShown = 0;
-    DWORD requested = input.held + kGrowStep < input.held ? 0xFFFFFFFFu : input.held + kGrowStep;
-    return GrowBuffer(output, block.output, requested) ? 0 : NPK_ERR_OUTPUT;
+    DWORD held = m_input.Held();
+    DWORD requested = held + kOutputSlack < held ? 0xFFFFFFFFu : held + kOutputSlack;
+    LONG error = m_output.Grow(requested, block.output);
+    if (!error)
+      return 0;
+    block.status = error;
+    return NPK_ERR_OUTPUT;
   }
   /* a standard bottom-up DIB for what the codec reported, its colour count held to the depth;
      made before the old one goes, whose rows the codec's queue still points into */
@@ -276,8 +192,7 @@ LONG CStreamImage::AllocateOutput()
 
 void CStreamImage::RecordOutputSize()
 {
-  if (output.base && block.output.rear >= output.base && block.output.rear <= output.base + output.capacity)
-    output.held = (DWORD)(block.output.rear - output.base);
+  m_output.HoldUpTo(block.output);
 }
 
 /* ---- query and decode setup ---- */
@@ -758,9 +673,7 @@ void CStreamImage::SupplyPassword(LPCSTR text)
   m_password.Give(text);
   m_password.Fill(block.password);
   /* decoding starts again on the whole data */
-  block.input.start = block.input.front = input.base;
-  block.input.rear = input.base ? input.base + input.held : NULL;
-  block.input.end = input.base ? input.base + input.capacity : NULL;
+  m_input.Rewind(block.input);
   if (streamDone)
     Run();
 }
@@ -952,12 +865,12 @@ void CStreamImage::Repaint(const RECT *area, HDC dc)
     ReleaseDC(paintTarget, own);
 }
 
-void CStreamImage::TakeStream(GrowBuf &buf)
+void CStreamImage::TakeOutputOf(CStreamImage &worker)
 {
-  FreeBuffer(input, block.input);
-  input = buf;
-  memset(&buf, 0, sizeof(buf));
-  AimQueue(input, block.input, 0);
+  m_input.Release(block.input);
+  m_input.Take(worker.m_output);
+  memset(&worker.block.output, 0, sizeof(worker.block.output));
+  m_input.Rewind(block.input);
 }
 
 BOOL CStreamImage::RotateDIB(int degrees)

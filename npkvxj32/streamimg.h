@@ -14,6 +14,8 @@
 #include "saverequest.h"
 #include "sourcename.h"
 #include "passwordstate.h"
+#include "growbuffer.h"
+#include "streamerr.h"
 
 enum StreamState {
   SS_QUERY = 1,       /* query the data received so far */
@@ -25,21 +27,6 @@ enum StreamState {
   SS_WAIT_INPUT = 7,  /* becomes SS_CONTINUE at the next Run */
   SS_END = 8,
   SS_ERROR = 9
-};
-
-/* Status codes of the image object's own failures (in the block's status) */
-#define NPK_ERR_LOCK        (-5002)   /* a buffer could not be locked */
-#define NPK_ERR_ALLOC       (-5003)   /* a buffer could not be had */
-#define NPK_ERR_OUTPUT      (-1007)   /* the transcode output could not grow */
-#define NPK_ERR_PALETTE     (-6301)   /* the browser's palette could not be taken */
-#define NPK_ERR_DIB         (-6703)   /* the output DIB could not be had */
-
-/* A growing buffer: handle, locked base, bytes held, capacity */
-struct GrowBuf {
-  HGLOBAL handle;
-  BYTE *base;
-  DWORD held;
-  DWORD capacity;
 };
 
 class CPasswordDlg;
@@ -65,7 +52,7 @@ public:
   /* Grows the input buffer for `requested` bytes (the growth rule below). FALSE when the
      growth failed: the data received so far is gone and the object is in its error state. */
   BOOL ReserveInput(DWORD requested);
-  DWORD InputFree() const { return input.capacity - input.held; }
+  DWORD InputFree() const { return m_input.Room(); }
   /* Copies the bytes to the end of the input, growing it first when needed: the bytes stored,
      which is 0 (and the error state) when the growth failed. */
   DWORD AppendInput(const void *bytes, DWORD length);
@@ -96,9 +83,12 @@ public:
   BOOL RealizeDisplayPalette();
   /* The text on the browser's status line, then in a message box. */
   void Notify(LPCSTR text);
-  /* Takes the buffer as this object's received bytes (the one it had is freed); the buffer
-     is the object's from now on. */
-  void TakeStream(GrowBuf &buf);
+  /* The received bytes, and the output of a transcode */
+  const CGrowBuffer &Input() const { return m_input; }
+  const CGrowBuffer &Output() const { return m_output; }
+  /* Takes the worker's transcode output as this object's received bytes (the ones it had are
+     freed); the worker is left without output. */
+  void TakeOutputOf(CStreamImage &worker);
   /* Turns the DIB by 90, 180 or 270 degrees (any other angle leaves it): FALSE when the
      turn failed, the DIB then as it was. */
   BOOL RotateDIB(int degrees);
@@ -120,8 +110,6 @@ public:
   static void FailDibForTest(int nth);
 
   HWND paintTarget;
-  GrowBuf input;
-  GrowBuf output;
   BOOL progressive;
   KVXN13_BLOCK block;
   int state;
@@ -157,6 +145,8 @@ public:
   BOOL inputLost;         /* a buffer growth failed: the stream cannot complete */
 
 private:
+  CGrowBuffer m_input;
+  CGrowBuffer m_output;
   CSourceName m_name;
   CPasswordState m_password;
 
@@ -179,9 +169,6 @@ private:
   void PaintNewRows();
   void ConvertRows16To24(LONG first, LONG last);
   void NewDisplayPalette();
-  BOOL GrowBuffer(GrowBuf &buf, KVXN13_QUEUE &queue, DWORD requested);
-  void FreeBuffer(GrowBuf &buf, KVXN13_QUEUE &queue);
-  void AimQueue(const GrowBuf &buf, KVXN13_QUEUE &queue, DWORD frontOffset);
   void InputLost(LONG status);
   int OutputDepth();
   BOOL m_running;

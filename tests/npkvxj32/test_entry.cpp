@@ -330,7 +330,7 @@ TEST(Streams, DeclaredLengthIsAHint)
     CStreamImage *image = Browser::Image(inst);
     NPStream s;
     ASSERT_NO_FATAL_FAILURE(NewStream(inst, &s, "http://x/y.jpg", c.declared));
-    EXPECT_LE(image->input.capacity, ahead) << c.name << ": before any byte";
+    EXPECT_LE(image->Input().Capacity(), ahead) << c.name << ": before any byte";
     size_t sent = 0;
     while (sent < jpeg.size()) {
       long ready = NPP_WriteReady(&inst->npp, &s);
@@ -338,11 +338,11 @@ TEST(Streams, DeclaredLengthIsAHint)
       long n = (long)std::min((size_t)ready, jpeg.size() - sent);
       ASSERT_EQ(n, NPP_Write(&inst->npp, &s, (long)sent, n, &jpeg[sent])) << c.name;
       sent += (size_t)n;
-      EXPECT_LE(image->input.capacity, ahead) << c.name << " after " << sent << " bytes";
+      EXPECT_LE(image->Input().Capacity(), ahead) << c.name << " after " << sent << " bytes";
     }
     NPP_DestroyStream(&inst->npp, &s, NPRES_DONE);
     EXPECT_EQ(SS_END, image->state) << c.name;
-    EXPECT_EQ(jpeg.size(), image->input.held) << c.name;
+    EXPECT_EQ(jpeg.size(), image->Input().Held()) << c.name;
     b.host.Destroy(inst);
   }
   /* a long stream grows its buffer with the data, a part at a time */
@@ -358,7 +358,7 @@ TEST(Streams, DeclaredLengthIsAHint)
     NPP_Write(&inst->npp, &s, (long)held, ready, &chunk[0]);
     held += (DWORD)ready;
     /* the room ahead of the data, at its largest */
-    most = std::max(most, image->input.capacity - held);
+    most = std::max(most, image->Input().Capacity() - held);
   }
   EXPECT_LE(most, std::max(held, ahead)) << "grown with the data";
   b.host.Destroy(inst);
@@ -380,7 +380,7 @@ TEST(Streams, LostBufferStopsTheStream)
   EXPECT_EQ(NPRES_NETWORK_ERR, inst->endReason);
   EXPECT_LT(inst->sent, big.size());
   EXPECT_EQ(SS_ERROR, image->state) << "decoding does not go on from the middle";
-  EXPECT_TRUE(image->input.handle == NULL);
+  EXPECT_TRUE(image->Input().Handle() == NULL);
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_EQ("MorvaneError -5003/9", boxes.last());
 

@@ -443,9 +443,9 @@ TEST(Stream, OffScreenObjects)
     ASSERT_EQ(jpeg.size(), t.AppendInput(jpeg.data(), (DWORD)jpeg.size()));
     t.Run();
     EXPECT_EQ(SS_END, t.state);
-    ASSERT_GT(t.output.held, 100u);
+    ASSERT_GT(t.Output().Held(), 100u);
     KVXN13_BLOCK q;
-    std::string made((const char *)t.output.base, t.output.held);
+    std::string made((const char *)t.Output().Base(), t.Output().Held());
     ASSERT_TRUE(kvt::QueryFile(made, q));
     EXPECT_EQ(KVXN13_TAG_PJPG, q.header.biCompression);
     EXPECT_LE(kvt::MaxDiff(kvt::Decode(made, 24), kvt::Decode(jpeg, 24)), 0) << "the same coefficients";

@@ -26,11 +26,11 @@ void NPK_ImageInfo(const CStreamImage *image, ImageInfoText *out)
   memset(out, 0, sizeof(*out));
   image->GetSourceName(out->caption, sizeof(out->caption), TRUE);
   snprintf(out->type, sizeof(out->type), "%s", TypeName(image->sourceTag));
-  const KVXN13_DECODE &d = image->block.p.decode;
+  const KVXN13_DECODE &d = image->Block().p.decode;
   snprintf(out->dimensions, sizeof(out->dimensions), "%ld x %ld", (long)image->ImageWidth(),
            (long)image->ImageHeight());
   /* the packed size at the source's depth, times four for each halving of the decode */
-  BITMAPINFOHEADER h = image->block.header;
+  BITMAPINFOHEADER h = image->Block().header;
   h.biBitCount = image->sourceBits;
   if (h.biHeight < 0)
     h.biHeight = -h.biHeight;
@@ -46,7 +46,7 @@ void NPK_ImageInfo(const CStreamImage *image, ImageInfoText *out)
   static const char *const subsampling[] = {"1/1/1", "2/1/1", "4/1/1"};
   snprintf(out->subsampling, sizeof(out->subsampling), "%s", d.subsample < 3 ? subsampling[d.subsample] : "Unknown");
   /* the depth of the decode, not of the source */
-  DWORD bits = d.outBits ? d.outBits : image->block.header.biBitCount;
+  DWORD bits = d.outBits ? d.outBits : image->Block().header.biBitCount;
   snprintf(out->bits, sizeof(out->bits), "%lu", (unsigned long)bits);
   snprintf(out->scans, sizeof(out->scans), "%lu", (unsigned long)d.scans);
   DWORD tag = image->sourceTag;
@@ -90,8 +90,8 @@ BOOL CInfoDlg::OnInitDialog()
   }
   if (t.greyScans)
     EnableDlgItem(IDC_INFO_SCANS, FALSE);
-  if (m_image->comment && m_image->comment[0])
-    SetDlgItemText(IDC_INFO_COMMENT, m_image->comment);
+  if (m_image->Comment() && m_image->Comment()[0])
+    SetDlgItemText(IDC_INFO_COMMENT, m_image->Comment());
   else
     EnableDlgItem(IDC_INFO_COMMENT, FALSE);
   return TRUE;

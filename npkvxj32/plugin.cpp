@@ -335,7 +335,7 @@ NPError NPP_DestroyStream(NPP instance, NPStream *, NPReason reason)
   if (!image)
     return NPERR_NO_ERROR;
   if (image->sourceTag == KVXN13_TAG_KVX4 && image->state != SS_ERROR) {
-    image->block.input.flags |= KVXN13_QF_INPUT_COMPLETE;
+    image->MarkInputComplete();
     image->Run();
   }
   if (reason == NPRES_DONE)

@@ -372,7 +372,7 @@ BOOL DoSaveAs(CStreamImage &image, SaveRequest &req, HWND owner)
   image.GetSourceName(name, sizeof(name), TRUE);
   req.sourceTag = image.sourceTag;
   lstrcpynA(req.path, name, sizeof(req.path));
-  req.SetComment(image.comment, image.comment ? image.commentLength : 0);
+  req.SetComment(image.Comment(), image.Comment() ? image.CommentLength() : 0);
   CSaveFileDialog dlg(req, NULL, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, tags, image, owner);
   return dlg.DoModal() == IDOK;
 }

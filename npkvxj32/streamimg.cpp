@@ -10,15 +10,11 @@
 #include "dialogs.h"
 #include "notice.h"
 #include "npkres.h"
-#include "scanscr.h"
 #include "dibgeom.h"
 #include "savepipe.h"
 
 /* the transcode output's room beyond the size of its input */
 static const DWORD kOutputSlack = 10000;
-/* the largest comment taken from the codec, and the most comment text kept */
-static const DWORD kMaxComment = 0x10000;
-static const DWORD kMaxCommentText = 0x100000;
 
 static int g_testDepth;
 static int g_failDib;
@@ -55,34 +51,24 @@ static BOOL IsPasswordStatus(LONG status)
   return status == KVXN13_ERR_PASSWORD_NEEDED || status == KVXN13_ERR_PASSWORD_WRONG;
 }
 
-static void NewBlockHeader(KVXN13_BLOCK &b)
-{
-  b.size = sizeof(KVXN13_BLOCK);
-  b.versionMajor = KVXN13_VERSION_MAJOR;
-  b.versionMinor = KVXN13_VERSION_MINOR;
-}
-
 CStreamImage::CStreamImage()
   : paintTarget(NULL), progressive(FALSE), state(SS_QUERY), dib(NULL), dib24(NULL), palette(NULL),
     convSrcRow(0), convSrcPad(0), convDstRow(0), convDstPad(0), platform(0), rowsShown(0), instance(NULL),
     embedded(FALSE), ownPalette(FALSE), mode(0), browserPalette(NULL), sourceTag(0), targetTag(0), thumbnail(0),
-    isDisplay(FALSE), comment(NULL), commentLength(0), commentBuffer(NULL), commentBufferSize(0),
-    commentPending(FALSE), sourceBits(0), passwordDialog(NULL),
-    streamLength(0), streamDone(FALSE), passCount(0), scanRecords(NULL), inputLost(FALSE), m_running(FALSE)
+    isDisplay(FALSE), sourceBits(0), passwordDialog(NULL),
+    streamLength(0), streamDone(FALSE), passCount(0), inputLost(FALSE), m_running(FALSE)
 {
-  memset(&block, 0, sizeof(block));
   memset(&convHeader, 0, sizeof(convHeader));
-  memset(&codec, 0, sizeof(codec));
-  if (!codec.Load())
+  if (!m_session.Load())
     state = SS_ERROR;
   platform = GetPlatform();
 }
 
 CStreamImage::~CStreamImage()
 {
-  /* a library that never loaded is not asked again (that would repeat its message) */
-  if (codec.loaded)
-    codec.Request(&block, KVXN13_REQ_END);
+  /* the codec lets go of the block before the buffers and the DIB it points into go */
+  m_session.Close();
+  KVXN13_BLOCK &block = m_session.Block();
   if (passwordDialog) {
     passwordDialog->DestroyWindow();
     delete passwordDialog;
@@ -98,11 +84,6 @@ CStreamImage::~CStreamImage()
     GlobalFree(dib24);
   if (palette)
     DeleteObject(palette);
-  free(comment);
-  free(commentBuffer);
-  SCR_FreeRecords(scanRecords);
-  SecureZeroMemory(block.password, sizeof(block.password));
-  codec.Release();
 }
 
 /* ---- the received bytes ---- */
@@ -110,6 +91,7 @@ CStreamImage::~CStreamImage()
 /* The received data is gone: decoding cannot go on from the middle of the stream. */
 void CStreamImage::InputLost(LONG status)
 {
+  KVXN13_BLOCK &block = m_session.Block();
   int before = state;
   inputLost = TRUE;
   block.status = status;
@@ -123,6 +105,7 @@ void CStreamImage::InputLost(LONG status)
 
 BOOL CStreamImage::ReserveInput(DWORD requested)
 {
+  KVXN13_BLOCK &block = m_session.Block();
   LONG error = m_input.Grow(requested, block.input);
   if (!error)
     return TRUE;
@@ -132,6 +115,7 @@ BOOL CStreamImage::ReserveInput(DWORD requested)
 
 DWORD CStreamImage::AppendInput(const void *bytes, DWORD length)
 {
+  KVXN13_BLOCK &block = m_session.Block();
   if (!bytes || !length)
     return 0;
   /* the status is the buffer's own: the codec's last one (a password asked for, say) is no
@@ -147,6 +131,7 @@ DWORD CStreamImage::AppendInput(const void *bytes, DWORD length)
 
 LONG CStreamImage::AllocateOutput()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   if (targetTag == KVXN13_TAG_KX2E || targetTag == KVXN13_TAG_JPEG || targetTag == KVXN13_TAG_PJPG ||
       targetTag == KVXN13_TAG_KX2J) {
     rowsShown = 0;
@@ -192,6 +177,7 @@ LONG CStreamImage::AllocateOutput()
 
 void CStreamImage::RecordOutputSize()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   m_output.HoldUpTo(block.output);
 }
 
@@ -199,12 +185,9 @@ void CStreamImage::RecordOutputSize()
 
 void CStreamImage::Query()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   KVXN13_BLOCK local;
-  memset(&local, 0, sizeof(local));
-  NewBlockHeader(local);
-  local.input = block.input;
-  local.p.query.queryFlags |= KVXN13_QUERY_PALETTE;
-  if (!codec.Query(&local)) {
+  if (!m_session.Query(local)) {
     /* more bytes may still make the header whole; anything else is final */
     if (local.status == KVXN13_ERR_NOT_RECOGNISED) {
       Notify("Unknown file type");
@@ -277,6 +260,7 @@ int CStreamImage::OutputDepth()
 
 BOOL CStreamImage::TakeBrowserPalette()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   HWND top = paintTarget ? GetAncestor(paintTarget, GA_ROOT) : NULL;
   if (!top)
     return TRUE;
@@ -298,73 +282,13 @@ BOOL CStreamImage::TakeBrowserPalette()
 
 BOOL CStreamImage::DecodeSetup()
 {
-  NewBlockHeader(block);
+  KVXN13_BLOCK &block = m_session.Block();
+  m_session.Begin();
   if (m_password.Asked() && m_password.Given())
     m_password.Fill(block.password);
+  if (targetTag)
+    return m_session.SetupTranscode(targetTag, sourceTag, saveOptions);
   DWORD &flags = block.p.decode.flags;
-  if (targetTag) {
-    SaveRequest &o = saveOptions;
-    if (targetTag == KVXN13_TAG_PJPG) {
-      if (sourceTag != KVXN13_TAG_JPEG && sourceTag != KVXN13_TAG_KX2E && sourceTag != KVXN13_TAG_KX2J &&
-          sourceTag != KVXN13_TAG_KVXJ)
-        return FALSE;
-      int id = o.passes == 3 ? IDR_SCRIPT_3SCAN : o.passes == 4 ? IDR_SCRIPT_4SCAN : o.passes == 5 ? IDR_SCRIPT_5SCAN : 0;
-      int size = 0;
-      const char *text = id ? LoadScriptFromRes(AfxGetResourceHandle(), id, &size) : NULL;
-      SCR_FreeRecords(scanRecords);
-      scanRecords = NULL;
-      int count = 0;
-      if (text && ParseScanScript(text, size, &scanRecords, &count)) {
-        block.p.repack.scans = scanRecords;
-        block.p.repack.scanCount = (DWORD)count;
-      }
-      block.operation = KVXN13_OP_TO_PROGRESSIVE;
-      block.p.repack.flags = KVXN13_F_CALLER_BUFFERS;
-      return TRUE;
-    }
-    if (targetTag == KVXN13_TAG_JPEG || targetTag == KVXN13_TAG_KX2E || targetTag == KVXN13_TAG_KX2J) {
-      if (sourceTag == KVXN13_TAG_PJPG) {
-        block.p.repack.scanCount = 0;
-        block.operation = KVXN13_OP_TO_SEQUENTIAL;
-        block.p.repack.flags = KVXN13_F_CALLER_BUFFERS;
-        return TRUE;
-      }
-      if (sourceTag != KVXN13_TAG_KX2J && sourceTag != KVXN13_TAG_KVXJ && sourceTag != KVXN13_TAG_JPEG &&
-          sourceTag != KVXN13_TAG_KX2E)
-        return FALSE;
-      KVXN13_TRANSCODE &t = block.p.transcode;
-      block.operation = KVXN13_OP_TRANSCODE;
-      t.flags = KVXN13_F_CALLER_BUFFERS;
-      if (targetTag == KVXN13_TAG_JPEG) {
-        t.kind = KVXN13_KIND_JPEG;
-        t.flags |= KVXN13_F_JPEG;
-      } else {
-        t.kind = KVXN13_KIND_KX2E;
-        t.flags |= KVXN13_F_KVX;
-      }
-      if (o.applyOptimize == 1) {
-        t.luminance = (DWORD)o.luminance;
-        t.chrominance = (DWORD)o.chrominance;
-        t.requantise = 1;
-      }
-      if (o.applyRotation == 1) {
-        int code = o.degrees == 90 ? 2 : o.degrees == 180 ? 4 : o.degrees == 270 ? 6 : 0;
-        block.orientation = code + (o.mirror == 1 ? 1 : 0);
-      }
-      if (o.commentChanged == 1) {
-        t.commentMode = KVXN13_COMMENTS_REPLACE;
-        block.comment = o.comment;
-        block.commentLength = o.comment ? o.commentLength : 0;
-        block.commentSize = o.comment ? o.commentLength + 1 : 0;
-      } else {
-        t.commentMode = KVXN13_COMMENTS_KEEP;
-      }
-      if (o.applyPassword == 1)
-        CPasswordState::SetField(t.newPassword, o.password);
-      return TRUE;
-    }
-    return TRUE;
-  }
   KVXN13_DECODE &d = block.p.decode;
   if (isDisplay) {
     block.comment = NULL;
@@ -403,96 +327,19 @@ BOOL CStreamImage::DecodeSetup()
       }
     }
   } else {
-    switch (saveOptions.bmpBits) {
-    case 4:
-      d.outBits = 4;
-      flags = KVXN13_F_DITHER | KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
-      break;
-    case 8:
-      d.outBits = 8;
-      flags = KVXN13_F_DITHER | KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
-      break;
-    case 24:
-      d.outBits = 24;
-      flags = 0;
-      break;
-    }
+    m_session.SetupFileDepth(saveOptions.bmpBits);
   }
-  switch (sourceTag) {
-  case KVXN13_TAG_JPEG:
-  case KVXN13_TAG_KX2E:
-  case KVXN13_TAG_KX2J:
-  case KVXN13_TAG_KVXJ:
-    block.operation = KVXN13_OP_DECODE;
-    break;
-  case KVXN13_TAG_PJPG:
-    block.operation = KVXN13_OP_DECODE_PROGRESSIVE;
-    d.scan = 1;
-    break;
-  case KVXN13_TAG_KVX4:
-    block.operation = KVXN13_OP_DECODE_KVX4;
-    d.kvx4Mode = 3;
-    break;
-  }
+  m_session.SetupDecode(sourceTag);
   return TRUE;
 }
 
 /* ---- the steps ---- */
 
-/* the codec holds no buffer of ours any more */
-void CStreamImage::ReleaseCommentBuffer()
-{
-  free(commentBuffer);
-  commentBuffer = NULL;
-  commentBufferSize = 0;
-  commentPending = FALSE;
-  block.comment = NULL;
-  block.commentSize = 0;
-}
-
-void CStreamImage::LendComment()
-{
-  ReleaseCommentBuffer();
-  /* a comment too long to keep is passed over: the codec is lent no buffer */
-  DWORD length = block.commentLength;
-  if (length > kMaxComment)
-    return;
-  commentBuffer = (char *)malloc((size_t)length + 1);
-  if (!commentBuffer)
-    return;
-  commentBuffer[0] = 0;
-  commentBufferSize = length + 1;
-  block.comment = commentBuffer;
-  block.commentSize = commentBufferSize;
-  commentPending = TRUE;
-}
-
-void CStreamImage::TakeComment(BOOL newline)
-{
-  if (!commentPending || !commentBuffer)
-    return;
-  DWORD n = block.commentLength < commentBufferSize ? block.commentLength : commentBufferSize - 1;
-  DWORD extra = n + (newline ? 2 : 0);
-  if (commentLength + extra <= kMaxCommentText) {
-    char *grown = (char *)realloc(comment, (size_t)commentLength + extra + 1);
-    if (grown) {
-      comment = grown;
-      memcpy(comment + commentLength, commentBuffer, n);
-      commentLength += n;
-      if (newline) {
-        comment[commentLength++] = '\r';
-        comment[commentLength++] = '\n';
-      }
-      comment[commentLength] = 0;
-    }
-  }
-  ReleaseCommentBuffer();
-}
-
 /* A refusal for want of a password asks for one and starts again from INIT; any other
    error ends the decode. */
 void CStreamImage::OnCodecError()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   if (IsPasswordStatus(block.status)) {
     PasswordStep();
     state = SS_INIT;
@@ -505,13 +352,13 @@ void CStreamImage::InitStep()
 {
   DWORD request = state == SS_INIT ? KVXN13_REQ_INIT : KVXN13_REQ_CONTINUE;
   for (;;) {
-    LONG r = codec.Request(&block, request);
+    LONG r = m_session.Request(request);
     request = KVXN13_REQ_CONTINUE;
     switch (r) {
     case KVXN13_RES_DONE:
       if (targetTag)
         RecordOutputSize();
-      TakeComment(FALSE);
+      m_session.TakeComment(FALSE);
       state = SS_EXECUTE;
       return;
     case KVXN13_RES_ERROR:
@@ -521,10 +368,10 @@ void CStreamImage::InitStep()
       state = SS_RESUME;
       return;
     case KVXN13_RES_COMMENT_ROOM:
-      LendComment();
+      m_session.LendComment();
       break;
     case KVXN13_RES_COMMENT:
-      TakeComment(TRUE);
+      m_session.TakeComment(TRUE);
       break;
     default:
       state = SS_ERROR;
@@ -537,6 +384,7 @@ void CStreamImage::InitStep()
    with rows that have nowhere to go. */
 BOOL CStreamImage::OutputOrStop()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   LONG e = AllocateOutput();
   if (!e)
     return TRUE;
@@ -547,11 +395,12 @@ BOOL CStreamImage::OutputOrStop()
 
 BOOL CStreamImage::OnStepResponse(LONG r)
 {
+  KVXN13_BLOCK &block = m_session.Block();
   switch (r) {
   case KVXN13_RES_DONE:
     if (targetTag)
       RecordOutputSize();
-    TakeComment(FALSE);
+    m_session.TakeComment(FALSE);
     state = SS_PASS_DONE;
     return FALSE;
   case KVXN13_RES_ERROR:
@@ -581,10 +430,10 @@ BOOL CStreamImage::OnStepResponse(LONG r)
     state = SS_WAIT_INPUT;
     return FALSE;
   case KVXN13_RES_COMMENT_ROOM:
-    LendComment();
+    m_session.LendComment();
     return TRUE;
   case KVXN13_RES_COMMENT:
-    TakeComment(TRUE);
+    m_session.TakeComment(TRUE);
     return TRUE;
   default:
     state = SS_ERROR;
@@ -594,7 +443,7 @@ BOOL CStreamImage::OnStepResponse(LONG r)
 
 void CStreamImage::ExecuteStep(DWORD request)
 {
-  LONG r = codec.Request(&block, request);
+  LONG r = m_session.Request(request);
   if (!OnStepResponse(r))
     return;
   if (request == KVXN13_REQ_EXECUTE) {
@@ -602,12 +451,13 @@ void CStreamImage::ExecuteStep(DWORD request)
     return;
   }
   do
-    r = codec.Request(&block, KVXN13_REQ_CONTINUE);
+    r = m_session.Request(KVXN13_REQ_CONTINUE);
   while (OnStepResponse(r));
 }
 
 void CStreamImage::PassDone()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   passCount++;
   DWORD &flags = block.p.decode.flags;
   if (!progressive) {
@@ -638,7 +488,7 @@ void CStreamImage::PassDone()
 
 void CStreamImage::End()
 {
-  codec.Request(&block, KVXN13_REQ_END);
+  m_session.Request(KVXN13_REQ_END);
   PluginInstance *record = isDisplay ? NPK_Record(instance) : NULL;
   if (record && mode == NP_FULL && record->view && record->view->GetSafeHwnd()) {
     record->view->EnableScrollBars();
@@ -668,6 +518,7 @@ void CStreamImage::PasswordStep()
 
 void CStreamImage::SupplyPassword(LPCSTR text)
 {
+  KVXN13_BLOCK &block = m_session.Block();
   if (!m_password.Asked())
     return;
   m_password.Give(text);
@@ -689,6 +540,7 @@ void CStreamImage::StreamEnded()
 
 void CStreamImage::Run()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   if (m_running)
     return;
   m_running = TRUE;
@@ -721,16 +573,19 @@ void CStreamImage::Run()
 
 LONG CStreamImage::ImageWidth() const
 {
+  const KVXN13_BLOCK &block = m_session.Block();
   return block.header.biWidth;
 }
 
 LONG CStreamImage::ImageHeight() const
 {
+  const KVXN13_BLOCK &block = m_session.Block();
   return block.header.biHeight < 0 ? -block.header.biHeight : block.header.biHeight;
 }
 
 void CStreamImage::NewDisplayPalette()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   if (palette)
     DeleteObject(palette);
   DWORD n = block.header.biClrUsed > 256 ? 256 : block.header.biClrUsed;
@@ -745,6 +600,7 @@ BOOL CStreamImage::RealizeDisplayPalette()
 
 void CStreamImage::ConvertRows16To24(LONG first, LONG last)
 {
+  KVXN13_BLOCK &block = m_session.Block();
   if (last <= first || !dib)
     return;
   BITMAPINFOHEADER *src = (BITMAPINFOHEADER *)GlobalLock(dib);
@@ -796,6 +652,7 @@ static void ScrollOffsets(HWND hwnd, int *x, int *y)
 
 void CStreamImage::PaintNewRows()
 {
+  KVXN13_BLOCK &block = m_session.Block();
   const KVXN13_QUEUE &q = block.output;
   LONG rowSize = (LONG)block.p.decode.rowBytes;
   if (rowSize <= 0) {
@@ -867,9 +724,10 @@ void CStreamImage::Repaint(const RECT *area, HDC dc)
 
 void CStreamImage::TakeOutputOf(CStreamImage &worker)
 {
+  KVXN13_BLOCK &block = m_session.Block();
   m_input.Release(block.input);
   m_input.Take(worker.m_output);
-  memset(&worker.block.output, 0, sizeof(worker.block.output));
+  memset(&worker.m_session.Block().output, 0, sizeof(worker.m_session.Block().output));
   m_input.Rewind(block.input);
 }
 

@@ -16,6 +16,7 @@
 #include "passwordstate.h"
 #include "growbuffer.h"
 #include "streamerr.h"
+#include "decodesession.h"
 
 enum StreamState {
   SS_QUERY = 1,       /* query the data received so far */
@@ -98,6 +99,15 @@ public:
      aborted. */
   BOOL PrintImage(HDC printer, const RECT &dest);
 
+  /* The codec block: what the query and the decode reported, and how the operation was set
+     up */
+  const KVXN13_BLOCK &Block() const { return m_session.Block(); }
+  /* The comments collected so far, each followed by CR LF: NULL when none */
+  const char *Comment() const { return m_session.Comments().Text(); }
+  DWORD CommentLength() const { return m_session.Comments().Length(); }
+  /* The browser has sent every byte: the codec may take the end of the input as the end of
+     the image. */
+  void MarkInputComplete() { m_session.Block().input.flags |= KVXN13_QF_INPUT_COMPLETE; }
   /* The decoded picture's size (the block's header), 0 before the decode reports it */
   LONG ImageWidth() const;
   LONG ImageHeight() const;
@@ -108,10 +118,11 @@ public:
   static void SetInputLimitForTest(DWORD bytes);
   /* the nth output DIB made from now on cannot be had (0: every one can) */
   static void FailDibForTest(int nth);
+  /* the block, for tests that set up a header of their own */
+  KVXN13_BLOCK &BlockForTest() { return m_session.Block(); }
 
   HWND paintTarget;
   BOOL progressive;
-  KVXN13_BLOCK block;
   int state;
   HGLOBAL dib;
   HGLOBAL dib24;
@@ -125,23 +136,16 @@ public:
   BOOL ownPalette;
   WORD mode;
   HPALETTE browserPalette;
-  CodecBinding codec;
   DWORD sourceTag;
   DWORD targetTag;
   int thumbnail;
   BOOL isDisplay;
-  char *comment;          /* all comments so far, each followed by CR LF; NULL when none */
-  DWORD commentLength;
-  char *commentBuffer;    /* lent to the codec for the comment being delivered */
-  DWORD commentBufferSize;
-  BOOL commentPending;
   WORD sourceBits;
   SaveRequest saveOptions;
   CPasswordDlg *passwordDialog;
   DWORD streamLength;
   BOOL streamDone;
   int passCount;          /* passes finished (a sequential image has one) */
-  SCANREC *scanRecords;   /* the scan script of a transcode to progressive */
   BOOL inputLost;         /* a buffer growth failed: the stream cannot complete */
 
 private:
@@ -149,6 +153,7 @@ private:
   CGrowBuffer m_output;
   CSourceName m_name;
   CPasswordState m_password;
+  CDecodeSession m_session;
 
   void Query();
   BOOL DecodeSetup();
@@ -162,9 +167,6 @@ private:
   void End();
   void PasswordStep();
   void OnCodecError();
-  void ReleaseCommentBuffer();
-  void LendComment();
-  void TakeComment(BOOL newline);
   void RecordOutputSize();
   void PaintNewRows();
   void ConvertRows16To24(LONG first, LONG last);

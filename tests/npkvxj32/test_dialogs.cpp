@@ -75,7 +75,7 @@ TEST(ImageInformation, Values)
   Browser b;
   CStreamImage *image = Browser::Image(b.Show(padded));
   image->sourceTag = KVXN13_TAG_KVX4;
-  image->block.p.decode.subsample = 7;
+  image->BlockForTest().p.decode.subsample = 7;
   ImageInfoText t;
   NPK_ImageInfo(image, &t);
   EXPECT_STREQ("IM4", t.type);

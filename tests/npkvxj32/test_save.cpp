@@ -60,11 +60,11 @@ std::vector<StepRecord> g_steps;
 
 void RecordStep(const CStreamImage &w)
 {
-  StepRecord r = {w.block.operation, w.sourceTag, w.targetTag, 0, 0, (DWORD)w.block.orientation, w.state};
-  if (w.block.operation == KVXN13_OP_TRANSCODE)
-    r.commentMode = w.block.p.transcode.commentMode;
-  if (w.block.operation == KVXN13_OP_TO_PROGRESSIVE)
-    r.scans = w.block.p.repack.scanCount;
+  StepRecord r = {w.Block().operation, w.sourceTag, w.targetTag, 0, 0, (DWORD)w.Block().orientation, w.state};
+  if (w.Block().operation == KVXN13_OP_TRANSCODE)
+    r.commentMode = w.Block().p.transcode.commentMode;
+  if (w.Block().operation == KVXN13_OP_TO_PROGRESSIVE)
+    r.scans = w.Block().p.repack.scanCount;
   g_steps.push_back(r);
 }
 
@@ -856,14 +856,14 @@ TEST(SavePipeline, CommentsStayTheSameWhenSavedAgain)
   for (int round = 0; round < 3; round++) {
     SavePage page(bytes);
     ASSERT_EQ(SS_END, page.image->state) << round;
-    seen.push_back(page.image->comment ? page.image->comment : "");
+    seen.push_back(page.image->Comment() ? page.image->Comment() : "");
     if (round == 2)
       break;
     std::string path = page.dir.file("again.jpg");
     SaveRequest req = Request(JPEG, path);
     req.applyOptimize = round == 0;
     req.luminance = req.chrominance = 20;
-    ASSERT_TRUE(BuildCommentFor(0, "A", page.image->comment, req)) << round;
+    ASSERT_TRUE(BuildCommentFor(0, "A", page.image->Comment(), req)) << round;
     Boxes boxes;
     ASSERT_TRUE(SaveImage(*page.image, req)) << round << ": " << boxes.last();
     bytes = qvt::ReadFileBytes(path);

@@ -231,8 +231,8 @@ TEST(Stream, CommentsAndThumbnail)
   NPHInstance *inst = b.Show(Fixture("comments.jpg"));
   ASSERT_TRUE(inst);
   CStreamImage *image = Browser::Image(inst);
-  ASSERT_TRUE(image->comment != NULL);
-  EXPECT_STREQ("first comment\r\nsecond comment\r\n", image->comment);
+  ASSERT_TRUE(image->Comment() != NULL);
+  EXPECT_STREQ("first comment\r\nsecond comment\r\n", image->Comment());
 
   static const struct {
     const char *value;
@@ -394,7 +394,7 @@ TEST(Stream, PaletteDisplayFullPageProgressiveHasALastPass)
   EXPECT_EQ(SS_END, e->state);
   EXPECT_EQ(SS_END, f->state);
   EXPECT_EQ(e->passCount + 1, f->passCount) << "one last pass with the picture's own colours";
-  EXPECT_TRUE(f->block.p.decode.flags & KVXN13_F_TWO_PASS);
+  EXPECT_TRUE(f->Block().p.decode.flags & KVXN13_F_TWO_PASS);
 }
 
 TEST(Stream, OutputColourCountHeldToTheDepth)
@@ -409,25 +409,25 @@ TEST(Stream, OutputColourCountHeldToTheDepth)
   } cases[] = {{24, 200, 0}, {24, 300, 0}, {8, 300, 256}, {8, 0x10010, 16}, {4, 40, 16}, {4, 5, 5}, {16, 7, 0}};
   for (const auto &c : cases) {
     image->targetTag = 0;
-    memset(&image->block.header, 0, sizeof(image->block.header));
-    image->block.header.biSize = 40;
-    image->block.header.biWidth = 3;
-    image->block.header.biHeight = 2;
-    image->block.header.biBitCount = c.bits;
-    image->block.header.biClrUsed = c.colours;
-    image->block.output.flags = KVXN13_QF_REVERSE;
+    memset(&image->BlockForTest().header, 0, sizeof(image->BlockForTest().header));
+    image->BlockForTest().header.biSize = 40;
+    image->BlockForTest().header.biWidth = 3;
+    image->BlockForTest().header.biHeight = 2;
+    image->BlockForTest().header.biBitCount = c.bits;
+    image->BlockForTest().header.biClrUsed = c.colours;
+    image->BlockForTest().output.flags = KVXN13_QF_REVERSE;
     ASSERT_EQ(0, image->AllocateOutput()) << c.bits;
     BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(image->dib);
     EXPECT_EQ(c.kept, bi->biClrUsed) << c.bits << " bits, " << c.colours << " colours";
     /* the rows lie inside the block, and the codec's queue over them */
     BYTE *end = (BYTE *)bi + GlobalSize(image->dib);
     EXPECT_LE(DIBBits(bi) + DIBImageSize(bi), end) << c.bits << " bits, " << c.colours << " colours";
-    EXPECT_EQ(DIBBits(bi), image->block.output.start);
-    EXPECT_EQ(image->block.output.end, image->block.output.front) << "rows from the top down";
+    EXPECT_EQ(DIBBits(bi), image->BlockForTest().output.start);
+    EXPECT_EQ(image->BlockForTest().output.end, image->BlockForTest().output.front) << "rows from the top down";
     GlobalUnlock(image->dib);
   }
   /* the packed-DIB rules give 1-bit images no colour table: no such block is made */
-  image->block.header.biBitCount = 1;
+  image->BlockForTest().header.biBitCount = 1;
   EXPECT_EQ(NPK_ERR_DIB, image->AllocateOutput());
 }
 

@@ -157,7 +157,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData **)
   if (CStreamImage *image = record->image) {
     /* the browser's window gets the palette it had before ours */
     HWND viewWnd = record->view ? record->view->GetSafeHwnd() : NULL;
-    if (image->palette && image->browserPalette && viewWnd) {
+    if (image->Palette() && image->browserPalette && viewWnd) {
       HDC dc = GetDC(viewWnd);
       if (dc) {
         HPALETTE old = SelectPalette(dc, image->browserPalette, FALSE);
@@ -364,7 +364,7 @@ static void PrintEmbedded(PluginInstance *record, const NPEmbedPrint *print)
     SelectObject(dc, oldPen);
   if (pen)
     DeleteObject(pen);
-  StretchPaintDIB(dc, image->dib, image->palette, NULL, &r);
+  StretchPaintDIB(dc, image->Dib(), image->Palette(), NULL, &r);
 }
 
 void NPP_Print(NPP instance, NPPrint *platformPrint)

@@ -596,12 +596,13 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
   HGLOBAL chosen = NULL;
   CStreamImage *fresh = NULL;
   WORD bits = 0;
+  HGLOBAL dib = Dib();
   if (const BITMAPINFOHEADER *bi = dib ? (const BITMAPINFOHEADER *)GlobalLock(dib) : NULL) {
     bits = bi->biBitCount;
     GlobalUnlock(dib);
   }
-  if (bits == 16 && dib24)
-    chosen = dib24;
+  if (bits == 16 && Dib24())
+    chosen = Dib24();
   else if (bits == 24)
     chosen = dib;
   else if (m_input.Base() && m_input.Held()) {
@@ -619,7 +620,7 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
         fresh->AppendInput(m_input.Base(), m_input.Held()) == m_input.Held()) {
       fresh->Run();
       if (fresh->state == SS_END)
-        chosen = fresh->dib;
+        chosen = fresh->Dib();
     }
   }
   BOOL ok = FALSE;
@@ -656,9 +657,9 @@ BOOL NPK_PrintCommand(CPluginView *view)
 {
   PluginInstance *record = view ? view->Record() : NULL;
   CStreamImage *image = record ? record->image : NULL;
-  if (!image || !image->dib)
+  if (!image || !image->Dib())
     return FALSE;
-  CPrintSetupDlg dlg(image->dib, view->GetSafeHwnd());
+  CPrintSetupDlg dlg(image->Dib(), view->GetSafeHwnd());
   if (dlg.DoModal() != IDOK)
     return FALSE;
   if (image->PrintImage(dlg.PrinterDC(), dlg.PrintRect()))

@@ -243,14 +243,14 @@ BOOL SaveAsBmp(CStreamImage &source, SaveRequest &req)
   w->Run();
   if (g_stepHook)
     g_stepHook(*w);
-  BOOL ok = w->state == SS_END && w->dib;
+  BOOL ok = w->state == SS_END && w->Dib();
   if (ok && req.applyRotation == 1 && !w->RotateDIB(req.degrees)) {
     /* an unturned picture is not what was asked for */
     Report(source, IDS_ROTATE_FAILED);
     ok = FALSE;
   }
   if (ok)
-    ok = WriteBmpFile(&source, req.path, w->dib);
+    ok = WriteBmpFile(&source, req.path, w->Dib());
   delete w;
   return ok;
 }

@@ -17,7 +17,6 @@
 static const DWORD kOutputSlack = 10000;
 
 static int g_testDepth;
-static int g_failDib;
 
 void CStreamImage::SetDisplayDepthForTest(int bits)
 {
@@ -31,7 +30,7 @@ void CStreamImage::SetInputLimitForTest(DWORD bytes)
 
 void CStreamImage::FailDibForTest(int nth)
 {
-  g_failDib = nth;
+  COutputDib::FailForTest(nth);
 }
 
 int GetPlatform()
@@ -52,13 +51,11 @@ static BOOL IsPasswordStatus(LONG status)
 }
 
 CStreamImage::CStreamImage()
-  : paintTarget(NULL), progressive(FALSE), state(SS_QUERY), dib(NULL), dib24(NULL), palette(NULL),
-    convSrcRow(0), convSrcPad(0), convDstRow(0), convDstPad(0), platform(0), rowsShown(0), instance(NULL),
+  : paintTarget(NULL), progressive(FALSE), state(SS_QUERY), platform(0), rowsShown(0), instance(NULL),
     embedded(FALSE), ownPalette(FALSE), mode(0), browserPalette(NULL), sourceTag(0), targetTag(0), thumbnail(0),
     isDisplay(FALSE), sourceBits(0), passwordDialog(NULL),
     streamLength(0), streamDone(FALSE), passCount(0), inputLost(FALSE), m_running(FALSE)
 {
-  memset(&convHeader, 0, sizeof(convHeader));
   if (!m_session.Load())
     state = SS_ERROR;
   platform = GetPlatform();
@@ -76,14 +73,6 @@ CStreamImage::~CStreamImage()
   }
   m_input.Release(block.input);
   m_output.Release(block.output);
-  if (dib) {
-    GlobalUnlock(dib);
-    GlobalFree(dib);
-  }
-  if (dib24)
-    GlobalFree(dib24);
-  if (palette)
-    DeleteObject(palette);
 }
 
 /* ---- the received bytes ---- */
@@ -150,28 +139,9 @@ LONG CStreamImage::AllocateOutput()
   if (h.biHeight < 0)
     h.biHeight = -h.biHeight;
   h.biSizeImage = DIBImageSize(&h);
-  BOOL refused = g_failDib > 0 && --g_failDib == 0;
-  HGLOBAL d = refused ? NULL : AllocPackedDIB(&h);
-  void *p = d ? GlobalLock(d) : NULL;
-  if (!p) {
-    if (d)
-      GlobalFree(d);
+  if (!m_picture.Make(h, block.colours, block.output))
     return NPK_ERR_DIB;
-  }
-  InitPackedDIB(p, &h, NULL, block.colours);
-  if (dib) {
-    GlobalUnlock(dib);
-    GlobalFree(dib);
-  }
   rowsShown = 0;
-  dib = d;
-  BYTE *bits = DIBBits(p);
-  DWORD flags = block.output.flags;
-  memset(&block.output, 0, sizeof(block.output));
-  block.output.flags = flags;
-  block.output.start = bits;
-  block.output.end = bits + h.biSizeImage;
-  block.output.front = block.output.rear = (flags & KVXN13_QF_REVERSE) ? block.output.end : block.output.start;
   return 0;
 }
 
@@ -233,11 +203,7 @@ void CStreamImage::Query()
       memcpy(block.colours, local.colours, sizeof(block.colours));
       block.header.biClrUsed = local.header.biClrUsed;
       block.header.biClrImportant = local.header.biClrImportant;
-      if (palette)
-        DeleteObject(palette);
-      DWORD n = block.header.biClrUsed > 256 ? 256 : block.header.biClrUsed;
-      palette = PaletteFromRGBQuads(block.colours, (int)n);
-      RealizeDisplayPalette();
+      NewDisplayPalette();
       ownPalette = TRUE;
     }
   } else if (next != SS_ERROR) {
@@ -586,62 +552,13 @@ LONG CStreamImage::ImageHeight() const
 void CStreamImage::NewDisplayPalette()
 {
   KVXN13_BLOCK &block = m_session.Block();
-  if (palette)
-    DeleteObject(palette);
-  DWORD n = block.header.biClrUsed > 256 ? 256 : block.header.biClrUsed;
-  palette = PaletteFromRGBQuads(block.colours, (int)n);
+  m_picture.NewPalette(block.colours, block.header.biClrUsed);
   RealizeDisplayPalette();
 }
 
 BOOL CStreamImage::RealizeDisplayPalette()
 {
-  return RealizeWindowPalette(paintTarget, palette, embedded);
-}
-
-void CStreamImage::ConvertRows16To24(LONG first, LONG last)
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  if (last <= first || !dib)
-    return;
-  BITMAPINFOHEADER *src = (BITMAPINFOHEADER *)GlobalLock(dib);
-  if (!src)
-    return;
-  LONG width = src->biWidth, height = src->biHeight;
-  if (!dib24) {
-    convHeader = *src;
-    convHeader.biBitCount = 24;
-    convHeader.biClrUsed = 0;
-    convHeader.biClrImportant = 0;
-    convHeader.biSizeImage = DIBImageSize(&convHeader);
-    dib24 = AllocPackedDIB(&convHeader);
-    if (dib24) {
-      void *p = GlobalLock(dib24);
-      if (p) {
-        InitPackedDIB(p, &convHeader, NULL, NULL);
-        GlobalUnlock(dib24);
-      }
-    }
-    convSrcRow = ((DWORD)width * 2 + 3) & ~3u;
-    convDstRow = ((DWORD)width * 3 + 3) & ~3u;
-    convSrcPad = convSrcRow - (DWORD)width * 2;
-    convDstPad = convDstRow - (DWORD)width * 3;
-  }
-  BYTE *dst = dib24 ? (BYTE *)GlobalLock(dib24) : NULL;
-  if (!dst) {
-    GlobalUnlock(dib);
-    return;
-  }
-  if (last > height)
-    last = height;
-  if (first < 0)
-    first = 0;
-  LONG startRow = (block.output.flags & KVXN13_QF_REVERSE) ? height - last : first;
-  const BYTE *s = DIBBits(src) + (size_t)startRow * convSrcRow;
-  BYTE *d = DIBBits(dst) + (size_t)startRow * convDstRow;
-  for (LONG y = first; y < last; y++, s += convSrcRow, d += convDstRow)
-    ZRK_DibRow16To24(s, (int)width, d);
-  GlobalUnlock(dib24);
-  GlobalUnlock(dib);
+  return RealizeWindowPalette(paintTarget, m_picture.Palette(), embedded);
 }
 
 static void ScrollOffsets(HWND hwnd, int *x, int *y)
@@ -685,16 +602,14 @@ void CStreamImage::PaintNewRows()
     paint = dc != NULL;
   }
   rowsShown = done;
-  if (block.p.decode.outBits == 16 && platform != 2) {
-    ConvertRows16To24(previous, done);
-  } else if (dib24) {
-    GlobalFree(dib24);
-    dib24 = NULL;
-  }
+  if (block.p.decode.outBits == 16 && platform != 2)
+    m_picture.ConvertRows16To24(previous, done, (q.flags & KVXN13_QF_REVERSE) != 0);
+  else
+    m_picture.Drop24();
   if (paint && band.bottom > band.top) {
-    if (block.header.biBitCount <= 8 && !palette)
+    if (block.header.biBitCount <= 8 && !m_picture.Palette())
       NewDisplayPalette();
-    PaintDIB(dc, dib24 ? dib24 : dib, palette, &band, sx, sy);
+    PaintDIB(dc, m_picture.Shown(), m_picture.Palette(), &band, sx, sy);
   }
   if (dc)
     ReleaseDC(paintTarget, dc);
@@ -702,7 +617,7 @@ void CStreamImage::PaintNewRows()
 
 void CStreamImage::Repaint(const RECT *area, HDC dc)
 {
-  HGLOBAL d = dib24 ? dib24 : dib;
+  HGLOBAL d = m_picture.Shown();
   if (!paintTarget || !d)
     return;
   RECT r;
@@ -717,7 +632,7 @@ void CStreamImage::Repaint(const RECT *area, HDC dc)
     return;
   int sx, sy;
   ScrollOffsets(paintTarget, &sx, &sy);
-  PaintDIB(dc, d, palette, &r, sx, sy);
+  PaintDIB(dc, d, m_picture.Palette(), &r, sx, sy);
   if (own)
     ReleaseDC(paintTarget, own);
 }
@@ -729,28 +644,6 @@ void CStreamImage::TakeOutputOf(CStreamImage &worker)
   m_input.Take(worker.m_output);
   memset(&worker.m_session.Block().output, 0, sizeof(worker.m_session.Block().output));
   m_input.Rewind(block.input);
-}
-
-BOOL CStreamImage::RotateDIB(int degrees)
-{
-  int code = degrees == 90 ? 2 : degrees == 180 ? 4 : degrees == 270 ? 6 : 0;
-  if (!code)
-    return TRUE;
-  short status = 0;
-  HGLOBAL turned = RotatePackedDIB(dib, code, &status);
-  if (!turned)
-    return FALSE;
-  if (turned != dib) {
-    /* the DIB stays locked while the object holds it */
-    if (!GlobalLock(turned)) {
-      GlobalFree(turned);
-      return FALSE;
-    }
-    GlobalUnlock(dib);
-    GlobalFree(dib);
-    dib = turned;
-  }
-  return TRUE;
 }
 
 void CStreamImage::Notify(LPCSTR text)

@@ -17,6 +17,7 @@
 #include "growbuffer.h"
 #include "streamerr.h"
 #include "decodesession.h"
+#include "outputdib.h"
 
 enum StreamState {
   SS_QUERY = 1,       /* query the data received so far */
@@ -92,7 +93,11 @@ public:
   void TakeOutputOf(CStreamImage &worker);
   /* Turns the DIB by 90, 180 or 270 degrees (any other angle leaves it): FALSE when the
      turn failed, the DIB then as it was. */
-  BOOL RotateDIB(int degrees);
+  BOOL RotateDIB(int degrees) { return m_picture.Rotate(degrees); }
+  /* The decoded picture (COutputDib): the DIB, its 24-bit copy for display, the palette */
+  HGLOBAL Dib() const { return m_picture.Dib(); }
+  HGLOBAL Dib24() const { return m_picture.Dib24(); }
+  HPALETTE Palette() const { return m_picture.Palette(); }
   /* Prints the picture once, stretched into the destination (printer units), as a one-page
      document: a 24-bit picture as it is, any other depth from a fresh 24-bit decode of the
      received bytes. FALSE when any step failed; a job that was started is then ended or
@@ -124,11 +129,6 @@ public:
   HWND paintTarget;
   BOOL progressive;
   int state;
-  HGLOBAL dib;
-  HGLOBAL dib24;
-  HPALETTE palette;
-  BITMAPINFOHEADER convHeader;
-  DWORD convSrcRow, convSrcPad, convDstRow, convDstPad;
   int platform;           /* 1 Win32s, 2 Windows 95, 3 Windows NT */
   LONG rowsShown;
   NPP instance;
@@ -154,6 +154,7 @@ private:
   CSourceName m_name;
   CPasswordState m_password;
   CDecodeSession m_session;
+  COutputDib m_picture;
 
   void Query();
   BOOL DecodeSetup();
@@ -169,7 +170,6 @@ private:
   void OnCodecError();
   void RecordOutputSize();
   void PaintNewRows();
-  void ConvertRows16To24(LONG first, LONG last);
   void NewDisplayPalette();
   void InputLost(LONG status);
   int OutputDepth();

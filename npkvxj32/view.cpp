@@ -223,7 +223,7 @@ void CPluginView::SetAsWallpaper()
   char path[MAX_PATH];
   if (!WallpaperPath(path, sizeof(path)))
     return;
-  if (!WriteBmpFile(Image(), path, Image()->dib))
+  if (!WriteBmpFile(Image(), path, Image()->Dib()))
     return;
   SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE);
   SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, path, SPIF_SENDWININICHANGE);
@@ -259,7 +259,7 @@ void CPluginView::OnCommand(UINT id)
   switch (id) {
   case IDM_VIEW_IMAGE: ViewImage(); break;
   case IDM_SAVE_AS: NPK_SaveAsCommand(this); break;
-  case IDM_COPY: CopyDIBToClipboard(m_hWnd, image->dib); break;
+  case IDM_COPY: CopyDIBToClipboard(m_hWnd, image->Dib()); break;
   case IDM_COPY_LOCATION: CopyLocation(); break;
   case IDM_IMAGE_INFO: {
     CInfoDlg dlg(m_hWnd);

@@ -78,7 +78,7 @@ bool Stream(const std::vector<BYTE> &file, DWORD chunk)
     image.Run();
     at += n;
   }
-  return image.state == SS_END && image.dib != NULL;
+  return image.state == SS_END && image.Dib() != NULL;
 }
 
 }  // namespace

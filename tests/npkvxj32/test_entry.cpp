@@ -433,7 +433,7 @@ TEST(Printing, ModeSelectsTheRecord)
   embed.print.embedPrint.window.height = 61;
   embed.print.embedPrint.platformPrint = dc;
   NPP_Print(&inst->npp, &embed);
-  kvt::Image ref = DibImage(Browser::Image(inst)->dib);
+  kvt::Image ref = DibImage(Browser::Image(inst)->Dib());
   int worst = 0;
   for (int y = 0; y < 61; y += 5)
     for (int x = 0; x < 97; x += 5) {

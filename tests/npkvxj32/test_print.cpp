@@ -140,7 +140,7 @@ TEST(PrintJob, IntoAMetafile)
     CStreamImage *image = Browser::Image(b.Show(jpeg));
     CStreamImage::SetDisplayDepthForTest(0);
     ASSERT_EQ(SS_END, image->state);
-    ASSERT_EQ(depth, DibImage(image->dib).bits);
+    ASSERT_EQ(depth, DibImage(image->Dib()).bits);
     FakeJob job;
     g_failAt = -1;
     HDC emf = CreateEnhMetaFileA(NULL, NULL, NULL, NULL);

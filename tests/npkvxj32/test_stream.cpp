@@ -54,7 +54,7 @@ TEST(Stream, AnyChunkingGivesTheSamePicture)
       CStreamImage *image = Browser::Image(inst);
       EXPECT_EQ(SS_END, image->state) << file << " chunk " << f.chunk;
       EXPECT_TRUE(boxes.boxes.empty()) << file << ": " << boxes.last();
-      kvt::Image got = DibImage(image->dib);
+      kvt::Image got = DibImage(image->Dib());
       std::string rows(got.rows.begin(), got.rows.end());
       if (first.empty())
         first = rows;
@@ -97,14 +97,14 @@ TEST(Stream, ProgressivePassByPass)
     more = b.host.StreamStep(inst) != 0;
     if (image->passCount != seen) {
       seen = image->passCount;
-      passes.push_back(DibImage(image->dib));
+      passes.push_back(DibImage(image->Dib()));
     }
   }
   qvt::Pump();
   EXPECT_EQ(SS_END, image->state);
   EXPECT_TRUE(image->progressive);
   ASSERT_GE(passes.size(), 3u) << "the picture shown pass by pass";
-  kvt::Image final = DibImage(image->dib);
+  kvt::Image final = DibImage(image->Dib());
   /* every pass comes closer to the finished picture, which is the one a single write gives */
   double previous = 1e9;
   for (size_t i = 0; i < passes.size(); i++) {
@@ -114,7 +114,7 @@ TEST(Stream, ProgressivePassByPass)
   }
   EXPECT_GT(MeanDiff(passes[0], final), 1.0) << "the first pass is coarse";
   EXPECT_EQ(0.0, previous) << "the last pass is the picture";
-  kvt::Image whole = DibImage(Browser::Image(b.Show(bytes))->dib);
+  kvt::Image whole = DibImage(Browser::Image(b.Show(bytes))->Dib());
   EXPECT_EQ(0, kvt::MaxDiff(final, whole));
 }
 
@@ -148,7 +148,7 @@ TEST(Stream, EndsEarlyCleanly)
     DestroyMenu(menu);
     if (c.file == 0 && c.state == SS_WAIT_INPUT) {
       /* the rows that arrived are the finished picture's top rows */
-      kvt::Image part = DibImage(image->dib), ref = Reference("p97.ppm");
+      kvt::Image part = DibImage(image->Dib()), ref = Reference("p97.ppm");
       ASSERT_EQ(61, part.height);
       EXPECT_GT(image->rowsShown, 0);
       int worst = 0;
@@ -284,7 +284,7 @@ TEST(Stream, ProtectedKvxAsksForThePassword)
   ASSERT_FALSE(locked.empty());
   Browser b;
   Boxes boxes;
-  kvt::Image want = DibImage(Browser::Image(b.Show(open))->dib);
+  kvt::Image want = DibImage(Browser::Image(b.Show(open))->Dib());
   NPHInstance *inst = b.Show(locked, NP_EMBED, Chunks(700));
   ASSERT_TRUE(inst);
   CStreamImage *image = Browser::Image(inst);
@@ -313,7 +313,7 @@ TEST(Stream, ProtectedKvxAsksForThePassword)
   Answer(dialog, "secret12");
   EXPECT_FALSE(IsWindowVisible(dialog));
   EXPECT_EQ(SS_END, image->state) << "the whole picture decodes from the first byte";
-  EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->dib), want));
+  EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->Dib()), want));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
 
   /* cancelling leaves the picture waiting */
@@ -339,7 +339,7 @@ TEST(Stream, KvxWithItsOwnPalette)
     EXPECT_EQ(SS_END, image->state);
     EXPECT_TRUE(image->ownPalette);
     EXPECT_EQ(8, image->sourceBits);
-    EXPECT_EQ(mode == NP_FULL, image->palette != NULL) << "full page: the picture's palette for display";
+    EXPECT_EQ(mode == NP_FULL, image->Palette() != NULL) << "full page: the picture's palette for display";
     b.host.Destroy(inst);
   }
 }
@@ -368,14 +368,14 @@ TEST(Stream, DisplayDepths)
     b.host.StreamAll(inst);
     CStreamImage::SetDisplayDepthForTest(0);
     EXPECT_EQ(SS_END, image->state) << c.display;
-    kvt::Image got = DibImage(image->dib);
+    kvt::Image got = DibImage(image->Dib());
     EXPECT_EQ(c.bits, got.bits) << c.display << " bits, platform " << c.platform;
-    EXPECT_EQ(c.copy24, image->dib24 != NULL) << c.display << " bits, platform " << c.platform;
-    EXPECT_EQ(c.bits <= 8, image->palette != NULL) << c.display;
+    EXPECT_EQ(c.copy24, image->Dib24() != NULL) << c.display << " bits, platform " << c.platform;
+    EXPECT_EQ(c.bits <= 8, image->Palette() != NULL) << c.display;
     EXPECT_LE(kvt::MaxDiff(got, ref), c.tolerance) << c.display;
-    if (image->dib24) {
+    if (image->Dib24()) {
       /* the copy holds the rows widened: each 5-bit value shifted up by 3 */
-      kvt::Image wide = DibImage(image->dib24);
+      kvt::Image wide = DibImage(image->Dib24());
       for (int y = 0; y < got.height; y += 9)
         for (int x = 0; x < got.width; x += 7)
           EXPECT_EQ(got.Rgb(x, y) & 0xF8F8F8, wide.Rgb(x, y)) << x << "," << y;
@@ -417,14 +417,14 @@ TEST(Stream, OutputColourCountHeldToTheDepth)
     image->BlockForTest().header.biClrUsed = c.colours;
     image->BlockForTest().output.flags = KVXN13_QF_REVERSE;
     ASSERT_EQ(0, image->AllocateOutput()) << c.bits;
-    BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(image->dib);
+    BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(image->Dib());
     EXPECT_EQ(c.kept, bi->biClrUsed) << c.bits << " bits, " << c.colours << " colours";
     /* the rows lie inside the block, and the codec's queue over them */
-    BYTE *end = (BYTE *)bi + GlobalSize(image->dib);
+    BYTE *end = (BYTE *)bi + GlobalSize(image->Dib());
     EXPECT_LE(DIBBits(bi) + DIBImageSize(bi), end) << c.bits << " bits, " << c.colours << " colours";
     EXPECT_EQ(DIBBits(bi), image->BlockForTest().output.start);
     EXPECT_EQ(image->BlockForTest().output.end, image->BlockForTest().output.front) << "rows from the top down";
-    GlobalUnlock(image->dib);
+    GlobalUnlock(image->Dib());
   }
   /* the packed-DIB rules give 1-bit images no colour table: no such block is made */
   image->BlockForTest().header.biBitCount = 1;
@@ -457,7 +457,7 @@ TEST(Stream, OffScreenObjects)
     d.AppendInput(jpeg.data(), (DWORD)jpeg.size());
     d.Run();
     EXPECT_EQ(SS_END, d.state) << bits;
-    EXPECT_EQ(bits, DibImage(d.dib).bits);
+    EXPECT_EQ(bits, DibImage(d.Dib()).bits);
   }
 }
 
@@ -478,8 +478,8 @@ TEST(Stream, NoMemoryForANewPictureStopsTheDecode)
   CStreamImage::FailDibForTest(0);
   CStreamImage::SetDisplayDepthForTest(0);
   EXPECT_EQ(SS_ERROR, image->state);
-  ASSERT_TRUE(image->dib != NULL) << "the picture shown so far is kept";
-  kvt::Image shown = DibImage(image->dib);
+  ASSERT_TRUE(image->Dib() != NULL) << "the picture shown so far is kept";
+  kvt::Image shown = DibImage(image->Dib());
   EXPECT_EQ(97, shown.width);
   EXPECT_EQ(61, shown.height);
   EXPECT_EQ(8, shown.bits);
@@ -524,7 +524,7 @@ TEST(Stream, PasswordGivenBeforeTheStreamEnds)
   std::string open = KvxOf(jpeg), locked = KvxOf(jpeg, "secret12");
   Browser b;
   Boxes boxes;
-  kvt::Image want = DibImage(Browser::Image(b.Show(open))->dib);
+  kvt::Image want = DibImage(Browser::Image(b.Show(open))->Dib());
   NPHInstance *inst = b.Open();
   CStreamImage *image = Browser::Image(inst);
   ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/locked.kvx", locked, true, Chunks(700)));
@@ -541,6 +541,6 @@ TEST(Stream, PasswordGivenBeforeTheStreamEnds)
   b.host.EndStream(inst, NPRES_DONE);
   EXPECT_TRUE(image->streamDone);
   EXPECT_EQ(SS_END, image->state);
-  EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->dib), want));
+  EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->Dib()), want));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
 }

@@ -71,7 +71,7 @@ TEST(View, CopyPutsThePictureOnTheClipboard)
   ASSERT_TRUE(OpenClipboard(b.page));
   HGLOBAL clip = GetClipboardData(CF_DIB);
   ASSERT_TRUE(clip != NULL);
-  EXPECT_EQ(0, kvt::MaxDiff(DibImage(clip), DibImage(image->dib)));
+  EXPECT_EQ(0, kvt::MaxDiff(DibImage(clip), DibImage(image->Dib())));
   CloseClipboard();
 
   /* the location as text */
@@ -91,7 +91,7 @@ TEST(View, CopyPutsThePictureOnTheClipboard)
   EXPECT_TRUE(GetClipboardData(CF_TEXT) != NULL);
   CloseClipboard();
   EXPECT_FALSE(CopyDIBToClipboard(b.page, NULL));
-  EXPECT_FALSE(CopyDIBToClipboard(NULL, image->dib));
+  EXPECT_FALSE(CopyDIBToClipboard(NULL, image->Dib()));
 }
 
 TEST(View, ViewImageAsksForTheWholePage)
@@ -152,7 +152,7 @@ TEST(View, WallpaperIsAValidBmp)
     ASSERT_TRUE(loaded != NULL) << display;
     HDC dc = CreateCompatibleDC(NULL);
     HGDIOBJ old = SelectObject(dc, loaded);
-    kvt::Image shown = DibImage(Browser::Image(inst)->dib);
+    kvt::Image shown = DibImage(Browser::Image(inst)->Dib());
     int worst = 0;
     for (int y = 0; y < 61; y += 3)
       for (int x = 0; x < 97; x += 3) {

@@ -127,7 +127,7 @@ NPError NPP_New(NPMIMEType, NPP instance, unsigned short mode, short argc, char 
   record->image = image;
   image->SetInstance(instance);
   image->SetMode(mode);
-  image->isDisplay = TRUE;
+  image->SetDisplay(TRUE);
   for (int i = 0; i < argc && argn && argv; i++) {
     if (!argn[i])
       continue;
@@ -157,10 +157,10 @@ NPError NPP_Destroy(NPP instance, NPSavedData **)
   if (CStreamImage *image = record->image) {
     /* the browser's window gets the palette it had before ours */
     HWND viewWnd = record->view ? record->view->GetSafeHwnd() : NULL;
-    if (image->Palette() && image->browserPalette && viewWnd) {
+    if (image->Palette() && image->BrowserPalette() && viewWnd) {
       HDC dc = GetDC(viewWnd);
       if (dc) {
-        HPALETTE old = SelectPalette(dc, image->browserPalette, FALSE);
+        HPALETTE old = SelectPalette(dc, image->BrowserPalette(), FALSE);
         RealizePalette(dc);
         if (old)
           SelectPalette(dc, old, TRUE);
@@ -205,7 +205,7 @@ NPError NPP_SetWindow(NPP instance, NPWindow *window)
     }
     record->view->SetInstance(record);
     if (record->image)
-      record->image->paintTarget = record->view->GetSafeHwnd();
+      record->image->SetPaintTarget(record->view->GetSafeHwnd());
     Append(record);
     HDC dc = GetDC(hwnd);
     if (dc) {
@@ -231,7 +231,7 @@ NPError NPP_SetWindow(NPP instance, NPWindow *window)
       record->view->SubclassWindow(hwnd);
       record->view->SetInstance(record);
       if (record->image)
-        record->image->paintTarget = record->view->GetSafeHwnd();
+        record->image->SetPaintTarget(record->view->GetSafeHwnd());
       Append(record);
     }
   }

@@ -609,9 +609,8 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
     /* fewer colours than the printer can show: decode again at full depth */
     fresh = new (std::nothrow) CStreamImage;
     if (fresh) {
-      fresh->isDisplay = FALSE;
-      fresh->embedded = FALSE;
-      fresh->instance = instance;
+      fresh->SetDisplay(FALSE);
+      fresh->SetInstance(Instance());
       fresh->CopyPasswordFrom(*this);
       fresh->targetTag = 0;
       fresh->saveOptions.bmpBits = 24;

@@ -65,8 +65,8 @@ static CStreamImage *MakeWorker(CStreamImage &input, DWORD target, const SaveReq
   CStreamImage *w = new (std::nothrow) CStreamImage;
   if (!w)
     return NULL;
-  w->isDisplay = FALSE;
-  w->instance = input.instance;
+  w->SetDisplay(FALSE);
+  w->SetInstance(input.Instance());
   w->targetTag = target;
   w->saveOptions = req;
   w->CopyPasswordFrom(input);
@@ -109,8 +109,8 @@ static CStreamImage *Step(CStreamImage &input, BOOL applyOptions, DWORD target, 
   CStreamImage *result = new (std::nothrow) CStreamImage;
   if (!result)
     return NULL;
-  result->isDisplay = FALSE;
-  result->instance = input.instance;
+  result->SetDisplay(FALSE);
+  result->SetInstance(input.Instance());
   if (TranscodeStep(input, applyOptions, target, *result, req)) {
     if (applyOptions)
       req.applyOptimize = req.applyRotation = req.commentChanged = req.applyPassword = 0;

@@ -1,26 +1,15 @@
 /* CStreamImage: the received bytes, the decode state machine and the display DIB. */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <new>
 #include "streamimg.h"
 #include "packdib.h"
-#include "plugin.h"
-#include "view.h"
-#include "dialogs.h"
-#include "notice.h"
-#include "npkres.h"
-#include "dibgeom.h"
-#include "savepipe.h"
 
 /* the transcode output's room beyond the size of its input */
 static const DWORD kOutputSlack = 10000;
 
-static int g_testDepth;
-
 void CStreamImage::SetDisplayDepthForTest(int bits)
 {
-  g_testDepth = bits;
+  CStreamDisplay::SetDepthForTest(bits);
 }
 
 void CStreamImage::SetInputLimitForTest(DWORD bytes)
@@ -33,32 +22,17 @@ void CStreamImage::FailDibForTest(int nth)
   COutputDib::FailForTest(nth);
 }
 
-int GetPlatform()
-{
-  OSVERSIONINFOA v;
-  memset(&v, 0, sizeof(v));
-  v.dwOSVersionInfoSize = sizeof(v);
-  if (!GetVersionExA(&v) || v.dwPlatformId == 0)
-    return 1;
-  if (v.dwPlatformId == 1)
-    return 2;
-  return 3;
-}
-
 static BOOL IsPasswordStatus(LONG status)
 {
   return status == KVXN13_ERR_PASSWORD_NEEDED || status == KVXN13_ERR_PASSWORD_WRONG;
 }
 
 CStreamImage::CStreamImage()
-  : paintTarget(NULL), progressive(FALSE), state(SS_QUERY), platform(0), rowsShown(0), instance(NULL),
-    embedded(FALSE), ownPalette(FALSE), mode(0), browserPalette(NULL), sourceTag(0), targetTag(0), thumbnail(0),
-    isDisplay(FALSE), sourceBits(0), passwordDialog(NULL),
+  : progressive(FALSE), state(SS_QUERY), ownPalette(FALSE), sourceTag(0), targetTag(0), thumbnail(0), sourceBits(0),
     streamLength(0), streamDone(FALSE), passCount(0), inputLost(FALSE), m_running(FALSE)
 {
   if (!m_session.Load())
     state = SS_ERROR;
-  platform = GetPlatform();
 }
 
 CStreamImage::~CStreamImage()
@@ -66,11 +40,6 @@ CStreamImage::~CStreamImage()
   /* the codec lets go of the block before the buffers and the DIB it points into go */
   m_session.Close();
   KVXN13_BLOCK &block = m_session.Block();
-  if (passwordDialog) {
-    passwordDialog->DestroyWindow();
-    delete passwordDialog;
-    passwordDialog = NULL;
-  }
   m_input.Release(block.input);
   m_output.Release(block.output);
 }
@@ -123,7 +92,7 @@ LONG CStreamImage::AllocateOutput()
   KVXN13_BLOCK &block = m_session.Block();
   if (targetTag == KVXN13_TAG_KX2E || targetTag == KVXN13_TAG_JPEG || targetTag == KVXN13_TAG_PJPG ||
       targetTag == KVXN13_TAG_KX2J) {
-    rowsShown = 0;
+    m_display.NewPass();
     DWORD held = m_input.Held();
     DWORD requested = held + kOutputSlack < held ? 0xFFFFFFFFu : held + kOutputSlack;
     LONG error = m_output.Grow(requested, block.output);
@@ -141,7 +110,7 @@ LONG CStreamImage::AllocateOutput()
   h.biSizeImage = DIBImageSize(&h);
   if (!m_picture.Make(h, block.colours, block.output))
     return NPK_ERR_DIB;
-  rowsShown = 0;
+  m_display.NewPass();
   return 0;
 }
 
@@ -199,7 +168,7 @@ void CStreamImage::Query()
       block.output.flags |= KVXN13_QF_REVERSE;
     if (next != SS_ERROR)
       sourceBits = local.header.biBitCount;
-    if (!embedded && (local.p.query.replyFlags & KVXN13_QUERY_PALETTE)) {
+    if (!m_display.Embedded() && (local.p.query.replyFlags & KVXN13_QUERY_PALETTE)) {
       memcpy(block.colours, local.colours, sizeof(block.colours));
       block.header.biClrUsed = local.header.biClrUsed;
       block.header.biClrImportant = local.header.biClrImportant;
@@ -212,40 +181,6 @@ void CStreamImage::Query()
   state = next;
 }
 
-int CStreamImage::OutputDepth()
-{
-  if (g_testDepth)
-    return g_testDepth;
-  HDC dc = GetDC(paintTarget);
-  if (!dc)
-    return 0;
-  int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-  ReleaseDC(paintTarget, dc);
-  return bits;
-}
-
-BOOL CStreamImage::TakeBrowserPalette()
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  HWND top = paintTarget ? GetAncestor(paintTarget, GA_ROOT) : NULL;
-  if (!top)
-    return TRUE;
-  HDC dc = GetDC(top);
-  if (!dc)
-    return TRUE;
-  HPALETTE previous = SelectPalette(dc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), TRUE);
-  if (previous)
-    SelectPalette(dc, previous, TRUE);
-  ReleaseDC(top, dc);
-  if (!previous)
-    return FALSE;
-  browserPalette = previous;
-  DWORD count = 0;
-  RGBQuadsFromPalette(previous, block.colours, &count);
-  block.header.biClrUsed = count;
-  return TRUE;
-}
-
 BOOL CStreamImage::DecodeSetup()
 {
   KVXN13_BLOCK &block = m_session.Block();
@@ -256,42 +191,15 @@ BOOL CStreamImage::DecodeSetup()
     return m_session.SetupTranscode(targetTag, sourceTag, saveOptions);
   DWORD &flags = block.p.decode.flags;
   KVXN13_DECODE &d = block.p.decode;
-  if (isDisplay) {
+  if (m_display.IsDisplay()) {
     block.comment = NULL;
     block.commentSize = 0;
     flags |= KVXN13_F_DIB_ROWS | KVXN13_F_CALLER_BUFFERS;
     d.scale = (DWORD)thumbnail;
     if (thumbnail == 3 && !progressive)
       flags |= KVXN13_F_FAST;
-    int bits = OutputDepth();
-    if (bits) {
-      switch (bits) {
-      case 1:
-      case 4:
-        d.outBits = 4;
-        flags |= KVXN13_F_DITHER;
-        break;
-      case 8:
-        d.outBits = 8;
-        flags |= KVXN13_F_DITHER;
-        break;
-      case 16:
-        d.outBits = platform == 2 || platform == 3 ? 16 : 8;
-        flags |= KVXN13_F_DITHER;
-        break;
-      default:
-        d.outBits = 24;
-        break;
-      }
-      if (d.outBits <= 8) {
-        if (!progressive && mode == NP_FULL && !ownPalette)
-          flags |= KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS;
-        if ((mode == NP_EMBED || !ownPalette) && !TakeBrowserPalette()) {
-          block.status = NPK_ERR_PALETTE;
-          return FALSE;
-        }
-      }
-    }
+    if (!m_display.ChooseDepth(block, progressive, ownPalette))
+      return FALSE;
   } else {
     m_session.SetupFileDepth(saveOptions.bmpBits);
   }
@@ -376,7 +284,7 @@ BOOL CStreamImage::OnStepResponse(LONG r)
   case KVXN13_RES_STEP:
     return TRUE;
   case KVXN13_RES_ROWS:
-    if (isDisplay)
+    if (m_display.IsDisplay())
       PaintNewRows();
     else if (targetTag)
       RecordOutputSize();
@@ -433,19 +341,19 @@ void CStreamImage::PassDone()
       state = SS_END;
     } else {
       flags |= KVXN13_F_ALL_INPUT;
-      rowsShown = 0;
+      m_display.NewPass();
       state = SS_EXECUTE;
     }
   } else if (!(flags & KVXN13_F_FINAL_PASS)) {
     /* the next pass shows everything received so far, from the top */
     flags |= KVXN13_F_ALL_INPUT;
-    rowsShown = 0;
+    m_display.NewPass();
     state = SS_EXECUTE;
-  } else if (!embedded && block.p.decode.outBits && block.p.decode.outBits <= 8 && !(flags & KVXN13_F_OWN_PALETTE)) {
+  } else if (!m_display.Embedded() && block.p.decode.outBits && block.p.decode.outBits <= 8 && !(flags & KVXN13_F_OWN_PALETTE)) {
     /* one last pass with colours chosen from the finished picture */
     block.p.decode.scan = block.p.decode.scans;
     flags |= KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
-    rowsShown = 0;
+    m_display.NewPass();
     state = SS_EXECUTE;
   } else {
     state = SS_END;
@@ -455,31 +363,13 @@ void CStreamImage::PassDone()
 void CStreamImage::End()
 {
   m_session.Request(KVXN13_REQ_END);
-  PluginInstance *record = isDisplay ? NPK_Record(instance) : NULL;
-  if (record && mode == NP_FULL && record->view && record->view->GetSafeHwnd()) {
-    record->view->EnableScrollBars();
-    ::SetFocus(record->view->GetSafeHwnd());
-  }
+  m_display.Finished();
 }
 
 void CStreamImage::PasswordStep()
 {
   m_password.Ask();
-  PluginInstance *record = NPK_Record(instance);
-  if (!record || !isDisplay)
-    return;
-  /* one dialog per image: a wrong password asks again in the same one */
-  if (passwordDialog) {
-    passwordDialog->Ask();
-    return;
-  }
-  HWND parent = record->view ? record->view->GetSafeHwnd() : NULL;
-  /* without a dialog the picture waits, as when the dialog is cancelled */
-  passwordDialog = new (std::nothrow) CPasswordDlg(parent, this);
-  if (passwordDialog && !passwordDialog->Create(parent)) {
-    delete passwordDialog;
-    passwordDialog = NULL;
-  }
+  m_display.AskPassword(this);
 }
 
 void CStreamImage::SupplyPassword(LPCSTR text)
@@ -551,25 +441,17 @@ LONG CStreamImage::ImageHeight() const
 
 void CStreamImage::NewDisplayPalette()
 {
-  KVXN13_BLOCK &block = m_session.Block();
-  m_picture.NewPalette(block.colours, block.header.biClrUsed);
-  RealizeDisplayPalette();
+  m_display.NewPalette(m_session.Block(), m_picture);
 }
 
 BOOL CStreamImage::RealizeDisplayPalette()
 {
-  return RealizeWindowPalette(paintTarget, m_picture.Palette(), embedded);
-}
-
-static void ScrollOffsets(HWND hwnd, int *x, int *y)
-{
-  *x = GetScrollPos(hwnd, SB_HORZ);
-  *y = GetScrollPos(hwnd, SB_VERT);
+  return m_display.Realize(m_picture.Palette());
 }
 
 void CStreamImage::PaintNewRows()
 {
-  KVXN13_BLOCK &block = m_session.Block();
+  const KVXN13_BLOCK &block = m_session.Block();
   const KVXN13_QUEUE &q = block.output;
   LONG rowSize = (LONG)block.p.decode.rowBytes;
   if (rowSize <= 0) {
@@ -579,62 +461,12 @@ void CStreamImage::PaintNewRows()
   }
   if (rowSize <= 0 || !q.start)
     return;
-  HDC dc = paintTarget ? GetDC(paintTarget) : NULL;
-  RECT client = {0, 0, 0, 0};
-  if (dc)
-    GetClientRect(paintTarget, &client);
-  int sx = 0, sy = 0;
-  if (dc)
-    ScrollOffsets(paintTarget, &sx, &sy);
-  LONG previous = rowsShown, done;
-  RECT band = {0, 0, 0, 0};
-  BOOL paint = FALSE;
-  if (q.flags & KVXN13_QF_REVERSE) {
-    done = (LONG)((q.end - q.rear) / rowSize);
-    if (dc && rowsShown - sy < client.bottom) {
-      SetRect(&band, 0, rowsShown - sy, client.right, done - sy);
-      paint = TRUE;
-    }
-  } else {
-    done = (LONG)((q.rear - q.front) / rowSize);
-    LONG total = (LONG)((q.end - q.start) / rowSize);
-    SetRect(&band, -sx, total - done - sy, ImageWidth() - sx, total - previous - sy);
-    paint = dc != NULL;
-  }
-  rowsShown = done;
-  if (block.p.decode.outBits == 16 && platform != 2)
-    m_picture.ConvertRows16To24(previous, done, (q.flags & KVXN13_QF_REVERSE) != 0);
-  else
-    m_picture.Drop24();
-  if (paint && band.bottom > band.top) {
-    if (block.header.biBitCount <= 8 && !m_picture.Palette())
-      NewDisplayPalette();
-    PaintDIB(dc, m_picture.Shown(), m_picture.Palette(), &band, sx, sy);
-  }
-  if (dc)
-    ReleaseDC(paintTarget, dc);
+  m_display.PaintNewRows(block, rowSize, m_picture);
 }
 
 void CStreamImage::Repaint(const RECT *area, HDC dc)
 {
-  HGLOBAL d = m_picture.Shown();
-  if (!paintTarget || !d)
-    return;
-  RECT r;
-  if (area)
-    r = *area;
-  else
-    GetClientRect(paintTarget, &r);
-  HDC own = dc ? NULL : GetDC(paintTarget);
-  if (!dc)
-    dc = own;
-  if (!dc)
-    return;
-  int sx, sy;
-  ScrollOffsets(paintTarget, &sx, &sy);
-  PaintDIB(dc, d, m_picture.Palette(), &r, sx, sy);
-  if (own)
-    ReleaseDC(paintTarget, own);
+  m_display.Repaint(area, dc, m_picture);
 }
 
 void CStreamImage::TakeOutputOf(CStreamImage &worker)
@@ -648,7 +480,5 @@ void CStreamImage::TakeOutputOf(CStreamImage &worker)
 
 void CStreamImage::Notify(LPCSTR text)
 {
-  if (instance)
-    NPN_Status(instance, text);
-  NPK_MessageBox(NULL, text, NULL, MB_OK);
+  m_display.Notify(text);
 }

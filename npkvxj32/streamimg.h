@@ -18,6 +18,7 @@
 #include "streamerr.h"
 #include "decodesession.h"
 #include "outputdib.h"
+#include "streamdisplay.h"
 
 enum StreamState {
   SS_QUERY = 1,       /* query the data received so far */
@@ -31,19 +32,25 @@ enum StreamState {
   SS_ERROR = 9
 };
 
-class CPasswordDlg;
-
 class CStreamImage : public CWnd {
 public:
   CStreamImage();
   virtual ~CStreamImage();
 
-  void SetInstance(NPP npp) { instance = npp; }
-  void SetMode(WORD m)
-  {
-    mode = m;
-    embedded = m == NP_EMBED;
-  }
+  /* The window side (CStreamDisplay): the browser instance, its mode, whether this is the
+     instance's display object, and the view window rows are painted into */
+  void SetInstance(NPP npp) { m_display.SetInstance(npp); }
+  NPP Instance() const { return m_display.Instance(); }
+  void SetMode(WORD m) { m_display.SetMode(m); }
+  WORD Mode() const { return m_display.Mode(); }
+  BOOL Embedded() const { return m_display.Embedded(); }
+  void SetDisplay(BOOL display) { m_display.SetDisplay(display); }
+  BOOL IsDisplay() const { return m_display.IsDisplay(); }
+  void SetPaintTarget(HWND view) { m_display.SetPaintTarget(view); }
+  HWND PaintTarget() const { return m_display.PaintTarget(); }
+  HPALETTE BrowserPalette() const { return m_display.BrowserPalette(); }
+  LONG RowsShown() const { return m_display.RowsShown(); }
+  CPasswordDlg *PasswordDialog() const { return m_display.PasswordDialog(); }
   /* The image's source, its file name and the stream's URL (CSourceName) */
   void SetSourceName(LPCSTR text) { m_name.Set(text); }
   BOOL GetSourceName(LPSTR out, int size, BOOL withExtension) const { return m_name.Get(out, size, withExtension); }
@@ -121,28 +128,20 @@ public:
   static void SetDisplayDepthForTest(int bits);
   /* the largest input buffer (256 MB); tests set a smaller one to make growth fail */
   static void SetInputLimitForTest(DWORD bytes);
+  void SetPlatformForTest(int platform) { m_display.SetPlatformForTest(platform); }
   /* the nth output DIB made from now on cannot be had (0: every one can) */
   static void FailDibForTest(int nth);
   /* the block, for tests that set up a header of their own */
   KVXN13_BLOCK &BlockForTest() { return m_session.Block(); }
 
-  HWND paintTarget;
   BOOL progressive;
   int state;
-  int platform;           /* 1 Win32s, 2 Windows 95, 3 Windows NT */
-  LONG rowsShown;
-  NPP instance;
-  BOOL embedded;
   BOOL ownPalette;
-  WORD mode;
-  HPALETTE browserPalette;
   DWORD sourceTag;
   DWORD targetTag;
   int thumbnail;
-  BOOL isDisplay;
   WORD sourceBits;
   SaveRequest saveOptions;
-  CPasswordDlg *passwordDialog;
   DWORD streamLength;
   BOOL streamDone;
   int passCount;          /* passes finished (a sequential image has one) */
@@ -155,10 +154,10 @@ private:
   CPasswordState m_password;
   CDecodeSession m_session;
   COutputDib m_picture;
+  CStreamDisplay m_display;
 
   void Query();
   BOOL DecodeSetup();
-  BOOL TakeBrowserPalette();
   void InitStep();
   void ExecuteStep(DWORD request);
   /* one response of EXECUTE or CONTINUE: TRUE to send CONTINUE again */
@@ -172,11 +171,8 @@ private:
   void PaintNewRows();
   void NewDisplayPalette();
   void InputLost(LONG status);
-  int OutputDepth();
   BOOL m_running;
 };
 
-/* The platform: 1 Win32s (or unknown), 2 Windows 95 family, 3 Windows NT */
-int GetPlatform();
 
 #endif

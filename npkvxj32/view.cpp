@@ -169,7 +169,7 @@ void CPluginView::OnContextMenu(LPARAM where)
 
 void CPluginView::ViewImage()
 {
-  NPN_GetURL(Image()->instance, Image()->StreamUrl(), "_top");
+  NPN_GetURL(Image()->Instance(), Image()->StreamUrl(), "_top");
 }
 
 void CPluginView::CopyLocation()

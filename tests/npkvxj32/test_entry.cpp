@@ -102,8 +102,8 @@ TEST(Instances, PageParameters)
     CStreamImage *image = Browser::Image(inst);
     EXPECT_STREQ(c.source, image->SourceName()) << c.name << "=" << c.value;
     EXPECT_EQ(c.thumbnail, image->thumbnail) << c.name << "=" << c.value;
-    EXPECT_TRUE(image->isDisplay);
-    EXPECT_TRUE(image->embedded);
+    EXPECT_TRUE(image->IsDisplay());
+    EXPECT_TRUE(image->Embedded());
     b.host.Destroy(inst);
   }
   /* a source's name and extension, for the menu and Save As */
@@ -113,7 +113,7 @@ TEST(Instances, PageParameters)
   EXPECT_STREQ("photo.final.jpg", name);
   Browser::Image(inst)->GetSourceName(name, sizeof(name), FALSE);
   EXPECT_STREQ("photo.final", name);
-  EXPECT_FALSE(Browser::Image(inst)->embedded);
+  EXPECT_FALSE(Browser::Image(inst)->Embedded());
 }
 
 TEST(Instances, MemoryBalancesAtDestroy)
@@ -182,7 +182,7 @@ TEST(Windows, BindingAndGeometry)
   PluginInstance *record = Browser::Record(inst);
   EXPECT_EQ(inst->window, record->hwnd);
   EXPECT_TRUE(record->view && record->view->GetSafeHwnd() == inst->window);
-  EXPECT_EQ(inst->window, record->image->paintTarget);
+  EXPECT_EQ(inst->window, record->image->PaintTarget());
   EXPECT_TRUE(record->frameHook == NULL) << "embedded: no frame hook";
   EXPECT_EQ(400, record->lastWidth);
 
@@ -212,7 +212,7 @@ TEST(Windows, BindingAndGeometry)
   EXPECT_EQ(NPERR_NO_ERROR, NPP_SetWindow(&inst->npp, &w));
   EXPECT_EQ(other, record->hwnd);
   EXPECT_EQ(other, record->view->GetSafeHwnd());
-  EXPECT_EQ(other, record->image->paintTarget);
+  EXPECT_EQ(other, record->image->PaintTarget());
   inst->npwin = w;   /* the browser keeps what it gave */
   b.host.Destroy(inst);
   DestroyWindow(other);
@@ -455,7 +455,7 @@ TEST(Windows, WindowGoneBeforeDestroy)
   Browser b;
   NPHInstance *inst = b.Show(KvxOf(Fixture("p97.jpg"), "secret12"), NP_FULL);
   ASSERT_TRUE(inst);
-  ASSERT_TRUE(Browser::Image(inst)->passwordDialog != NULL);
+  ASSERT_TRUE(Browser::Image(inst)->PasswordDialog() != NULL);
   DestroyWindow(inst->window);
   inst->window = NULL;
   EXPECT_TRUE(Browser::Record(inst)->view->GetSafeHwnd() == NULL) << "the view let go of its window";

@@ -150,9 +150,9 @@ TEST(Stream, EndsEarlyCleanly)
       /* the rows that arrived are the finished picture's top rows */
       kvt::Image part = DibImage(image->Dib()), ref = Reference("p97.ppm");
       ASSERT_EQ(61, part.height);
-      EXPECT_GT(image->rowsShown, 0);
+      EXPECT_GT(image->RowsShown(), 0);
       int worst = 0;
-      for (int y = 0; y < image->rowsShown && y < 61; y++)
+      for (int y = 0; y < image->RowsShown() && y < 61; y++)
         for (int x = 0; x < 97; x++)
           for (int k = 0; k < 24; k += 8)
             worst = std::max(worst, abs((int)((part.Rgb(x, y) >> k) & 255) - (int)((ref.Rgb(x, y) >> k) & 255)));
@@ -363,7 +363,7 @@ TEST(Stream, DisplayDepths)
     Browser b;
     NPHInstance *inst = b.Open();
     CStreamImage *image = Browser::Image(inst);
-    image->platform = c.platform;
+    image->SetPlatformForTest(c.platform);
     b.host.StartStream(inst, "http://x/p.jpg", jpeg, true, Chunks(500));
     b.host.StreamAll(inst);
     CStreamImage::SetDisplayDepthForTest(0);

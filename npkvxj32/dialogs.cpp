@@ -25,16 +25,16 @@ void NPK_ImageInfo(const CStreamImage *image, ImageInfoText *out)
 {
   memset(out, 0, sizeof(*out));
   image->GetSourceName(out->caption, sizeof(out->caption), TRUE);
-  snprintf(out->type, sizeof(out->type), "%s", TypeName(image->sourceTag));
+  snprintf(out->type, sizeof(out->type), "%s", TypeName(image->SourceTag()));
   const KVXN13_DECODE &d = image->Block().p.decode;
   snprintf(out->dimensions, sizeof(out->dimensions), "%ld x %ld", (long)image->ImageWidth(),
            (long)image->ImageHeight());
   /* the packed size at the source's depth, times four for each halving of the decode */
   BITMAPINFOHEADER h = image->Block().header;
-  h.biBitCount = image->sourceBits;
+  h.biBitCount = image->SourceBits();
   if (h.biHeight < 0)
     h.biHeight = -h.biHeight;
-  DWORD halvings = (DWORD)image->thumbnail > 3 ? 3 : (DWORD)image->thumbnail;
+  DWORD halvings = (DWORD)image->Thumbnail() > 3 ? 3 : (DWORD)image->Thumbnail();
   unsigned long long original = (unsigned long long)PackedDIBSize(&h) << (2 * halvings);
   snprintf(out->original, sizeof(out->original), "%llu", original);
   DWORD received = image->Input().Held();
@@ -49,7 +49,7 @@ void NPK_ImageInfo(const CStreamImage *image, ImageInfoText *out)
   DWORD bits = d.outBits ? d.outBits : image->Block().header.biBitCount;
   snprintf(out->bits, sizeof(out->bits), "%lu", (unsigned long)bits);
   snprintf(out->scans, sizeof(out->scans), "%lu", (unsigned long)d.scans);
-  DWORD tag = image->sourceTag;
+  DWORD tag = image->SourceTag();
   out->greyLuminance = tag == KVXN13_TAG_KVX4;
   out->greyScans = tag == KVXN13_TAG_KVX4 || tag == KVXN13_TAG_JPEG || tag == KVXN13_TAG_KX2E ||
                    tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KVXJ;

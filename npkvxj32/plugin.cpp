@@ -117,7 +117,7 @@ NPError NPP_New(NPMIMEType, NPP instance, unsigned short mode, short argc, char 
   record->mode = mode;
   instance->pdata = record;
   CStreamImage *image = new (std::nothrow) CStreamImage();
-  if (!image || image->state == SS_ERROR) {
+  if (!image || image->State() == SS_ERROR) {
     /* the codec loader has shown its message; the instance keeps no record */
     instance->pdata = NULL;
     NPN_MemFree(record);
@@ -127,14 +127,14 @@ NPError NPP_New(NPMIMEType, NPP instance, unsigned short mode, short argc, char 
   record->image = image;
   image->SetInstance(instance);
   image->SetMode(mode);
-  image->SetDisplay(TRUE);
+  image->MakeDisplay();
   for (int i = 0; i < argc && argn && argv; i++) {
     if (!argn[i])
       continue;
     if (lstrcmpiA(argn[i], "SRC") == 0)
       image->SetSourceName(argv[i] ? argv[i] : "");
     else if (lstrcmpiA(argn[i], "thumbnail") == 0)
-      image->thumbnail = argv[i] ? atoi(argv[i]) : 0;
+      image->SetThumbnail(argv[i] ? atoi(argv[i]) : 0);
   }
   return NPERR_NO_ERROR;
 }
@@ -269,7 +269,7 @@ NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, unsign
   CStreamImage *image = record ? record->image : NULL;
   if (!image || !stream)
     return NPERR_NO_ERROR;
-  image->streamLength = stream->end;
+  image->SetStreamLength(stream->end);
   image->ReserveInput(StreamReserve(stream->end, 0));
   image->SetStreamUrl(stream->url);
   return NPERR_NO_ERROR;
@@ -290,7 +290,7 @@ long NPP_WriteReady(NPP instance, NPStream *stream)
   CStreamImage *image = record ? record->image : NULL;
   if (!image)
     return 0;
-  if (image->inputLost) {
+  if (image->InputLost()) {
     StopStream(instance, stream);
     return 0;
   }
@@ -314,11 +314,11 @@ long NPP_Write(NPP instance, NPStream *stream, long, long len, void *buffer)
   if (!image || len <= 0 || !buffer)
     return len;
   /* bytes that could not be kept are reported, and the stream stopped */
-  if (image->inputLost || image->AppendInput(buffer, (DWORD)len) != (DWORD)len) {
+  if (image->InputLost() || image->AppendInput(buffer, (DWORD)len) != (DWORD)len) {
     StopStream(instance, stream);
     return -1;
   }
-  if (image->state == SS_ERROR)
+  if (image->State() == SS_ERROR)
     return len;
   if (image->Password().Awaited())
     return len;
@@ -334,7 +334,7 @@ NPError NPP_DestroyStream(NPP instance, NPStream *, NPReason reason)
   CStreamImage *image = record ? record->image : NULL;
   if (!image)
     return NPERR_NO_ERROR;
-  if (image->sourceTag == KVXN13_TAG_KVX4 && image->state != SS_ERROR) {
+  if (image->SourceTag() == KVXN13_TAG_KVX4 && image->State() != SS_ERROR) {
     image->MarkInputComplete();
     image->Run();
   }

@@ -605,20 +605,14 @@ BOOL CStreamImage::PrintImage(HDC printer, const RECT &dest)
     chosen = Dib24();
   else if (bits == 24)
     chosen = dib;
-  else if (m_input.Base() && m_input.Held()) {
+  else {
     /* fewer colours than the printer can show: decode again at full depth */
-    fresh = new (std::nothrow) CStreamImage;
+    SaveRequest full;
+    full.bmpBits = 24;
+    fresh = NewWorker(0, full);
     if (fresh) {
-      fresh->SetDisplay(FALSE);
-      fresh->SetInstance(Instance());
-      fresh->CopyPasswordFrom(*this);
-      fresh->targetTag = 0;
-      fresh->saveOptions.bmpBits = 24;
-    }
-    if (fresh && fresh->state != SS_ERROR && fresh->ReserveInput(m_input.Held()) &&
-        fresh->AppendInput(m_input.Base(), m_input.Held()) == m_input.Held()) {
       fresh->Run();
-      if (fresh->state == SS_END)
+      if (fresh->State() == SS_END)
         chosen = fresh->Dib();
     }
   }

@@ -367,10 +367,10 @@ BOOL DoSaveAs(CStreamImage &image, SaveRequest &req, HWND owner)
 {
   char filter[512];
   DWORD tags[kSaveTypes];
-  BuildSaveTypes(image.sourceTag, filter, sizeof(filter), tags);
+  BuildSaveTypes(image.SourceTag(), filter, sizeof(filter), tags);
   char name[MAX_PATH];
   image.GetSourceName(name, sizeof(name), TRUE);
-  req.sourceTag = image.sourceTag;
+  req.sourceTag = image.SourceTag();
   lstrcpynA(req.path, name, sizeof(req.path));
   req.SetComment(image.Comment(), image.Comment() ? image.CommentLength() : 0);
   CSaveFileDialog dlg(req, NULL, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, tags, image, owner);

@@ -56,48 +56,23 @@ BOOL NeedsTranscode(const SaveRequest &req)
   return req.applyOptimize == 1 || req.applyPassword == 1 || req.applyRotation == 1 || req.commentChanged == 1;
 }
 
-/* A worker over a copy of the input's bytes: off-screen, making `target` (0: a DIB), with
-   its own copy of the request and the input's password state. NULL when the copy failed. */
-static CStreamImage *MakeWorker(CStreamImage &input, DWORD target, const SaveRequest &req)
-{
-  if (!input.Input().Base() || !input.Input().Held())
-    return NULL;
-  CStreamImage *w = new (std::nothrow) CStreamImage;
-  if (!w)
-    return NULL;
-  w->SetDisplay(FALSE);
-  w->SetInstance(input.Instance());
-  w->targetTag = target;
-  w->saveOptions = req;
-  w->CopyPasswordFrom(input);
-  DWORD n = input.Input().Held();
-  if (w->state == SS_ERROR || !w->ReserveInput(n) || w->AppendInput(input.Input().Base(), n) != n) {
-    delete w;
-    return NULL;
-  }
-  return w;
-}
-
 BOOL TranscodeStep(CStreamImage &input, BOOL applyOptions, DWORD target, CStreamImage &result, SaveRequest &req)
 {
-  CStreamImage *w = MakeWorker(input, target, req);
+  CStreamImage *w = input.NewWorker(target, req);
   if (!w)
     return FALSE;
   BOOL ok = w->AllocateOutput() == 0;
   if (ok) {
     w->Run();
-    ok = w->state == SS_END;
+    ok = w->State() == SS_END;
   }
   if (g_stepHook)
     g_stepHook(*w);
   if (ok) {
-    result.sourceTag = target;
-    if (applyOptions && req.applyPassword == 1)
-      result.ProtectedWith(req.password);
-    else
-      result.CopyPasswordFrom(*w);
     /* the result takes the worker's output as its own bytes */
     result.TakeOutputOf(*w);
+    if (applyOptions && req.applyPassword == 1)
+      result.ProtectedWith(req.password);
   }
   delete w;
   return ok;
@@ -109,7 +84,6 @@ static CStreamImage *Step(CStreamImage &input, BOOL applyOptions, DWORD target, 
   CStreamImage *result = new (std::nothrow) CStreamImage;
   if (!result)
     return NULL;
-  result->SetDisplay(FALSE);
   result->SetInstance(input.Instance());
   if (TranscodeStep(input, applyOptions, target, *result, req)) {
     if (applyOptions)
@@ -177,7 +151,7 @@ static BOOL IsTranscodable(DWORD tag)
 BOOL SaveAsJpeg(CStreamImage &source, SaveRequest &req)
 {
   Chain c(source);
-  DWORD tag = source.sourceTag;
+  DWORD tag = source.SourceTag();
   if (tag == KVXN13_TAG_PJPG) {
     c.Run(Chain::kSequential, req);
     if (NeedsTranscode(req))
@@ -197,7 +171,7 @@ BOOL SaveAsJpeg(CStreamImage &source, SaveRequest &req)
 BOOL SaveAsProgressive(CStreamImage &source, SaveRequest &req)
 {
   Chain c(source);
-  DWORD tag = source.sourceTag;
+  DWORD tag = source.SourceTag();
   if (tag == KVXN13_TAG_PJPG) {
     if (NeedsTranscode(req)) {
       c.Run(Chain::kSequential, req);
@@ -218,7 +192,7 @@ BOOL SaveAsProgressive(CStreamImage &source, SaveRequest &req)
 BOOL SaveAsKvx(CStreamImage &source, SaveRequest &req)
 {
   Chain c(source);
-  DWORD tag = source.sourceTag;
+  DWORD tag = source.SourceTag();
   /* a transcoded KVX file is always of the KX2E kind */
   if (tag == KVXN13_TAG_PJPG) {
     c.Run(Chain::kSequential, req);
@@ -237,13 +211,13 @@ BOOL SaveAsKvx(CStreamImage &source, SaveRequest &req)
 
 BOOL SaveAsBmp(CStreamImage &source, SaveRequest &req)
 {
-  CStreamImage *w = MakeWorker(source, 0, req);
+  CStreamImage *w = source.NewWorker(0, req);
   if (!w)
     return FALSE;
   w->Run();
   if (g_stepHook)
     g_stepHook(*w);
-  BOOL ok = w->state == SS_END && w->Dib();
+  BOOL ok = w->State() == SS_END && w->Dib();
   if (ok && req.applyRotation == 1 && !w->RotateDIB(req.degrees)) {
     /* an unturned picture is not what was asked for */
     Report(source, IDS_ROTATE_FAILED);

@@ -1,6 +1,11 @@
-/* CStreamImage: the received bytes, the decode state machine and the display DIB. */
+/* CStreamImage: the stream's road from the first byte to the finished picture. The bytes
+   arrive (ReserveInput, AppendInput); each Run takes the state machine as far as they go:
+   the query finds the kind of image and the decode is set up (Query, DecodeSetup), INIT
+   starts the codec, EXECUTE and CONTINUE deliver rows pass by pass (PassDone), and END
+   closes. A refusal for want of a password waits for SupplyPassword and starts again. */
 #include <stdio.h>
 #include <string.h>
+#include <new>
 #include "streamimg.h"
 #include "packdib.h"
 
@@ -22,17 +27,12 @@ void CStreamImage::FailDibForTest(int nth)
   COutputDib::FailForTest(nth);
 }
 
-static BOOL IsPasswordStatus(LONG status)
-{
-  return status == KVXN13_ERR_PASSWORD_NEEDED || status == KVXN13_ERR_PASSWORD_WRONG;
-}
-
 CStreamImage::CStreamImage()
-  : progressive(FALSE), state(SS_QUERY), ownPalette(FALSE), sourceTag(0), targetTag(0), thumbnail(0), sourceBits(0),
-    streamLength(0), streamDone(FALSE), passCount(0), inputLost(FALSE), m_running(FALSE)
+  : m_state(SS_QUERY), m_sourceTag(0), m_targetTag(0), m_progressive(FALSE), m_ownPalette(FALSE), m_sourceBits(0),
+    m_thumbnail(0), m_passCount(0), m_streamLength(0), m_streamDone(FALSE), m_inputLost(FALSE), m_running(FALSE)
 {
   if (!m_session.Load())
-    state = SS_ERROR;
+    m_state = SS_ERROR;
 }
 
 CStreamImage::~CStreamImage()
@@ -44,30 +44,14 @@ CStreamImage::~CStreamImage()
   m_output.Release(block.output);
 }
 
-/* ---- the received bytes ---- */
-
-/* The received data is gone: decoding cannot go on from the middle of the stream. */
-void CStreamImage::InputLost(LONG status)
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  int before = state;
-  inputLost = TRUE;
-  block.status = status;
-  state = SS_ERROR;
-  if (before != SS_ERROR) {
-    char text[64];
-    snprintf(text, sizeof(text), "MorvaneError %d/%d", (int)block.status, SS_ERROR);
-    Notify(text);
-  }
-}
+/* ---- the bytes arrive ---- */
 
 BOOL CStreamImage::ReserveInput(DWORD requested)
 {
-  KVXN13_BLOCK &block = m_session.Block();
-  LONG error = m_input.Grow(requested, block.input);
+  LONG error = m_input.Grow(requested, m_session.Block().input);
   if (!error)
     return TRUE;
-  InputLost(error);
+  LoseInput(error);
   return FALSE;
 }
 
@@ -80,18 +64,325 @@ DWORD CStreamImage::AppendInput(const void *bytes, DWORD length)
      cause of this */
   LONG error = m_input.MakeRoom(length, block.input);
   if (error) {
-    InputLost(error);
+    LoseInput(error);
     return 0;
   }
   m_input.Append(bytes, length, block.input);
   return length;
 }
 
+/* The received data is gone: decoding cannot go on from the middle of the stream. */
+void CStreamImage::LoseInput(LONG status)
+{
+  int before = m_state;
+  m_inputLost = TRUE;
+  m_session.Block().status = status;
+  m_state = SS_ERROR;
+  if (before != SS_ERROR)
+    ErrorNotice();
+}
+
+void CStreamImage::StreamEnded()
+{
+  m_streamDone = TRUE;
+  /* a password typed while the stream was still open has not been tried: no write will come
+     to run the decode now */
+  if (m_password.Asked() && m_password.Given() && m_state == SS_INIT)
+    Run();
+}
+
+/* ---- the state machine ---- */
+
+void CStreamImage::Run()
+{
+  if (m_running)
+    return;
+  m_running = TRUE;
+  int before = m_state;
+  do {
+    if (m_state == SS_WAIT_INPUT)
+      m_state = SS_CONTINUE;
+    if (m_state == SS_PASS_DONE)
+      PassDone();
+    if (m_state == SS_QUERY)
+      Query();
+    if (m_state == SS_INIT || m_state == SS_RESUME)
+      InitStep();
+    if (m_state == SS_EXECUTE)
+      ExecuteStep(KVXN13_REQ_EXECUTE);
+    if (m_state == SS_CONTINUE)
+      ExecuteStep(KVXN13_REQ_CONTINUE);
+    if (m_state == SS_END)
+      End();
+  } while (m_state == SS_PASS_DONE);
+  m_running = FALSE;
+  if (m_state == SS_ERROR && before != SS_ERROR)
+    ErrorNotice();
+}
+
+void CStreamImage::ErrorNotice()
+{
+  char text[64];
+  snprintf(text, sizeof(text), "MorvaneError %d/%d", (int)m_session.Block().status, SS_ERROR);
+  Notify(text);
+}
+
+void CStreamImage::Query()
+{
+  KVXN13_BLOCK &block = m_session.Block();
+  KVXN13_BLOCK local;
+  if (!m_session.Query(local)) {
+    /* more bytes may still make the header whole; anything else is final */
+    if (local.status == KVXN13_ERR_NOT_RECOGNISED) {
+      Notify("Unknown file type");
+      m_state = SS_ERROR;
+    } else if (local.status && local.status != KVXN13_ERR_TRUNCATED) {
+      block.status = local.status;
+      m_state = SS_ERROR;
+    } else if (block.input.flags) {
+      m_state = SS_ERROR;
+    }
+    return;
+  }
+  int next = SS_INIT;
+  m_sourceTag = local.header.biCompression;
+  switch (m_sourceTag) {
+  case KVXN13_TAG_PJPG:
+    m_progressive = TRUE;
+    break;
+  case KVXN13_TAG_JPEG:
+    m_progressive = FALSE;
+    break;
+  case KVXN13_TAG_KX2E:
+  case KVXN13_TAG_KVX4:
+  case KVXN13_TAG_KX2J:
+  case KVXN13_TAG_KVXJ:
+    m_progressive = FALSE;
+    m_ownPalette = (local.p.query.replyFlags & KVXN13_QUERY_PALETTE) && local.header.biClrImportant >= 2 &&
+                   local.header.biClrImportant <= 256;
+    break;
+  default:
+    next = SS_ERROR;
+    Notify("Unknown file type");
+    break;
+  }
+  if (next != SS_ERROR && !DecodeSetup())
+    next = SS_ERROR;
+  if (!m_targetTag) {
+    if (next != SS_ERROR && local.header.biHeight < 0)
+      block.output.flags |= KVXN13_QF_REVERSE;
+    if (next != SS_ERROR)
+      m_sourceBits = local.header.biBitCount;
+    if (!m_display.Embedded() && (local.p.query.replyFlags & KVXN13_QUERY_PALETTE)) {
+      memcpy(block.colours, local.colours, sizeof(block.colours));
+      block.header.biClrUsed = local.header.biClrUsed;
+      block.header.biClrImportant = local.header.biClrImportant;
+      NewDisplayPalette();
+      m_ownPalette = TRUE;
+    }
+  } else if (next != SS_ERROR) {
+    block.header.biHeight = local.header.biHeight < 0 ? -local.header.biHeight : local.header.biHeight;
+  }
+  m_state = next;
+}
+
+BOOL CStreamImage::DecodeSetup()
+{
+  KVXN13_BLOCK &block = m_session.Block();
+  m_session.Begin();
+  if (m_password.Asked() && m_password.Given())
+    m_password.Fill(block.password);
+  if (m_targetTag)
+    return m_session.SetupTranscode(m_targetTag, m_sourceTag, m_saveOptions);
+  KVXN13_DECODE &d = block.p.decode;
+  if (m_display.IsDisplay()) {
+    block.comment = NULL;
+    block.commentSize = 0;
+    d.flags |= KVXN13_F_DIB_ROWS | KVXN13_F_CALLER_BUFFERS;
+    d.scale = (DWORD)m_thumbnail;
+    if (m_thumbnail == 3 && !m_progressive)
+      d.flags |= KVXN13_F_FAST;
+    if (!m_display.ChooseDepth(block, m_progressive, m_ownPalette))
+      return FALSE;
+  } else {
+    m_session.SetupFileDepth(m_saveOptions.bmpBits);
+  }
+  m_session.SetupDecode(m_sourceTag);
+  return TRUE;
+}
+
+void CStreamImage::InitStep()
+{
+  DWORD request = m_state == SS_INIT ? KVXN13_REQ_INIT : KVXN13_REQ_CONTINUE;
+  for (;;) {
+    LONG r = m_session.Request(request);
+    request = KVXN13_REQ_CONTINUE;
+    switch (r) {
+    case KVXN13_RES_DONE:
+      if (m_targetTag)
+        RecordOutputSize();
+      m_session.TakeComment(FALSE);
+      m_state = SS_EXECUTE;
+      return;
+    case KVXN13_RES_ERROR:
+      OnCodecError();
+      return;
+    case KVXN13_RES_NEED_INPUT:
+      m_state = SS_RESUME;
+      return;
+    case KVXN13_RES_COMMENT_ROOM:
+      m_session.LendComment();
+      break;
+    case KVXN13_RES_COMMENT:
+      m_session.TakeComment(TRUE);
+      break;
+    default:
+      m_state = SS_ERROR;
+      return;
+    }
+  }
+}
+
+void CStreamImage::ExecuteStep(DWORD request)
+{
+  LONG r = m_session.Request(request);
+  if (!OnStepResponse(r))
+    return;
+  if (request == KVXN13_REQ_EXECUTE) {
+    m_state = SS_CONTINUE;
+    return;
+  }
+  do
+    r = m_session.Request(KVXN13_REQ_CONTINUE);
+  while (OnStepResponse(r));
+}
+
+BOOL CStreamImage::OnStepResponse(LONG r)
+{
+  switch (r) {
+  case KVXN13_RES_DONE:
+    if (m_targetTag)
+      RecordOutputSize();
+    m_session.TakeComment(FALSE);
+    m_state = SS_PASS_DONE;
+    return FALSE;
+  case KVXN13_RES_ERROR:
+    OnCodecError();
+    return FALSE;
+  case KVXN13_RES_PROGRESS:
+  case KVXN13_RES_STEP:
+    return TRUE;
+  case KVXN13_RES_ROWS:
+    if (m_display.IsDisplay())
+      PaintNewRows();
+    else if (m_targetTag)
+      RecordOutputSize();
+    if (m_session.Block().input.flags & KVXN13_QF_INPUT_COMPLETE) {
+      m_state = SS_END;
+      return FALSE;
+    }
+    return TRUE;
+  case KVXN13_RES_PALETTE:
+    NewDisplayPalette();
+    return OutputOrStop();
+  case KVXN13_RES_NEED_OUTPUT:
+    if (m_targetTag)
+      RecordOutputSize();
+    return OutputOrStop();
+  case KVXN13_RES_NEED_INPUT:
+    m_state = SS_WAIT_INPUT;
+    return FALSE;
+  case KVXN13_RES_COMMENT_ROOM:
+    m_session.LendComment();
+    return TRUE;
+  case KVXN13_RES_COMMENT:
+    m_session.TakeComment(TRUE);
+    return TRUE;
+  default:
+    m_state = SS_ERROR;
+    return FALSE;
+  }
+}
+
+void CStreamImage::PassDone()
+{
+  KVXN13_BLOCK &block = m_session.Block();
+  m_passCount++;
+  DWORD &flags = block.p.decode.flags;
+  if (!m_progressive) {
+    m_state = SS_END;
+  } else if (m_targetTag == KVXN13_TAG_JPEG) {
+    if (flags & KVXN13_F_FINAL_PASS) {
+      m_state = SS_END;
+    } else {
+      flags |= KVXN13_F_ALL_INPUT;
+      m_display.NewPass();
+      m_state = SS_EXECUTE;
+    }
+  } else if (!(flags & KVXN13_F_FINAL_PASS)) {
+    /* the next pass shows everything received so far, from the top */
+    flags |= KVXN13_F_ALL_INPUT;
+    m_display.NewPass();
+    m_state = SS_EXECUTE;
+  } else if (!m_display.Embedded() && block.p.decode.outBits && block.p.decode.outBits <= 8 &&
+             !(flags & KVXN13_F_OWN_PALETTE)) {
+    /* one last pass with colours chosen from the finished picture */
+    block.p.decode.scan = block.p.decode.scans;
+    flags |= KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
+    m_display.NewPass();
+    m_state = SS_EXECUTE;
+  } else {
+    m_state = SS_END;
+  }
+}
+
+void CStreamImage::End()
+{
+  m_session.Request(KVXN13_REQ_END);
+  m_display.Finished();
+}
+
+/* ---- passwords ---- */
+
+/* A refusal for want of a password asks for one and starts again from INIT; any other
+   error ends the decode. */
+void CStreamImage::OnCodecError()
+{
+  LONG status = m_session.Block().status;
+  if (status == KVXN13_ERR_PASSWORD_NEEDED || status == KVXN13_ERR_PASSWORD_WRONG) {
+    PasswordStep();
+    m_state = SS_INIT;
+  } else {
+    m_state = SS_ERROR;
+  }
+}
+
+void CStreamImage::PasswordStep()
+{
+  m_password.Ask();
+  m_display.AskPassword(this);
+}
+
+void CStreamImage::SupplyPassword(LPCSTR text)
+{
+  KVXN13_BLOCK &block = m_session.Block();
+  if (!m_password.Asked())
+    return;
+  m_password.Give(text);
+  m_password.Fill(block.password);
+  /* decoding starts again on the whole data */
+  m_input.Rewind(block.input);
+  if (m_streamDone)
+    Run();
+}
+
+/* ---- the output ---- */
+
 LONG CStreamImage::AllocateOutput()
 {
   KVXN13_BLOCK &block = m_session.Block();
-  if (targetTag == KVXN13_TAG_KX2E || targetTag == KVXN13_TAG_JPEG || targetTag == KVXN13_TAG_PJPG ||
-      targetTag == KVXN13_TAG_KX2J) {
+  if (m_targetTag == KVXN13_TAG_KX2E || m_targetTag == KVXN13_TAG_JPEG || m_targetTag == KVXN13_TAG_PJPG ||
+      m_targetTag == KVXN13_TAG_KX2J) {
     m_display.NewPass();
     DWORD held = m_input.Held();
     DWORD requested = held + kOutputSlack < held ? 0xFFFFFFFFu : held + kOutputSlack;
@@ -114,339 +405,21 @@ LONG CStreamImage::AllocateOutput()
   return 0;
 }
 
-void CStreamImage::RecordOutputSize()
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  m_output.HoldUpTo(block.output);
-}
-
-/* ---- query and decode setup ---- */
-
-void CStreamImage::Query()
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  KVXN13_BLOCK local;
-  if (!m_session.Query(local)) {
-    /* more bytes may still make the header whole; anything else is final */
-    if (local.status == KVXN13_ERR_NOT_RECOGNISED) {
-      Notify("Unknown file type");
-      state = SS_ERROR;
-    } else if (local.status && local.status != KVXN13_ERR_TRUNCATED) {
-      block.status = local.status;
-      state = SS_ERROR;
-    } else if (block.input.flags) {
-      state = SS_ERROR;
-    }
-    return;
-  }
-  int next = SS_INIT;
-  sourceTag = local.header.biCompression;
-  switch (sourceTag) {
-  case KVXN13_TAG_PJPG:
-    progressive = TRUE;
-    break;
-  case KVXN13_TAG_JPEG:
-    progressive = FALSE;
-    break;
-  case KVXN13_TAG_KX2E:
-  case KVXN13_TAG_KVX4:
-  case KVXN13_TAG_KX2J:
-  case KVXN13_TAG_KVXJ:
-    progressive = FALSE;
-    ownPalette = (local.p.query.replyFlags & KVXN13_QUERY_PALETTE) && local.header.biClrImportant >= 2 &&
-                 local.header.biClrImportant <= 256;
-    break;
-  default:
-    next = SS_ERROR;
-    Notify("Unknown file type");
-    break;
-  }
-  if (next != SS_ERROR && !DecodeSetup())
-    next = SS_ERROR;
-  if (!targetTag) {
-    if (next != SS_ERROR && local.header.biHeight < 0)
-      block.output.flags |= KVXN13_QF_REVERSE;
-    if (next != SS_ERROR)
-      sourceBits = local.header.biBitCount;
-    if (!m_display.Embedded() && (local.p.query.replyFlags & KVXN13_QUERY_PALETTE)) {
-      memcpy(block.colours, local.colours, sizeof(block.colours));
-      block.header.biClrUsed = local.header.biClrUsed;
-      block.header.biClrImportant = local.header.biClrImportant;
-      NewDisplayPalette();
-      ownPalette = TRUE;
-    }
-  } else if (next != SS_ERROR) {
-    block.header.biHeight = local.header.biHeight < 0 ? -local.header.biHeight : local.header.biHeight;
-  }
-  state = next;
-}
-
-BOOL CStreamImage::DecodeSetup()
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  m_session.Begin();
-  if (m_password.Asked() && m_password.Given())
-    m_password.Fill(block.password);
-  if (targetTag)
-    return m_session.SetupTranscode(targetTag, sourceTag, saveOptions);
-  DWORD &flags = block.p.decode.flags;
-  KVXN13_DECODE &d = block.p.decode;
-  if (m_display.IsDisplay()) {
-    block.comment = NULL;
-    block.commentSize = 0;
-    flags |= KVXN13_F_DIB_ROWS | KVXN13_F_CALLER_BUFFERS;
-    d.scale = (DWORD)thumbnail;
-    if (thumbnail == 3 && !progressive)
-      flags |= KVXN13_F_FAST;
-    if (!m_display.ChooseDepth(block, progressive, ownPalette))
-      return FALSE;
-  } else {
-    m_session.SetupFileDepth(saveOptions.bmpBits);
-  }
-  m_session.SetupDecode(sourceTag);
-  return TRUE;
-}
-
-/* ---- the steps ---- */
-
-/* A refusal for want of a password asks for one and starts again from INIT; any other
-   error ends the decode. */
-void CStreamImage::OnCodecError()
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  if (IsPasswordStatus(block.status)) {
-    PasswordStep();
-    state = SS_INIT;
-  } else {
-    state = SS_ERROR;
-  }
-}
-
-void CStreamImage::InitStep()
-{
-  DWORD request = state == SS_INIT ? KVXN13_REQ_INIT : KVXN13_REQ_CONTINUE;
-  for (;;) {
-    LONG r = m_session.Request(request);
-    request = KVXN13_REQ_CONTINUE;
-    switch (r) {
-    case KVXN13_RES_DONE:
-      if (targetTag)
-        RecordOutputSize();
-      m_session.TakeComment(FALSE);
-      state = SS_EXECUTE;
-      return;
-    case KVXN13_RES_ERROR:
-      OnCodecError();
-      return;
-    case KVXN13_RES_NEED_INPUT:
-      state = SS_RESUME;
-      return;
-    case KVXN13_RES_COMMENT_ROOM:
-      m_session.LendComment();
-      break;
-    case KVXN13_RES_COMMENT:
-      m_session.TakeComment(TRUE);
-      break;
-    default:
-      state = SS_ERROR;
-      return;
-    }
-  }
-}
-
 /* A new output, or the error state when it cannot be had: the codec is not asked to go on
    with rows that have nowhere to go. */
 BOOL CStreamImage::OutputOrStop()
 {
-  KVXN13_BLOCK &block = m_session.Block();
   LONG e = AllocateOutput();
   if (!e)
     return TRUE;
-  block.status = e;
-  state = SS_ERROR;
+  m_session.Block().status = e;
+  m_state = SS_ERROR;
   return FALSE;
 }
 
-BOOL CStreamImage::OnStepResponse(LONG r)
+void CStreamImage::RecordOutputSize()
 {
-  KVXN13_BLOCK &block = m_session.Block();
-  switch (r) {
-  case KVXN13_RES_DONE:
-    if (targetTag)
-      RecordOutputSize();
-    m_session.TakeComment(FALSE);
-    state = SS_PASS_DONE;
-    return FALSE;
-  case KVXN13_RES_ERROR:
-    OnCodecError();
-    return FALSE;
-  case KVXN13_RES_PROGRESS:
-  case KVXN13_RES_STEP:
-    return TRUE;
-  case KVXN13_RES_ROWS:
-    if (m_display.IsDisplay())
-      PaintNewRows();
-    else if (targetTag)
-      RecordOutputSize();
-    if (block.input.flags & KVXN13_QF_INPUT_COMPLETE) {
-      state = SS_END;
-      return FALSE;
-    }
-    return TRUE;
-  case KVXN13_RES_PALETTE:
-    NewDisplayPalette();
-    return OutputOrStop();
-  case KVXN13_RES_NEED_OUTPUT:
-    if (targetTag)
-      RecordOutputSize();
-    return OutputOrStop();
-  case KVXN13_RES_NEED_INPUT:
-    state = SS_WAIT_INPUT;
-    return FALSE;
-  case KVXN13_RES_COMMENT_ROOM:
-    m_session.LendComment();
-    return TRUE;
-  case KVXN13_RES_COMMENT:
-    m_session.TakeComment(TRUE);
-    return TRUE;
-  default:
-    state = SS_ERROR;
-    return FALSE;
-  }
-}
-
-void CStreamImage::ExecuteStep(DWORD request)
-{
-  LONG r = m_session.Request(request);
-  if (!OnStepResponse(r))
-    return;
-  if (request == KVXN13_REQ_EXECUTE) {
-    state = SS_CONTINUE;
-    return;
-  }
-  do
-    r = m_session.Request(KVXN13_REQ_CONTINUE);
-  while (OnStepResponse(r));
-}
-
-void CStreamImage::PassDone()
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  passCount++;
-  DWORD &flags = block.p.decode.flags;
-  if (!progressive) {
-    state = SS_END;
-  } else if (targetTag == KVXN13_TAG_JPEG) {
-    if (flags & KVXN13_F_FINAL_PASS) {
-      state = SS_END;
-    } else {
-      flags |= KVXN13_F_ALL_INPUT;
-      m_display.NewPass();
-      state = SS_EXECUTE;
-    }
-  } else if (!(flags & KVXN13_F_FINAL_PASS)) {
-    /* the next pass shows everything received so far, from the top */
-    flags |= KVXN13_F_ALL_INPUT;
-    m_display.NewPass();
-    state = SS_EXECUTE;
-  } else if (!m_display.Embedded() && block.p.decode.outBits && block.p.decode.outBits <= 8 && !(flags & KVXN13_F_OWN_PALETTE)) {
-    /* one last pass with colours chosen from the finished picture */
-    block.p.decode.scan = block.p.decode.scans;
-    flags |= KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS | KVXN13_F_COLOUR_COUNT;
-    m_display.NewPass();
-    state = SS_EXECUTE;
-  } else {
-    state = SS_END;
-  }
-}
-
-void CStreamImage::End()
-{
-  m_session.Request(KVXN13_REQ_END);
-  m_display.Finished();
-}
-
-void CStreamImage::PasswordStep()
-{
-  m_password.Ask();
-  m_display.AskPassword(this);
-}
-
-void CStreamImage::SupplyPassword(LPCSTR text)
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  if (!m_password.Asked())
-    return;
-  m_password.Give(text);
-  m_password.Fill(block.password);
-  /* decoding starts again on the whole data */
-  m_input.Rewind(block.input);
-  if (streamDone)
-    Run();
-}
-
-void CStreamImage::StreamEnded()
-{
-  streamDone = TRUE;
-  /* a password typed while the stream was still open has not been tried: no write will come
-     to run the decode now */
-  if (m_password.Asked() && m_password.Given() && state == SS_INIT)
-    Run();
-}
-
-void CStreamImage::Run()
-{
-  KVXN13_BLOCK &block = m_session.Block();
-  if (m_running)
-    return;
-  m_running = TRUE;
-  int before = state;
-  do {
-    if (state == SS_WAIT_INPUT)
-      state = SS_CONTINUE;
-    if (state == SS_PASS_DONE)
-      PassDone();
-    if (state == SS_QUERY)
-      Query();
-    if (state == SS_INIT || state == SS_RESUME)
-      InitStep();
-    if (state == SS_EXECUTE)
-      ExecuteStep(KVXN13_REQ_EXECUTE);
-    if (state == SS_CONTINUE)
-      ExecuteStep(KVXN13_REQ_CONTINUE);
-    if (state == SS_END)
-      End();
-  } while (state == SS_PASS_DONE);
-  m_running = FALSE;
-  if (state == SS_ERROR && before != SS_ERROR) {
-    char text[64];
-    snprintf(text, sizeof(text), "MorvaneError %d/%d", (int)block.status, SS_ERROR);
-    Notify(text);
-  }
-}
-
-/* ---- display ---- */
-
-LONG CStreamImage::ImageWidth() const
-{
-  const KVXN13_BLOCK &block = m_session.Block();
-  return block.header.biWidth;
-}
-
-LONG CStreamImage::ImageHeight() const
-{
-  const KVXN13_BLOCK &block = m_session.Block();
-  return block.header.biHeight < 0 ? -block.header.biHeight : block.header.biHeight;
-}
-
-void CStreamImage::NewDisplayPalette()
-{
-  m_display.NewPalette(m_session.Block(), m_picture);
-}
-
-BOOL CStreamImage::RealizeDisplayPalette()
-{
-  return m_display.Realize(m_picture.Palette());
+  m_output.HoldUpTo(m_session.Block().output);
 }
 
 void CStreamImage::PaintNewRows()
@@ -464,18 +437,69 @@ void CStreamImage::PaintNewRows()
   m_display.PaintNewRows(block, rowSize, m_picture);
 }
 
-void CStreamImage::Repaint(const RECT *area, HDC dc)
+void CStreamImage::NewDisplayPalette()
 {
-  m_display.Repaint(area, dc, m_picture);
+  m_display.NewPalette(m_session.Block(), m_picture);
+}
+
+/* ---- off-screen work ---- */
+
+void CStreamImage::SetTarget(DWORD target, const SaveRequest &options)
+{
+  m_targetTag = target;
+  m_saveOptions = options;
+}
+
+CStreamImage *CStreamImage::NewWorker(DWORD target, const SaveRequest &options) const
+{
+  if (!m_input.Base() || !m_input.Held())
+    return NULL;
+  CStreamImage *w = new (std::nothrow) CStreamImage;
+  if (!w)
+    return NULL;
+  w->SetInstance(Instance());
+  w->SetTarget(target, options);
+  w->m_password = m_password;
+  DWORD n = m_input.Held();
+  if (w->m_state == SS_ERROR || !w->ReserveInput(n) || w->AppendInput(m_input.Base(), n) != n) {
+    delete w;
+    return NULL;
+  }
+  return w;
 }
 
 void CStreamImage::TakeOutputOf(CStreamImage &worker)
 {
   KVXN13_BLOCK &block = m_session.Block();
+  m_sourceTag = worker.m_targetTag;
+  m_password = worker.m_password;
   m_input.Release(block.input);
   m_input.Take(worker.m_output);
   memset(&worker.m_session.Block().output, 0, sizeof(worker.m_session.Block().output));
   m_input.Rewind(block.input);
+}
+
+/* ---- the picture and the window side ---- */
+
+LONG CStreamImage::ImageWidth() const
+{
+  return m_session.Block().header.biWidth;
+}
+
+LONG CStreamImage::ImageHeight() const
+{
+  const BITMAPINFOHEADER &h = m_session.Block().header;
+  return h.biHeight < 0 ? -h.biHeight : h.biHeight;
+}
+
+void CStreamImage::Repaint(const RECT *area, HDC dc)
+{
+  m_display.Repaint(area, dc, m_picture);
+}
+
+BOOL CStreamImage::RealizeDisplayPalette()
+{
+  return m_display.Realize(m_picture.Palette());
 }
 
 void CStreamImage::Notify(LPCSTR text)

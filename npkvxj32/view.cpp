@@ -126,7 +126,7 @@ HMENU CPluginView::BuildContextMenu()
   HMENU menu = CreatePopupMenu();
   if (!menu)
     return NULL;
-  BOOL done = image->state == SS_END;
+  BOOL done = image->State() == SS_END;
   char text[128];
   /* "&View Image ( name )": as long as the format and the name together */
   char format[128], name[600];

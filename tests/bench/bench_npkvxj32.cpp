@@ -70,7 +70,9 @@ void RegisterCodec()
 bool Stream(const std::vector<BYTE> &file, DWORD chunk)
 {
   CStreamImage image;
-  image.saveOptions.bmpBits = 24;
+  SaveRequest options;
+  options.bmpBits = 24;
+  image.SetTarget(0, options);
   for (size_t at = 0; at < file.size();) {
     DWORD n = chunk && file.size() - at > chunk ? chunk : (DWORD)(file.size() - at);
     if (image.AppendInput(file.data() + at, n) != n)
@@ -78,7 +80,7 @@ bool Stream(const std::vector<BYTE> &file, DWORD chunk)
     image.Run();
     at += n;
   }
-  return image.state == SS_END && image.Dib() != NULL;
+  return image.State() == SS_END && image.Dib() != NULL;
 }
 
 }  // namespace

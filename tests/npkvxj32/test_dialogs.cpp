@@ -37,7 +37,7 @@ TEST(ImageInformation, Values)
     NPHInstance *inst = b.Show(padded, NP_EMBED, NPHChunking(), true,
                                "http://pictures.example/a/b/hundred.jpg", Params{{"thumbnail", c.thumbnail}});
     CStreamImage *image = Browser::Image(inst);
-    ASSERT_EQ(SS_END, image->state);
+    ASSERT_EQ(SS_END, image->State());
     ImageInfoText t;
     NPK_ImageInfo(image, &t);
     EXPECT_STREQ("hundred.jpg", t.caption);
@@ -74,14 +74,14 @@ TEST(ImageInformation, Values)
   /* tags and subsampling this codec never reports */
   Browser b;
   CStreamImage *image = Browser::Image(b.Show(padded));
-  image->sourceTag = KVXN13_TAG_KVX4;
+  image->SetSourceTagForTest(KVXN13_TAG_KVX4);
   image->BlockForTest().p.decode.subsample = 7;
   ImageInfoText t;
   NPK_ImageInfo(image, &t);
   EXPECT_STREQ("IM4", t.type);
   EXPECT_TRUE(t.greyLuminance && t.greyScans);
   EXPECT_STREQ("Unknown", t.subsampling);
-  image->sourceTag = KVXN13_TAG('A', 'B', 'C', 'D');
+  image->SetSourceTagForTest(KVXN13_TAG('A', 'B', 'C', 'D'));
   NPK_ImageInfo(image, &t);
   EXPECT_STREQ("Unknown", t.type);
   EXPECT_FALSE(t.greyLuminance || t.greyScans);
@@ -91,7 +91,7 @@ TEST(ImageInformation, Dialog)
 {
   Browser b;
   NPHInstance *inst = b.Show(Fixture("comments.jpg"), NP_EMBED, NPHChunking(), true, "http://x/y/notes.jpg");
-  ASSERT_EQ(SS_END, Browser::Image(inst)->state);
+  ASSERT_EQ(SS_END, Browser::Image(inst)->State());
   std::string type, comment, caption;
   bool scansGrey = false, commentOn = false;
   bool done = false;

@@ -101,7 +101,7 @@ TEST(Instances, PageParameters)
     ASSERT_TRUE(inst != NULL) << c.name;
     CStreamImage *image = Browser::Image(inst);
     EXPECT_STREQ(c.source, image->SourceName()) << c.name << "=" << c.value;
-    EXPECT_EQ(c.thumbnail, image->thumbnail) << c.name << "=" << c.value;
+    EXPECT_EQ(c.thumbnail, image->Thumbnail()) << c.name << "=" << c.value;
     EXPECT_TRUE(image->IsDisplay());
     EXPECT_TRUE(image->Embedded());
     b.host.Destroy(inst);
@@ -341,7 +341,7 @@ TEST(Streams, DeclaredLengthIsAHint)
       EXPECT_LE(image->Input().Capacity(), ahead) << c.name << " after " << sent << " bytes";
     }
     NPP_DestroyStream(&inst->npp, &s, NPRES_DONE);
-    EXPECT_EQ(SS_END, image->state) << c.name;
+    EXPECT_EQ(SS_END, image->State()) << c.name;
     EXPECT_EQ(jpeg.size(), image->Input().Held()) << c.name;
     b.host.Destroy(inst);
   }
@@ -379,7 +379,7 @@ TEST(Streams, LostBufferStopsTheStream)
   EXPECT_EQ(1, b.host.streamsStopped);
   EXPECT_EQ(NPRES_NETWORK_ERR, inst->endReason);
   EXPECT_LT(inst->sent, big.size());
-  EXPECT_EQ(SS_ERROR, image->state) << "decoding does not go on from the middle";
+  EXPECT_EQ(SS_ERROR, image->State()) << "decoding does not go on from the middle";
   EXPECT_TRUE(image->Input().Handle() == NULL);
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_EQ("MorvaneError -5003/9", boxes.last());
@@ -392,7 +392,7 @@ TEST(Streams, LostBufferStopsTheStream)
   EXPECT_EQ(-1, NPP_Write(&other->npp, &other->stream, 5000, 40000, &big[5000]));
   EXPECT_TRUE(other->stopAsked) << "the plug-in asks the browser to end the stream";
   EXPECT_EQ(-1, NPP_Write(&other->npp, &other->stream, 45000, 10, &big[45000])) << "and takes nothing more";
-  EXPECT_EQ(SS_ERROR, Browser::Image(other)->state);
+  EXPECT_EQ(SS_ERROR, Browser::Image(other)->State());
   EXPECT_EQ(1u, boxes.boxes.size());
   CStreamImage::SetInputLimitForTest(0);
 }

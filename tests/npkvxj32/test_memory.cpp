@@ -68,7 +68,7 @@ TEST(OutOfMemory, SaveAsWritesNothing)
   Browser b;
   Boxes boxes;
   CStreamImage *image = Browser::Image(b.Show(Fixture("p97.jpg")));
-  ASSERT_EQ(SS_END, image->state);
+  ASSERT_EQ(SS_END, image->State());
   qvt::TempDir dir;
   /* a transcode step, and the decode of a BMP save, each need a worker image */
   static const DWORD outputs[] = {KVXN13_TAG_JPEG, 0};
@@ -110,7 +110,7 @@ TEST(OutOfMemory, PrintingFailsAndSaysSo)
   NPHInstance *inst = b.Show(Fixture("p97.jpg"));
   CStreamImage::SetDisplayDepthForTest(0);
   CStreamImage *image = Browser::Image(inst);
-  ASSERT_EQ(SS_END, image->state);
+  ASSERT_EQ(SS_END, image->State());
   HDC emf = CreateEnhMetaFileA(NULL, NULL, NULL, NULL);
   RECT dest = {0, 0, 97, 61};
   BOOL printed = TRUE;
@@ -153,7 +153,7 @@ TEST(OutOfMemory, PasswordDialogMissingLeavesThePictureWaiting)
   ASSERT_TRUE(inst != NULL);
   CStreamImage *image = Browser::Image(inst);
   EXPECT_TRUE(image->Password().Asked());
-  EXPECT_EQ(SS_INIT, image->state);
+  EXPECT_EQ(SS_INIT, image->State());
   EXPECT_TRUE(qvjt::FindCaption("Supply Password") == NULL);
   b.host.Destroy(inst);
 }

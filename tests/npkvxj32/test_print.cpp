@@ -139,7 +139,7 @@ TEST(PrintJob, IntoAMetafile)
     Browser b;
     CStreamImage *image = Browser::Image(b.Show(jpeg));
     CStreamImage::SetDisplayDepthForTest(0);
-    ASSERT_EQ(SS_END, image->state);
+    ASSERT_EQ(SS_END, image->State());
     ASSERT_EQ(depth, DibImage(image->Dib()).bits);
     FakeJob job;
     g_failAt = -1;
@@ -184,7 +184,7 @@ TEST(PrintJob, FailuresEndTheJob)
 {
   Browser b;
   CStreamImage *image = Browser::Image(b.Show(Fixture("p97.jpg")));
-  ASSERT_EQ(SS_END, image->state);
+  ASSERT_EQ(SS_END, image->State());
   static const struct {
     int failAt;
     std::vector<std::string> calls;
@@ -274,7 +274,7 @@ TEST(PrintSetup, FullPagePrintSaysWhetherAPagePrinted)
   Browser b;
   Boxes boxes;
   NPHInstance *inst = b.Show(Fixture("p97.jpg"), NP_FULL);
-  ASSERT_EQ(SS_END, Browser::Image(inst)->state);
+  ASSERT_EQ(SS_END, Browser::Image(inst)->State());
   bool printer = HasPrinter();
   static const struct {
     const char *name;

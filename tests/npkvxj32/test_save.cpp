@@ -60,7 +60,7 @@ std::vector<StepRecord> g_steps;
 
 void RecordStep(const CStreamImage &w)
 {
-  StepRecord r = {w.Block().operation, w.sourceTag, w.targetTag, 0, 0, (DWORD)w.Block().orientation, w.state};
+  StepRecord r = {w.Block().operation, w.SourceTag(), w.TargetTag(), 0, 0, (DWORD)w.Block().orientation, w.State()};
   if (w.Block().operation == KVXN13_OP_TRANSCODE)
     r.commentMode = w.Block().p.transcode.commentMode;
   if (w.Block().operation == KVXN13_OP_TO_PROGRESSIVE)
@@ -217,7 +217,7 @@ TEST(SaveDialog, TypesRenameAndApplyBoxes)
   CleanSettings clean;
   Browser b;
   CStreamImage *image = Browser::Image(b.Show(Fixture("p97.jpg")));
-  ASSERT_EQ(SS_END, image->state);
+  ASSERT_EQ(SS_END, image->State());
   SaveRequest req;
   char filter[512];
   DWORD tags[kSaveTypes];
@@ -280,7 +280,7 @@ TEST(SaveDialog, StoredExclusionAndSave)
   qvt::TempDir dir;
   Browser b;
   CStreamImage *image = Browser::Image(b.Show(KvxOf(Fixture("p97.jpg"))));
-  ASSERT_EQ(SS_END, image->state);
+  ASSERT_EQ(SS_END, image->State());
   SaveRequest req;
   char filter[512];
   DWORD tags[kSaveTypes];
@@ -635,7 +635,7 @@ TEST(SavePipeline, StepsPerSourceAndType)
   const std::string *files[] = {&jpeg, &prog, &kx2j, &kx2e};
   for (const auto &c : cases) {
     SavePage page(*files[c.file]);
-    ASSERT_EQ(SS_END, page.image->state) << c.name;
+    ASSERT_EQ(SS_END, page.image->State()) << c.name;
     std::string path = page.dir.file(std::string(c.name) + ".out");
     SaveRequest req = Request(c.output, path);
     req.applyOptimize = c.optimize;
@@ -688,7 +688,7 @@ TEST(SavePipeline, StepsPerSourceAndType)
 TEST(SavePipeline, BmpDepthsAndTurns)
 {
   SavePage page(Fixture("p97.jpg"));
-  ASSERT_EQ(SS_END, page.image->state);
+  ASSERT_EQ(SS_END, page.image->State());
   kvt::Image pic = kvt::Decode(Fixture("p97.jpg"), 24);
   static const struct {
     int bits, degrees;
@@ -787,7 +787,7 @@ TEST(SavePipeline, RotatePackedDIB)
 TEST(SavePipeline, FailuresAreReportedAndLeaveNoFile)
 {
   SavePage page(Fixture("p97.jpg"));
-  ASSERT_EQ(SS_END, page.image->state);
+  ASSERT_EQ(SS_END, page.image->State());
   Boxes boxes;
   /* a short write: told, and no partial file */
   for (DWORD output : {JPEG, (DWORD)0}) {
@@ -827,13 +827,13 @@ TEST(SavePipeline, FailuresAreReportedAndLeaveNoFile)
       ASSERT_EQ(1u, boxes.boxes.size());
       EXPECT_EQ("This image cannot be saved as the chosen type.\nNothing was saved.", boxes.last());
     }
-    DWORD keep = page.image->sourceTag;
-    page.image->sourceTag = KVX4;
+    DWORD keep = page.image->SourceTag();
+    page.image->SetSourceTagForTest(KVX4);
     SaveRequest req = Request(JPEG, page.dir.file("kvx4.jpg"));
     boxes.clear();
     EXPECT_FALSE(SaveImage(*page.image, req)) << "a source the routine does not take";
     EXPECT_EQ(1u, boxes.boxes.size());
-    page.image->sourceTag = keep;
+    page.image->SetSourceTagForTest(keep);
   }
   /* a file that cannot be created */
   {
@@ -855,7 +855,7 @@ TEST(SavePipeline, CommentsStayTheSameWhenSavedAgain)
   std::vector<std::string> seen;
   for (int round = 0; round < 3; round++) {
     SavePage page(bytes);
-    ASSERT_EQ(SS_END, page.image->state) << round;
+    ASSERT_EQ(SS_END, page.image->State()) << round;
     seen.push_back(page.image->Comment() ? page.image->Comment() : "");
     if (round == 2)
       break;

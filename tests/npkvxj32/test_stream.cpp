@@ -52,7 +52,7 @@ TEST(Stream, AnyChunkingGivesTheSamePicture)
       NPHInstance *inst = b.Show(bytes, NP_EMBED, Chunks(f.chunk, f.seed), f.known);
       ASSERT_TRUE(inst);
       CStreamImage *image = Browser::Image(inst);
-      EXPECT_EQ(SS_END, image->state) << file << " chunk " << f.chunk;
+      EXPECT_EQ(SS_END, image->State()) << file << " chunk " << f.chunk;
       EXPECT_TRUE(boxes.boxes.empty()) << file << ": " << boxes.last();
       kvt::Image got = DibImage(image->Dib());
       std::string rows(got.rows.begin(), got.rows.end());
@@ -76,12 +76,12 @@ TEST(Stream, HeaderInPieces)
   /* a one-byte first write, and the rest of the header byte by byte: still asking */
   for (int i = 0; i < 40; i++) {
     ASSERT_EQ(1, b.host.StreamStep(inst));
-    EXPECT_EQ(SS_QUERY, image->state) << "after " << i + 1 << " bytes";
+    EXPECT_EQ(SS_QUERY, image->State()) << "after " << i + 1 << " bytes";
   }
   b.host.StreamAll(inst);
-  EXPECT_EQ(KVXN13_TAG_JPEG, image->sourceTag);
-  EXPECT_EQ(SS_END, image->state);
-  EXPECT_EQ(1, image->passCount);
+  EXPECT_EQ(KVXN13_TAG_JPEG, image->SourceTag());
+  EXPECT_EQ(SS_END, image->State());
+  EXPECT_EQ(1, image->PassCount());
 }
 
 TEST(Stream, ProgressivePassByPass)
@@ -95,14 +95,14 @@ TEST(Stream, ProgressivePassByPass)
   int seen = 0;
   for (bool more = true; more;) {
     more = b.host.StreamStep(inst) != 0;
-    if (image->passCount != seen) {
-      seen = image->passCount;
+    if (image->PassCount() != seen) {
+      seen = image->PassCount();
       passes.push_back(DibImage(image->Dib()));
     }
   }
   qvt::Pump();
-  EXPECT_EQ(SS_END, image->state);
-  EXPECT_TRUE(image->progressive);
+  EXPECT_EQ(SS_END, image->State());
+  EXPECT_TRUE(image->Progressive());
   ASSERT_GE(passes.size(), 3u) << "the picture shown pass by pass";
   kvt::Image final = DibImage(image->Dib());
   /* every pass comes closer to the finished picture, which is the one a single write gives */
@@ -139,8 +139,8 @@ TEST(Stream, EndsEarlyCleanly)
     NPHInstance *inst = b.Show(whole.substr(0, keep), NP_EMBED, Chunks(256));
     ASSERT_TRUE(inst);
     CStreamImage *image = Browser::Image(inst);
-    EXPECT_EQ(c.state, image->state) << c.file << " cut at " << keep;
-    EXPECT_TRUE(image->streamDone);
+    EXPECT_EQ(c.state, image->State()) << c.file << " cut at " << keep;
+    EXPECT_TRUE(image->StreamDone());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
     /* Save, Print and Wallpaper wait for a finished picture */
     HMENU menu = Browser::Record(inst)->view->BuildContextMenu();
@@ -169,7 +169,7 @@ TEST(Stream, UnknownData)
   std::string junk(3000, 'x');
   NPHInstance *inst = b.Show(junk);
   ASSERT_TRUE(inst);
-  EXPECT_EQ(SS_ERROR, Browser::Image(inst)->state);
+  EXPECT_EQ(SS_ERROR, Browser::Image(inst)->State());
   ASSERT_EQ(2u, boxes.boxes.size());
   EXPECT_EQ("Unknown file type", boxes.boxes[0].text);
   EXPECT_EQ("MorvaneError 0/9", boxes.boxes[1].text);
@@ -189,7 +189,7 @@ TEST(Stream, TableNumberOutOfRange)
   Boxes boxes;
   NPHInstance *inst = b.Show(bytes, NP_EMBED, Chunks(300));
   ASSERT_TRUE(inst);
-  EXPECT_EQ(SS_ERROR, Browser::Image(inst)->state);
+  EXPECT_EQ(SS_ERROR, Browser::Image(inst)->State());
   EXPECT_FALSE(boxes.boxes.empty());
 }
 
@@ -216,11 +216,11 @@ TEST(Stream, KeptMutatedFiles)
       Boxes boxes;
       NPHInstance *inst = b.Show(bytes, NP_EMBED, Chunks(f.chunk, f.seed), f.known);
       ASSERT_TRUE(inst) << file << ", " << f.what;
-      EXPECT_EQ(SS_ERROR, Browser::Image(inst)->state) << file << ", " << f.what;
+      EXPECT_EQ(SS_ERROR, Browser::Image(inst)->State()) << file << ", " << f.what;
       EXPECT_EQ(1u, boxes.boxes.size()) << file << ", " << f.what << ": " << boxes.last();
       NPHInstance *good = b.Show(Fixture("p97_prog.jpg"), NP_EMBED, Chunks(f.chunk, f.seed), f.known);
       ASSERT_TRUE(good) << file << ", " << f.what;
-      EXPECT_EQ(SS_END, Browser::Image(good)->state) << file << ", " << f.what << ": the next picture";
+      EXPECT_EQ(SS_END, Browser::Image(good)->State()) << file << ", " << f.what << ": the next picture";
     }
   }
 }
@@ -242,7 +242,7 @@ TEST(Stream, CommentsAndThumbnail)
     NPHInstance *t = b.Show(Fixture("p97.jpg"), NP_EMBED, NPHChunking(), true, "http://x/p.jpg",
                             Params{{"thumbnail", c.value}});
     CStreamImage *small = Browser::Image(t);
-    EXPECT_EQ(SS_END, small->state);
+    EXPECT_EQ(SS_END, small->State());
     EXPECT_EQ(c.width, small->ImageWidth()) << "thumbnail " << c.value;
     EXPECT_EQ(c.height, small->ImageHeight()) << "thumbnail " << c.value;
     b.host.Destroy(t);
@@ -288,9 +288,9 @@ TEST(Stream, ProtectedKvxAsksForThePassword)
   NPHInstance *inst = b.Show(locked, NP_EMBED, Chunks(700));
   ASSERT_TRUE(inst);
   CStreamImage *image = Browser::Image(inst);
-  EXPECT_EQ(KVXN13_TAG_KX2E, image->sourceTag);
+  EXPECT_EQ(KVXN13_TAG_KX2E, image->SourceTag());
   EXPECT_TRUE(image->Password().Asked());
-  EXPECT_EQ(SS_INIT, image->state);
+  EXPECT_EQ(SS_INIT, image->State());
   HWND dialog = PasswordDialog();
   ASSERT_TRUE(dialog != NULL) << "Supply Password is open beside the page";
   EXPECT_EQ(8, (int)SendDlgItemMessageA(dialog, IDC_PASSWORD, EM_GETLIMITTEXT, 0, 0));
@@ -309,10 +309,10 @@ TEST(Stream, ProtectedKvxAsksForThePassword)
   EXPECT_EQ(1, CountPasswordDialogs()) << "the same dialog asks again";
   EXPECT_EQ(dialog, PasswordDialog());
   EXPECT_TRUE(IsWindowVisible(dialog));
-  EXPECT_EQ(SS_INIT, image->state);
+  EXPECT_EQ(SS_INIT, image->State());
   Answer(dialog, "secret12");
   EXPECT_FALSE(IsWindowVisible(dialog));
-  EXPECT_EQ(SS_END, image->state) << "the whole picture decodes from the first byte";
+  EXPECT_EQ(SS_END, image->State()) << "the whole picture decodes from the first byte";
   EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->Dib()), want));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
 
@@ -321,7 +321,7 @@ TEST(Stream, ProtectedKvxAsksForThePassword)
   HWND second = PasswordDialog();
   ASSERT_TRUE(second && second != dialog);
   SendMessageA(second, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  EXPECT_EQ(SS_INIT, Browser::Image(again)->state);
+  EXPECT_EQ(SS_INIT, Browser::Image(again)->State());
   EXPECT_TRUE(Browser::Image(again)->Password().Asked() && !Browser::Image(again)->Password().Given());
   b.host.Destroy(again);
   b.host.Destroy(inst);
@@ -336,9 +336,9 @@ TEST(Stream, KvxWithItsOwnPalette)
   for (unsigned short mode : {NP_EMBED, NP_FULL}) {
     NPHInstance *inst = b.Show(kvx, mode);
     CStreamImage *image = Browser::Image(inst);
-    EXPECT_EQ(SS_END, image->state);
-    EXPECT_TRUE(image->ownPalette);
-    EXPECT_EQ(8, image->sourceBits);
+    EXPECT_EQ(SS_END, image->State());
+    EXPECT_TRUE(image->OwnPalette());
+    EXPECT_EQ(8, image->SourceBits());
     EXPECT_EQ(mode == NP_FULL, image->Palette() != NULL) << "full page: the picture's palette for display";
     b.host.Destroy(inst);
   }
@@ -367,7 +367,7 @@ TEST(Stream, DisplayDepths)
     b.host.StartStream(inst, "http://x/p.jpg", jpeg, true, Chunks(500));
     b.host.StreamAll(inst);
     CStreamImage::SetDisplayDepthForTest(0);
-    EXPECT_EQ(SS_END, image->state) << c.display;
+    EXPECT_EQ(SS_END, image->State()) << c.display;
     kvt::Image got = DibImage(image->Dib());
     EXPECT_EQ(c.bits, got.bits) << c.display << " bits, platform " << c.platform;
     EXPECT_EQ(c.copy24, image->Dib24() != NULL) << c.display << " bits, platform " << c.platform;
@@ -391,9 +391,9 @@ TEST(Stream, PaletteDisplayFullPageProgressiveHasALastPass)
   NPHInstance *full = b.Show(Fixture("p97_prog.jpg"), NP_FULL, Chunks(400));
   CStreamImage::SetDisplayDepthForTest(0);
   CStreamImage *e = Browser::Image(embedded), *f = Browser::Image(full);
-  EXPECT_EQ(SS_END, e->state);
-  EXPECT_EQ(SS_END, f->state);
-  EXPECT_EQ(e->passCount + 1, f->passCount) << "one last pass with the picture's own colours";
+  EXPECT_EQ(SS_END, e->State());
+  EXPECT_EQ(SS_END, f->State());
+  EXPECT_EQ(e->PassCount() + 1, f->PassCount()) << "one last pass with the picture's own colours";
   EXPECT_TRUE(f->Block().p.decode.flags & KVXN13_F_TWO_PASS);
 }
 
@@ -408,7 +408,7 @@ TEST(Stream, OutputColourCountHeldToTheDepth)
     DWORD kept;
   } cases[] = {{24, 200, 0}, {24, 300, 0}, {8, 300, 256}, {8, 0x10010, 16}, {4, 40, 16}, {4, 5, 5}, {16, 7, 0}};
   for (const auto &c : cases) {
-    image->targetTag = 0;
+    image->SetTarget(0, SaveRequest());
     memset(&image->BlockForTest().header, 0, sizeof(image->BlockForTest().header));
     image->BlockForTest().header.biSize = 40;
     image->BlockForTest().header.biWidth = 3;
@@ -437,12 +437,13 @@ TEST(Stream, OffScreenObjects)
   /* a transcode to progressive JPEG of the received bytes */
   {
     CStreamImage t;
-    t.targetTag = KVXN13_TAG_PJPG;
-    t.saveOptions.passes = 4;
+    SaveRequest options;
+    options.passes = 4;
+    t.SetTarget(KVXN13_TAG_PJPG, options);
     ASSERT_TRUE(t.ReserveInput((DWORD)jpeg.size()));
     ASSERT_EQ(jpeg.size(), t.AppendInput(jpeg.data(), (DWORD)jpeg.size()));
     t.Run();
-    EXPECT_EQ(SS_END, t.state);
+    EXPECT_EQ(SS_END, t.State());
     ASSERT_GT(t.Output().Held(), 100u);
     KVXN13_BLOCK q;
     std::string made((const char *)t.Output().Base(), t.Output().Held());
@@ -453,10 +454,12 @@ TEST(Stream, OffScreenObjects)
   /* a decode at the depth Save As asks for */
   for (int bits : {4, 8, 24}) {
     CStreamImage d;
-    d.saveOptions.bmpBits = bits;
+    SaveRequest options;
+    options.bmpBits = bits;
+    d.SetTarget(0, options);
     d.AppendInput(jpeg.data(), (DWORD)jpeg.size());
     d.Run();
-    EXPECT_EQ(SS_END, d.state) << bits;
+    EXPECT_EQ(SS_END, d.State()) << bits;
     EXPECT_EQ(bits, DibImage(d.Dib()).bits);
   }
 }
@@ -477,7 +480,7 @@ TEST(Stream, NoMemoryForANewPictureStopsTheDecode)
   qvt::Pump();
   CStreamImage::FailDibForTest(0);
   CStreamImage::SetDisplayDepthForTest(0);
-  EXPECT_EQ(SS_ERROR, image->state);
+  EXPECT_EQ(SS_ERROR, image->State());
   ASSERT_TRUE(image->Dib() != NULL) << "the picture shown so far is kept";
   kvt::Image shown = DibImage(image->Dib());
   EXPECT_EQ(97, shown.width);
@@ -506,11 +509,11 @@ TEST(Stream, TooLongWhileAPasswordIsAwaitedIsAnAllocationFailure)
     ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, &locked[sent]));
   }
   ASSERT_TRUE(image->Password().Asked());
-  ASSERT_EQ(SS_INIT, image->state);
+  ASSERT_EQ(SS_INIT, image->State());
   std::string more(40000, '\0');
   EXPECT_EQ(-1, NPP_Write(&inst->npp, &inst->stream, (long)locked.size(), (long)more.size(), &more[0]));
   CStreamImage::SetInputLimitForTest(0);
-  EXPECT_EQ(SS_ERROR, image->state);
+  EXPECT_EQ(SS_ERROR, image->State());
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_EQ("MorvaneError -5003/9", boxes.last());
   b.host.Destroy(inst);
@@ -533,14 +536,14 @@ TEST(Stream, PasswordGivenBeforeTheStreamEnds)
     ASSERT_GE(NPP_WriteReady(&inst->npp, &inst->stream), n);
     ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, &locked[sent]));
   }
-  EXPECT_FALSE(image->streamDone);
+  EXPECT_FALSE(image->StreamDone());
   HWND dialog = PasswordDialog();
   ASSERT_TRUE(dialog != NULL);
   Answer(dialog, "secret12");
-  EXPECT_EQ(SS_INIT, image->state) << "the stream has not ended: the password waits for it";
+  EXPECT_EQ(SS_INIT, image->State()) << "the stream has not ended: the password waits for it";
   b.host.EndStream(inst, NPRES_DONE);
-  EXPECT_TRUE(image->streamDone);
-  EXPECT_EQ(SS_END, image->state);
+  EXPECT_TRUE(image->StreamDone());
+  EXPECT_EQ(SS_END, image->State());
   EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->Dib()), want));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
 }

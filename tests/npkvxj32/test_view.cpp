@@ -34,7 +34,7 @@ TEST(View, MenuEnablingByStateAndMode)
     NPHInstance *inst = b.Open(c.mode, c.src);
     ASSERT_TRUE(inst);
     CStreamImage *image = Browser::Image(inst);
-    image->state = c.state;
+    image->SetStateForTest(c.state);
     HMENU menu = Browser::Record(inst)->view->BuildContextMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(10, GetMenuItemCount(menu));
@@ -66,7 +66,7 @@ TEST(View, CopyPutsThePictureOnTheClipboard)
   Browser b;
   NPHInstance *inst = b.Show(Fixture("p97.jpg"));
   CStreamImage *image = Browser::Image(inst);
-  ASSERT_EQ(SS_END, image->state);
+  ASSERT_EQ(SS_END, image->State());
   Command(inst, IDM_COPY);
   ASSERT_TRUE(OpenClipboard(b.page));
   HGLOBAL clip = GetClipboardData(CF_DIB);
@@ -115,11 +115,11 @@ TEST(View, ViewImageInTheHostShowsItFullPage)
   Command(inst, IDM_VIEW_IMAGE);
   qvt::PumpUntil(5000, [&] {
     return !b.host.instances.empty() && b.host.instances[0]->mode == NP_FULL &&
-           Browser::Image(b.host.instances[0])->state == SS_END;
+           Browser::Image(b.host.instances[0])->State() == SS_END;
   });
   ASSERT_EQ(1u, b.host.instances.size());
   EXPECT_EQ(NP_FULL, b.host.instances[0]->mode);
-  EXPECT_EQ(SS_END, Browser::Image(b.host.instances[0])->state);
+  EXPECT_EQ(SS_END, Browser::Image(b.host.instances[0])->State());
 }
 
 TEST(View, WallpaperIsAValidBmp)
@@ -247,7 +247,7 @@ TEST(View, PaintedWindowMatchesImageMagick)
     chunks.chunk = 333;
     NPHInstance *inst = b.Show(Fixture(std::string(name) + ".jpg"), NP_EMBED, chunks);
     ASSERT_TRUE(inst);
-    ASSERT_EQ(SS_END, Browser::Image(inst)->state);
+    ASSERT_EQ(SS_END, Browser::Image(inst)->State());
     kvt::Image ref = Reference(std::string(name) + ".ppm");
     /* as painted while the rows arrived, and again after the window was covered */
     kvt::Image painted = Capture(inst->window, ref.width, ref.height);

@@ -29,12 +29,11 @@ public:
   WORD Mode() const { return m_mode; }
   BOOL Embedded() const { return m_embedded; }
   /* the instance's display object: paints rows, asks for passwords in the page */
-  void SetDisplay(BOOL display) { m_isDisplay = display; }
+  void MakeDisplay() { m_isDisplay = TRUE; }
   BOOL IsDisplay() const { return m_isDisplay; }
   void SetPaintTarget(HWND view) { m_paintTarget = view; }
   HWND PaintTarget() const { return m_paintTarget; }
-  /* 1 Win32s, 2 Windows 95, 3 Windows NT */
-  int Platform() const { return m_platform; }
+  /* the platform (1 Win32s, 2 Windows 95, 3 Windows NT) is the system's; tests set another */
   void SetPlatformForTest(int platform) { m_platform = platform; }
   /* the palette the browser's window had before the image's own */
   HPALETTE BrowserPalette() const { return m_browserPalette; }

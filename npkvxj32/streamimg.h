@@ -52,7 +52,7 @@ public:
   WORD Mode() const { return m_display.Mode(); }
   BOOL Embedded() const { return m_display.Embedded(); }
   /* The instance's display object: it paints rows and asks for passwords in the page. */
-  void MakeDisplay() { m_display.SetDisplay(TRUE); }
+  void MakeDisplay() { m_display.MakeDisplay(); }
   BOOL IsDisplay() const { return m_display.IsDisplay(); }
   /* The view window new rows are painted into */
   void SetPaintTarget(HWND view) { m_display.SetPaintTarget(view); }

@@ -26,7 +26,6 @@ public:
     m_mode = mode;
     m_embedded = mode == NP_EMBED;
   }
-  WORD Mode() const { return m_mode; }
   BOOL Embedded() const { return m_embedded; }
   /* the instance's display object: paints rows, asks for passwords in the page */
   void MakeDisplay() { m_isDisplay = TRUE; }

@@ -49,7 +49,6 @@ public:
   void SetInstance(NPP npp) { m_display.SetInstance(npp); }
   NPP Instance() const { return m_display.Instance(); }
   void SetMode(WORD mode) { m_display.SetMode(mode); }
-  WORD Mode() const { return m_display.Mode(); }
   BOOL Embedded() const { return m_display.Embedded(); }
   /* The instance's display object: it paints rows and asks for passwords in the page. */
   void MakeDisplay() { m_display.MakeDisplay(); }

@@ -532,7 +532,9 @@ static BOOL PlanImage(TIFF *tif, TIFIO *io, TIFSHAPE *t)
   t->height = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t->width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t->height);
-  if (t->width == 0 || t->height == 0)
+  /* the image header holds each side as a signed 32-bit number: a 1- or 4-bit row of 2^31
+     pixels or more would pass the byte cap and come out with a negative width */
+  if (t->width == 0 || t->height == 0 || t->width > 0x7FFFFFFFu || t->height > 0x7FFFFFFFu)
     return Refuse(IDS_TIF_BADSIZE, FALSE);
   t->scanSize = TIFFScanlineSize(tif);
   if (t->scanSize <= 0)

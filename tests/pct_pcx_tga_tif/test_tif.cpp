@@ -263,6 +263,63 @@ TEST(Tif, RowOfMoreThanFourGigabits)
   GlobalUnlock(dib.h);
 }
 
+/* PackBits runs of one value for a scanline of `bytes` bytes */
+static std::string PackBitsRuns(unsigned long long bytes, char value)
+{
+  std::string runs;
+  runs.reserve((size_t)(bytes / 64 + 4));
+  for (unsigned long long left = bytes; left > 0;) {
+    unsigned n = left < 128 ? (unsigned)left : 128;
+    runs += (char)(1 - (int)n);
+    runs += value;
+    left -= n;
+  }
+  return runs;
+}
+
+/* A 1- or 4-bit row of 2^31 pixels or more is small enough for the byte cap (a PackBits file
+   of 4 MB holds it), but no image header can state its width: the file is refused as having
+   an illegal size, and the widest row a header holds still loads. */
+TEST(Tif, WidthPastTheHeader)
+{
+  static const struct {
+    int bits;
+    uint32_t width;
+  } refused[] = {
+    {1, 0x80000000u},
+    {1, 0xFFFFFFFFu},
+    {4, 0x80000000u},
+  };
+  qvt::TempDir dir;
+  for (const auto &c : refused) {
+    std::vector<Tag> tags = Basic(1, 1, c.bits, 1, 1);
+    tags[0].v[0] = c.width;
+    tags[2].v[0] = 32773;
+    std::string file = BuildTiff(tags, PackBitsRuns(((unsigned long long)c.width * c.bits + 7) / 8, 0));
+    char what[64];
+    snprintf(what, sizeof(what), "%d bits, %u pixels wide", c.bits, c.width);
+    cta::CheckDamaged(what, file, TIF_LoadFromCursor, TIF_Load, dir, "wide.tif",
+                      [&](const qvt::Box &box, const char *how) {
+                        EXPECT_EQ("Illegal size information, cannot perform operation", box.text)
+                            << what << how;
+                      });
+  }
+
+  const uint32_t widest = 0x7FFFFFFFu;
+  std::vector<Tag> tags = Basic(1, 1, 1, 1, 1);
+  tags[0].v[0] = widest;
+  tags[2].v[0] = 32773;
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  DibHolder dib;
+  ASSERT_TRUE(cta::LoadBytes(TIF_LoadFromCursor, BuildTiff(tags, PackBitsRuns(widest / 8 + 1, '\xA5')), &dib.h))
+      << rec.last();
+  EXPECT_EQ((LONG)widest, qvt::DibHeader(dib.h).biWidth);
+  const BYTE *row = (const BYTE *)GlobalLock(dib.h) + 40 + 2 * 4;
+  EXPECT_EQ(0xA5, row[0]);
+  EXPECT_EQ(0xA5, row[widest / 8]) << "the last byte of the row";
+  GlobalUnlock(dib.h);
+}
+
 TEST(Tif, CmykPixel)
 {
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);

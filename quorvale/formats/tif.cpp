@@ -859,6 +859,10 @@ static BOOL LoadWith(TIFIO *io, LPCSTR name, HDIB *out)
   BOOL ok = TIFFSetDirectory(tif, 0);
   if (!ok && !io->reported)
     TIF_ErrorHandler(0, IDS_TIF_DIRREAD);
+  /* a value the library refused while it read the directory ends the load as a failed read
+     would: its report is the file's one message */
+  if (io->reported)
+    ok = FALSE;
   if (ok) {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);

@@ -636,6 +636,9 @@ TEST(Tif, DamagedFiles)
     {"photometric 6", BuildTiff(Basic(4, 4, 8, 3, 6), std::string(48, '\0')), "Unknown photometric interpretation field, cannot load file"},
     {"CMYK of 3 samples", BuildTiff(Basic(4, 4, 8, 3, 5), std::string(48, '\0')), "Unsupported CMYK TIFF file, cannot load"},
     {"CMYK in separate planes", [] { std::vector<Tag> t = Basic(4, 4, 8, 4, 5); t.push_back({284, 3, {2}}); return BuildTiff(t, std::string(64, '\0'), 4); }(), "Unsupported CMYK TIFF file, cannot load"},
+    /* the library reports the value and reads on: its report is the file's one message */
+    {"orientation 0 in a layout refused anyway", withTag(Basic(4, 4, 4, 3, 2), {274, 3, {0}}, std::string(24, '\0')), any},
+    {"fill order 0 in a layout refused anyway", withTag(Basic(4, 4, 8, 1, 9), {266, 3, {0}}, std::string(16, '\0')), any},
     {"60000 x 60000 uncompressed from a few bytes", BuildTiff(Basic(60000, 60000, 1, 1, 1), std::string(64, '\0')), "Incomplete TIFF file, cannot load"},
     {"60000 x 60000 x 24 bits", BuildTiff(Basic(60000, 60000, 8, 3, 2), std::string(64, '\0')), "Not enough memory to load TIF image"},
   };

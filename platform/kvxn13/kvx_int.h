@@ -109,17 +109,19 @@ void KvWalkBytes(KvWalk *w, const BYTE *p, size_t n);
 
 /* libjpeg's source over the caller's input queue (or over a buffer the library owns). It reads
    straight from the queue while the unread bytes lie in one piece; when they wrap, or when
-   the data must be held whole (arithmetic-coded scans, whose decoder cannot wait for input),
-   the queue's bytes move into `stage` and are read from there, and the queue is free again. */
+   the data must be held whole (arithmetic-coded scans, whose decoder cannot wait for input)
+   and has not all come, the queue's bytes move into `stage` and are read from there, and the
+   queue is free again. */
 typedef struct KvSrc {
   struct jpeg_source_mgr pub;
   j_decompress_ptr d;
   KVXN13_QUEUE *q;          /* queue mode: the caller's input queue */
   const BYTE *mem;          /* memory mode: a whole stream */
   size_t memLen;
-  KvBuf stage;              /* queue mode: unread bytes taken out of the queue */
+  KvBuf stage;              /* queue mode: bytes taken out of the queue */
+  size_t stageAt;           /* the first of them libjpeg has not read */
   BOOL staged;              /* this request reads from stage */
-  BOOL holdAll;             /* everything stays in stage until libjpeg reads it */
+  BOOL holdAll;             /* arithmetic-coded data: nothing is read before all of it came */
   const BYTE *bufStart;     /* what libjpeg was given at the start of this request */
   size_t bufLen;
   ULONGLONG bufAt;          /* stream offset of bufStart */

@@ -259,15 +259,32 @@ void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n)
   s->bufLen = s->pub.bytes_in_buffer = n;
 }
 
-/* drops n bytes from the front of the stage */
-static void KvStageDrop(KvBuf *b, size_t n)
+/* the stage's bytes libjpeg has not read */
+static size_t KvStageLeft(const KvSrc *s)
 {
-  if (n >= b->len) {
-    b->len = 0;
-    return;
+  return s->stage.len - s->stageAt;
+}
+
+/* drops n read bytes from the front of the stage: only the read position moves */
+static void KvStageDrop(KvSrc *s, size_t n)
+{
+  s->stageAt += n < KvStageLeft(s) ? n : KvStageLeft(s);
+  if (s->stageAt == s->stage.len)
+    s->stage.len = s->stageAt = 0;
+}
+
+/* the queue's bytes behind the stage's unread ones; the read bytes in front make room first
+   when there are at least as many of them, so that no byte is moved more than once */
+static BOOL KvStageTake(KvSrc *s, KVXN13_QUEUE *q)
+{
+  if (!KvqAvail(q))
+    return TRUE;
+  if (s->stageAt && s->stageAt >= KvStageLeft(s)) {
+    memmove(s->stage.data, s->stage.data + s->stageAt, KvStageLeft(s));
+    s->stage.len -= s->stageAt;
+    s->stageAt = 0;
   }
-  memmove(b->data, b->data + n, b->len - n);
-  b->len -= n;
+  return KvBufTakeQueue(&s->stage, q);
 }
 
 void KvSrcRefresh(KvSrc *s)
@@ -276,8 +293,8 @@ void KvSrcRefresh(KvSrc *s)
   if (!q || s->endGiven)
     return;
   if (s->skipPending) {
-    size_t n = s->stage.len < s->skipPending ? s->stage.len : s->skipPending;
-    KvStageDrop(&s->stage, n);
+    size_t n = KvStageLeft(s) < s->skipPending ? KvStageLeft(s) : s->skipPending;
+    KvStageDrop(s, n);
     s->skipPending -= n;
     s->bufAt += n;
     n = KvqAvail(q) < s->skipPending ? KvqAvail(q) : s->skipPending;
@@ -287,12 +304,20 @@ void KvSrcRefresh(KvSrc *s)
   }
   if (q->front == q->end && q->rear < q->front)
     q->front = q->start;
-  s->staged = s->stage.len || s->holdAll || q->rear < q->front;
+  s->staged = KvStageLeft(s) || q->rear < q->front;
+  if (!s->staged && s->holdAll) {
+    /* held data is read where it lies once all of it is there in one piece; until then it
+       moves out of the queue, which the caller may need for the rest */
+    s->bufStart = q->front;
+    s->bufLen = (size_t)(q->rear - q->front);
+    KvSrcWalk(s);
+    s->staged = s->walk.state != KW_DONE && !KvSrcInputComplete(s);
+  }
   if (s->staged) {
-    if (!KvBufTakeQueue(&s->stage, q))
+    if (!KvStageTake(s, q))
       KvFail((j_common_ptr)s->d, KVXN13_ERR_NO_MEMORY);
-    s->bufStart = s->stage.data;
-    s->bufLen = s->stage.len;
+    s->bufStart = s->stage.data + s->stageAt;
+    s->bufLen = KvStageLeft(s);
   } else {
     s->bufStart = q->front;
     s->bufLen = (size_t)(q->rear - q->front);
@@ -311,13 +336,13 @@ void KvSrcSync(KvSrc *s)
   if (!s->endGiven && p >= s->bufStart && p <= s->bufStart + s->bufLen)
     used = (size_t)(p - s->bufStart);
   if (s->staged)
-    KvStageDrop(&s->stage, used);
+    KvStageDrop(s, used);
   else
     q->front += used;
   if (q->front == q->end && q->rear < q->end)
     q->front = q->start;
   s->bufAt += used;
-  s->bufStart = s->staged ? s->stage.data : q->front;
+  s->bufStart = s->staged ? s->stage.data + s->stageAt : q->front;
   s->bufLen -= used;
 }
 
@@ -341,6 +366,7 @@ BOOL KvSrcComplete(KvSrc *s)
 void KvSrcFree(KvSrc *s)
 {
   KvBufFree(&s->stage);
+  s->stageAt = 0;
 }
 
 /* ---- destination ---- */

@@ -1,6 +1,7 @@
 /* The codec library's protocol against libjpeg-turbo called directly, on a 4000 x 3000
    colour picture at about quality 85 (quality number 19, 4/1/1): encode, decode and a
-   lossless transcode. The protocol's overhead is the difference of the best times. */
+   lossless transcode; and the decode of an 8000 x 8000 arithmetic-coded picture. The
+   protocol's overhead is the difference of the best times. */
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,18 +14,25 @@ extern "C" LONG WINAPI KVXN13_Request(KVXN13_BLOCK *block, DWORD request);
 namespace {
 
 const int W = QVB_WIDTH, H = QVB_HEIGHT;
-const size_t STRIDE = ((size_t)W * 3 + 3) & ~(size_t)3;
+
+size_t Stride(int width)
+{
+  return ((size_t)width * 3 + 3) & ~(size_t)3;
+}
+
+const size_t STRIDE = Stride(W);
 
 /* photo-like rows, bottom-up as a DIB holds them */
-std::vector<BYTE> Picture()
+std::vector<BYTE> Picture(int width = W, int height = H)
 {
-  std::vector<BYTE> rows(STRIDE * H);
+  const size_t stride = Stride(width);
+  std::vector<BYTE> rows(stride * height);
   unsigned seed = 99;
-  for (int y = 0; y < H; y++) {
-    BYTE *p = rows.data() + STRIDE * (size_t)(H - 1 - y);
-    for (int x = 0; x < W; x++, p += 3) {
+  for (int y = 0; y < height; y++) {
+    BYTE *p = rows.data() + stride * (size_t)(height - 1 - y);
+    for (int x = 0; x < width; x++, p += 3) {
       seed = seed * 1103515245u + 12345u;
-      double fx = x / (double)W, fy = y / (double)H;
+      double fx = x / (double)width, fy = y / (double)height;
       int n = (int)((seed >> 16) & 7) - 3;
       p[0] = (BYTE)(120 + 80 * sin(fx * 9 + fy * 4) + n);
       p[1] = (BYTE)(120 + 70 * cos(fy * 11 - fx * 2) + n);
@@ -74,24 +82,27 @@ void UseMemDst(j_compress_ptr c, MemDst *d, std::vector<BYTE> *out)
 
 /* ---- libjpeg-turbo directly ---- */
 
-void DirectEncode(const std::vector<BYTE> &rows, std::vector<BYTE> &out)
+void DirectEncode(const std::vector<BYTE> &rows, std::vector<BYTE> &out, int width = W, int height = H,
+                  bool arithmetic = false)
 {
+  const size_t stride = Stride(width);
   struct jpeg_compress_struct c;
   struct jpeg_error_mgr e;
   MemDst d;
   c.err = jpeg_std_error(&e);
   jpeg_create_compress(&c);
   UseMemDst(&c, &d, &out);
-  c.image_width = W;
-  c.image_height = H;
+  c.image_width = width;
+  c.image_height = height;
   c.in_color_space = JCS_EXT_BGR;
   c.input_components = 3;
   jpeg_set_defaults(&c);
   KvSetQuality(&c, 19, 19);
   KvSetSubsample(&c, 2);
+  c.arith_code = arithmetic;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
-    JSAMPROW row = (JSAMPROW)(rows.data() + STRIDE * (H - 1 - c.next_scanline));
+    JSAMPROW row = (JSAMPROW)(rows.data() + stride * (height - 1 - c.next_scanline));
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);
@@ -108,8 +119,9 @@ void DirectDecode(const std::vector<BYTE> &file, std::vector<BYTE> &rows)
   jpeg_read_header(&d, TRUE);
   d.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&d);
+  const size_t stride = Stride((int)d.output_width);
   while (d.output_scanline < d.output_height) {
-    JSAMPROW row = rows.data() + STRIDE * (H - 1 - d.output_scanline);
+    JSAMPROW row = rows.data() + stride * (d.output_height - 1 - d.output_scanline);
     jpeg_read_scanlines(&d, &row, 1);
   }
   jpeg_finish_decompress(&d);
@@ -262,4 +274,55 @@ QVB_BENCH(kvxn13_jpeg)
   Compare("lossless transcode", direct, protocol);
   if (out != reference)
     printf("  the protocol's transcode differs from libjpeg-turbo's own!\n");
+}
+
+/* Arithmetic-coded data is held until all of it has come, then decoded in one go: through the
+   protocol this should cost what libjpeg-turbo's own decode costs. The picture is 8000 x 8000
+   of our own, or the JPEG file QVB_ARITH_SOURCE names; QVB_ARITH_FILE names a file to keep
+   our own picture in (to time other decoders on it). */
+QVB_BENCH(kvxn13_arithmetic)
+{
+  int side = 8000;
+  std::vector<BYTE> file;
+  char name[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("QVB_ARITH_SOURCE", name, sizeof(name));
+  if (n > 0 && n < sizeof(name)) {
+    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    DWORD size = f != INVALID_HANDLE_VALUE ? GetFileSize(f, NULL) : 0, got = 0;
+    file.resize(size);
+    if (!size || !ReadFile(f, file.data(), size, &got, NULL) || got != size) {
+      printf("  %s could not be read\n", name);
+      file.clear();
+    }
+    if (f != INVALID_HANDLE_VALUE)
+      CloseHandle(f);
+    if (file.empty())
+      return;
+    printf("  %s: %u bytes\n", name, (unsigned)file.size());
+  } else {
+    std::vector<BYTE> picture = Picture(side, side);
+    DirectEncode(picture, file, side, side, true);
+    printf("  %d x %d arithmetic-coded JPEG, quality number 19, 4/1/1: %u bytes\n", side, side,
+           (unsigned)file.size());
+  }
+  std::vector<BYTE> rows(Stride(side) * side);
+  char keep[MAX_PATH];
+  n = GetEnvironmentVariableA("QVB_ARITH_FILE", keep, sizeof(keep));
+  if (n > 0 && n < sizeof(keep)) {
+    HANDLE f = CreateFileA(keep, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD wrote = 0;
+    if (f == INVALID_HANDLE_VALUE || !WriteFile(f, file.data(), (DWORD)file.size(), &wrote, NULL) ||
+        wrote != file.size())
+      printf("  %s could not be written\n", keep);
+    if (f != INVALID_HANDLE_VALUE)
+      CloseHandle(f);
+  }
+  double direct = QvbBest(2, [&] { DirectDecode(file, rows); });
+  double protocol = QvbBest(2, [&] { ProtocolDecode(file, rows); });
+  char label[96];
+  snprintf(label, sizeof(label), "decode %d x %d, libjpeg-turbo directly", side, side);
+  QvbReport(label, direct, (double)side * side / 1e6, "Mpixel");
+  snprintf(label, sizeof(label), "decode %d x %d, through the protocol", side, side);
+  QvbReport(label, protocol, (double)side * side / 1e6, "Mpixel");
+  printf("  %-48s %+8.1f %%\n", "  protocol overhead", (protocol / direct - 1.0) * 100.0);
 }

@@ -208,20 +208,26 @@ TEST(Damaged, KeptMutatedFiles)
   }
 }
 
-/* Random bytes changed and random cuts, fed in random pieces: DONE or ERROR, nothing else */
+/* Random bytes changed and random cuts, fed in random pieces: DONE or ERROR, nothing else.
+   Arithmetic-coded files, which the library holds until all of their data has come, are fed
+   through a queue that wraps as well. */
 TEST(Damaged, RandomDamageInRandomPieces)
 {
-  std::string sources[] = {Fixture("im_q50_420.jpg"), Fixture("im_progressive.jpg"), Fixture("cj_restart_rows.jpg"),
-                           Encode(Pattern(24, 16, 4, 16), KVXN13_KIND_KX2E, 8, 8, 0),
-                           Encode(Pattern(24, 16, 24), KVXN13_KIND_KX2J, 20, 20, 2, TRUE)};
+  std::vector<std::string> sources = {Fixture("im_q50_420.jpg"), Fixture("im_progressive.jpg"),
+                                      Fixture("cj_restart_rows.jpg"),
+                                      Encode(Pattern(24, 16, 4, 16), KVXN13_KIND_KX2E, 8, 8, 0),
+                                      Encode(Pattern(24, 16, 24), KVXN13_KIND_KX2J, 20, 20, 2, TRUE)};
+  std::vector<std::string> arithmetic = {Fixture("cj_arithmetic.jpg"), Fixture("jt_arithmetic_progressive.jpg"),
+                                         Fixture("jt_arithmetic_grey_progressive.jpg")};
   unsigned rng = 12345;
   auto next = [&]() {
     rng = rng * 1103515245u + 12345u;
     return rng >> 8;
   };
   int errors = 0, done = 0;
-  for (int round = 0; round < 400; round++) {
-    std::string file = sources[round % 5];
+  for (int round = 0; round < 700; round++) {
+    bool arith = round >= 400;
+    std::string file = arith ? arithmetic[round % arithmetic.size()] : sources[round % sources.size()];
     int changes = 1 + (int)(next() % 6);
     for (int k = 0; k < changes; k++)
       file[next() % file.size()] = (char)next();
@@ -236,6 +242,8 @@ TEST(Damaged, RandomDamageInRandomPieces)
     Call r;
     r.input = file;
     r.feed = Feed{1 + next() % 200, 1 + next() % 1000, true};
+    if (arith && round % 2)
+      r.feed.ring = 64 + next() % 2000;
     r.allPasses = true;
     LONG resp = Drive(b, r, b.operation != KVXN13_OP_TO_PROGRESSIVE);
     ASSERT_TRUE(resp == KVXN13_RES_DONE || resp == KVXN13_RES_ERROR) << "round " << round << " response " << resp;

@@ -866,13 +866,16 @@ static void Run(HWND frame)
      checked against the whole run */
   BAT_JOBPATHS *paths = (BAT_JOBPATHS *)calloc(s_jobCount ? (size_t)s_jobCount : 1,
                                                sizeof(BAT_JOBPATHS));
-  if (!paths) {
+  if (paths) {
+    for (int i = 0; i < s_jobCount; i++)
+      BAT_JobPaths(s_outDir, s_jobs[i].input, s_jobs[i].output, &paths[i]);
+  }
+  if (!paths || !BAT_NumberRunFiles(paths, s_jobCount)) {
     MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOMEMORY);
+    free(paths);
     FreeJobs();
     return;
   }
-  for (int i = 0; i < s_jobCount; i++)
-    BAT_JobPaths(s_outDir, s_jobs[i].input, s_jobs[i].output, &paths[i]);
   BAT_SetRunning(1);
   OpenProgress(frame);
   MSG_ClearBatchCancel();

@@ -91,13 +91,18 @@ struct BAT_JOBPATHS {
   char outPath[MAX_PATH];
   char inFull[MAX_PATH];
   char outFull[MAX_PATH];
+  int  inNo, outNo;   /* the files' numbers in the run (BAT_NumberRunFiles); 0 for none */
   int  opened;    /* the job went ahead: its output belongs to the run */
 };
 /* Fills `paths` for one job: BAT_JOB_TOOLONG when a path does not fit MAX_PATH, BAT_JOB_INPLACE
    when the output is the input itself, else BAT_JOB_GO */
 int  BAT_JobPaths(const char *dir, const char *input, const char *output, BAT_JOBPATHS *paths);
-/* Job `index` of the run's `count` jobs (each filled by BAT_JobPaths): BAT_JOB_TAKEN when its
-   output is the source of any other job or the output of an earlier job that went ahead;
+/* Numbers every file of the run's `count` jobs (each filled by BAT_JobPaths) once: two names
+   get the same number when they name the same file (equal without regard to case), a path
+   that did not fit gets 0. 0 when there is no memory for the sort. */
+int  BAT_NumberRunFiles(BAT_JOBPATHS *jobs, int count);
+/* Job `index` of the run's `count` jobs (numbered by BAT_NumberRunFiles): BAT_JOB_TAKEN when
+   its output is the source of any other job or the output of an earlier job that went ahead;
    otherwise what BAT_JobPaths said of it */
 int  BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index);
 

@@ -1,4 +1,5 @@
 /* Batch conversion: the naming, depth and stop rules of a run, free of windows. */
+#include <stdlib.h>
 #include <string.h>
 #include "batch.h"
 #include "files.h"
@@ -115,9 +116,41 @@ int BAT_JobPaths(const char *dir, const char *input, const char *output, BAT_JOB
   return lstrcmpiA(paths->inFull, paths->outFull) == 0 ? BAT_JOB_INPLACE : BAT_JOB_GO;
 }
 
-static int SameFile(const char *a, const char *b)
+/* One name of the run and where its number goes */
+struct RUNFILE {
+  const char *name;
+  int *no;
+};
+
+static int CompareRunFiles(const void *a, const void *b)
 {
-  return a[0] && b[0] && lstrcmpiA(a, b) == 0;
+  return lstrcmpiA(((const RUNFILE *)a)->name, ((const RUNFILE *)b)->name);
+}
+
+int BAT_NumberRunFiles(BAT_JOBPATHS *jobs, int count)
+{
+  /* a comparison of names follows the locale and costs far more than one of numbers: the
+     names are sorted once, and equal neighbours share a number */
+  RUNFILE *files = (RUNFILE *)malloc((count > 0 ? (size_t)count : 1) * 2 * sizeof(RUNFILE));
+  if (!files)
+    return 0;
+  int n = 0;
+  for (int i = 0; i < count; i++) {
+    jobs[i].inNo = jobs[i].outNo = 0;
+    if (jobs[i].inFull[0])
+      files[n++] = RUNFILE{jobs[i].inFull, &jobs[i].inNo};
+    if (jobs[i].outFull[0])
+      files[n++] = RUNFILE{jobs[i].outFull, &jobs[i].outNo};
+  }
+  qsort(files, (size_t)n, sizeof(RUNFILE), CompareRunFiles);
+  int number = 0;
+  for (int i = 0; i < n; i++) {
+    if (i == 0 || CompareRunFiles(&files[i - 1], &files[i]) != 0)
+      number++;
+    *files[i].no = number;
+  }
+  free(files);
+  return 1;
 }
 
 int BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index)
@@ -129,9 +162,8 @@ int BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index)
     if (j == index)
       continue;
     /* a source is never written over, read yet or not; nor an output the run has made */
-    if (SameFile(job->outFull, jobs[j].inFull) ||
-        (j < index && jobs[j].opened && SameFile(job->outFull, jobs[j].outFull)))
+    if (job->outNo == jobs[j].inNo || (j < index && jobs[j].opened && job->outNo == jobs[j].outNo))
       return BAT_JOB_TAKEN;
   }
-  return SameFile(job->outFull, job->inFull) ? BAT_JOB_INPLACE : BAT_JOB_GO;
+  return job->outNo == job->inNo ? BAT_JOB_INPLACE : BAT_JOB_GO;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <ctype.h>
 #include <string.h>
 #include "batch.h"
 #include "qvt_support.h"
@@ -156,6 +157,75 @@ TEST(BatchPure, JobPathsInPlaceOrTooLong)
   SetCurrentDirectoryA(previous);
 }
 
+/* The run's files are numbered once: names that differ only in case share a number, any other
+   two names do not, and a path that did not fit has none. Checked on a table of pairs, then on
+   a run of 300 jobs whose 600 names are drawn from a few in every mixture of case, against
+   the comparison of every pair. */
+TEST(BatchPure, RunFilesAreNumberedByName)
+{
+  static const struct {
+    const char *a, *b;
+    bool same;
+  } pairs[] = {
+    {"C:\\IN\\A.TGA", "c:\\in\\a.tga", true},
+    {"C:\\IN\\A.TGA", "C:\\IN\\A.TGA", true},
+    {"C:\\IN\\\xC4.TGA", "C:\\IN\\\xE4.TGA", true},   /* letters with a mark, in both cases */
+    {"C:\\IN\\A.TGA", "C:\\IN\\A.TG", false},
+    {"C:\\IN\\A.TGA", "C:\\OUT\\A.TGA", false},
+    {"C:\\IN\\A-B.TGA", "C:\\IN\\AB.TGA", false},
+    {"", "", false},
+    {"C:\\IN\\A.TGA", "", false},
+  };
+  for (const auto &p : pairs) {
+    BAT_JOBPATHS job;
+    memset(&job, 0, sizeof(job));
+    lstrcpynA(job.inFull, p.a, MAX_PATH);
+    lstrcpynA(job.outFull, p.b, MAX_PATH);
+    ASSERT_TRUE(BAT_NumberRunFiles(&job, 1)) << p.a;
+    EXPECT_EQ(p.same, job.inNo != 0 && job.inNo == job.outNo) << "'" << p.a << "' and '" << p.b << "'";
+    EXPECT_EQ(p.a[0] != 0, job.inNo != 0) << p.a;
+    EXPECT_EQ(p.b[0] != 0, job.outNo != 0) << p.b;
+  }
+
+  static const char *const names[] = {"c:\\photos\\img_01.tga", "c:\\photos\\img_01.bmp",
+                                      "c:\\photos\\img_1.tga", "c:\\out\\img_01.bmp",
+                                      "c:\\photos\\a.b.tga", "c:\\photos\\a.bmp", ""};
+  const int jobs = 300;
+  std::vector<BAT_JOBPATHS> run(jobs);
+  unsigned rng = 77;
+  auto pick = [&](char *out) {
+    rng = rng * 1103515245u + 12345u;
+    const char *name = names[(rng >> 8) % (sizeof(names) / sizeof(names[0]))];
+    size_t i = 0;
+    for (; name[i]; i++) {
+      rng = rng * 1103515245u + 12345u;
+      out[i] = (rng >> 12) & 1 ? (char)toupper((unsigned char)name[i]) : name[i];
+    }
+    out[i] = 0;
+  };
+  for (auto &job : run) {
+    memset(&job, 0, sizeof(job));
+    pick(job.inFull);
+    pick(job.outFull);
+  }
+  ASSERT_TRUE(BAT_NumberRunFiles(run.data(), jobs));
+  std::vector<std::pair<const char *, int>> files;
+  for (const auto &job : run) {
+    files.push_back({job.inFull, job.inNo});
+    files.push_back({job.outFull, job.outNo});
+  }
+  int wrong = 0;
+  for (size_t i = 0; i < files.size() && wrong < 5; i++)
+    for (size_t j = i + 1; j < files.size() && wrong < 5; j++) {
+      bool same = files[i].first[0] && files[j].first[0] && lstrcmpiA(files[i].first, files[j].first) == 0;
+      if (same != (files[i].second != 0 && files[i].second == files[j].second)) {
+        ADD_FAILURE() << "'" << files[i].first << "' (" << files[i].second << ") and '" << files[j].first
+                      << "' (" << files[j].second << ")";
+        wrong++;
+      }
+    }
+}
+
 /* Each job's output against the whole run: the source of any other job (read already or not)
    and the output of an earlier job that went ahead are never written over */
 TEST(BatchPure, OutputsAgainstTheRun)
@@ -189,6 +259,7 @@ TEST(BatchPure, OutputsAgainstTheRun)
       lstrcpynA(paths[i].outFull, c.jobs[i].out, MAX_PATH);
       paths[i].opened = c.jobs[i].opened;
     }
+    ASSERT_TRUE(BAT_NumberRunFiles(paths.data(), (int)paths.size())) << c.what;
     EXPECT_EQ(c.want, BAT_CheckAgainstRun(paths.data(), (int)paths.size(), c.index)) << c.what;
   }
 }

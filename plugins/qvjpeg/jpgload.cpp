@@ -31,14 +31,20 @@ void JPG_FileMessage(LPCSTR path, UINT id)
 
 /* ---- the file in memory ---- */
 
-int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, JPG_FILEID *id)
+/* Opens the file without sharing, so that what is read is the file as identified here, and
+   its identity into *id when asked; 0 when it cannot be opened */
+static HANDLE OpenIdentified(LPCSTR path, JPG_FILEID *id)
 {
   HANDLE f = JPG_OpenRead(path);
-  if (!f)
-    return JPG_READ_OPEN;
-  /* the file is opened without sharing: what is read is the file as identified here */
-  if (id && !JPG_FileIdOf(f, id))
+  if (f && id && !JPG_FileIdOf(f, id))
     memset(id, 0, sizeof(*id));
+  return f;
+}
+
+/* The whole file of an open handle into the context's input buffer, and the input queue over
+   it; the handle is closed */
+static int ReadHeld(JPG_CONTEXT *ctx, HANDLE f, DWORD *size)
+{
   HGLOBAL block;
   BYTE *data;
   int r = JPG_ReadWholeFile(f, &block, &data, size);
@@ -69,17 +75,21 @@ int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, JPG_FILEID *id)
   return JPG_READ_OK;
 }
 
+int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, JPG_FILEID *id)
+{
+  HANDLE f = OpenIdentified(path, id);
+  return f ? ReadHeld(ctx, f, size) : JPG_READ_OPEN;
+}
+
 /* Opening reads the file through a view of it: the codec reads the bytes where the system keeps
    them, with no copy into fresh memory. The file stays open, unshared, until the buffers are
-   released. Where no view can be made the file is read as by JPG_ReadSource. */
+   released. Where no view can be made the file is read through the same handle, as by
+   JPG_ReadSource. */
 static int JPG_MapSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, JPG_FILEID *id)
 {
-  HANDLE f = JPG_OpenRead(path);
+  HANDLE f = OpenIdentified(path, id);
   if (!f)
     return JPG_READ_OPEN;
-  /* opened without sharing: the view is the file as identified here */
-  if (id && !JPG_FileIdOf(f, id))
-    memset(id, 0, sizeof(*id));
   LARGE_INTEGER bytes;
   if (!GetFileSizeEx(f, &bytes)) {
     JPG_CloseFile(f);
@@ -94,8 +104,7 @@ static int JPG_MapSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, JPG_FILEID 
   if (!view) {
     if (m)
       CloseHandle(m);
-    JPG_CloseFile(f);
-    return JPG_ReadSource(ctx, path, size, id);
+    return ReadHeld(ctx, f, size);
   }
   ctx->sourceFile = f;
   ctx->sourceMapping = m;

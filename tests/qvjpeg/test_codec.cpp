@@ -411,6 +411,79 @@ TEST_F(Codec, DamagedFileAndMissingLibrary)
 
 namespace {
 
+/* Points this program's import of kernel32!`name` at `to` (the plug-in's workers are linked
+   into it); the import it had, or NULL when there is none */
+void *PatchKernelImport(const char *name, void *to)
+{
+  BYTE *base = (BYTE *)GetModuleHandleA(NULL);
+  IMAGE_NT_HEADERS *nt = (IMAGE_NT_HEADERS *)(base + ((IMAGE_DOS_HEADER *)base)->e_lfanew);
+  IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (IMAGE_IMPORT_DESCRIPTOR *d = (IMAGE_IMPORT_DESCRIPTOR *)(base + dir.VirtualAddress);
+       dir.VirtualAddress && d->Name; d++) {
+    if (lstrcmpiA((const char *)base + d->Name, "kernel32.dll") != 0 || !d->OriginalFirstThunk)
+      continue;
+    IMAGE_THUNK_DATA *names = (IMAGE_THUNK_DATA *)(base + d->OriginalFirstThunk);
+    IMAGE_THUNK_DATA *slots = (IMAGE_THUNK_DATA *)(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; names++, slots++) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal) ||
+          strcmp((const char *)((IMAGE_IMPORT_BY_NAME *)(base + names->u1.AddressOfData))->Name, name) != 0)
+        continue;
+      void *was = (void *)slots->u1.Function;
+      DWORD old;
+      if (!VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old))
+        return NULL;
+      slots->u1.Function = (ULONG_PTR)to;
+      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
+      return was;
+    }
+  }
+  return NULL;
+}
+
+typedef HANDLE(WINAPI *CREATEFILEPROC)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+CREATEFILEPROC s_createFile;
+std::string s_watched;
+int s_opens;
+
+HANDLE WINAPI CountingCreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                 DWORD disposition, DWORD flags, HANDLE tmpl)
+{
+  if (name && s_watched == name)
+    s_opens++;
+  return s_createFile(name, access, share, sa, disposition, flags, tmpl);
+}
+
+HANDLE WINAPI NoMapping(HANDLE, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, LPCSTR)
+{
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return NULL;
+}
+
+}  // namespace
+
+/* Where the system makes no view of a file, the open reads the file through the handle it
+   already holds: the file is opened once, and the picture is the same */
+TEST_F(Codec, OpenWithoutAViewReadsTheFileOnce)
+{
+  s_watched = Fixture("b420.jpg");
+  s_opens = 0;
+  s_createFile = (CREATEFILEPROC)PatchKernelImport("CreateFileA", (void *)CountingCreateFile);
+  void *mapping = PatchKernelImport("CreateFileMappingA", (void *)NoMapping);
+  ASSERT_TRUE(s_createFile && mapping);
+  qvt::DibHolder dib;
+  BOOL opened = QV_Fmt_Load(NULL, s_watched.c_str(), &dib.h);
+  int opens = s_opens;
+  PatchKernelImport("CreateFileMappingA", mapping);
+  PatchKernelImport("CreateFileA", (void *)s_createFile);
+  ASSERT_TRUE(opened) << rec->last();
+  EXPECT_EQ(1, opens);
+  EXPECT_LE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture("b420.rgb")), 3), 2);
+  EXPECT_GE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture("b420.rgb")), 3), 0);
+  EXPECT_TRUE(rec->boxes.empty()) << rec->last();
+}
+
+namespace {
+
 /* The DIB's picture in another packing: `slack` bytes more behind the rows than they need
    (biSizeImage says so), and rows top first when `topDown` (negative height). */
 HGLOBAL Repacked(HGLOBAL dib, DWORD slack, bool topDown)

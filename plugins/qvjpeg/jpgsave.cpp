@@ -287,6 +287,8 @@ BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
       break;
     }
   }
+  /* the type comes from the target's extension; a JPEG's progression follows WANTJPROG,
+     which the sheet or the preset below may change */
   ctx->type = JPG_SaveTypeFromPath(ctx, path);
 
   if (w3 == 0xFFFF) {
@@ -316,9 +318,12 @@ BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
     }
   }
 
+  if (ctx->type == JPG_TYPE_JPEG || ctx->type == JPG_TYPE_PJPEG)
+    ctx->type = ctx->wantJProg ? JPG_TYPE_PJPEG : JPG_TYPE_JPEG;
+
   /* a save asked to protect has a password, or it writes nothing: a KVX file must never
      come out unprotected without a word (the stored password may not read back) */
-  if (JPG_SaveTypeFromPath(ctx, path) == JPG_TYPE_KVX2 && ctx->wantPassword && !ctx->password[0]) {
+  if (ctx->type == JPG_TYPE_KVX2 && ctx->wantPassword && !ctx->password[0]) {
     JPG_FileMessage(path, IDS_QVJ_NO_PASSWORD);
     JPG_ReleaseBuffers(ctx);
     return FALSE;
@@ -330,8 +335,6 @@ BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
     return FALSE;
   }
   ctx->outputFile = file.handle;
-  /* the sheet may have changed WANTJPROG */
-  ctx->type = JPG_SaveTypeFromPath(ctx, path);
   BOOL ok;
   if (ctx->resave) {
     ok = JPG_LosslessResave(ctx);

@@ -166,7 +166,8 @@ void KvDstInit(j_compress_ptr c, KvDst *d, KVXN13_QUEUE *q);
 size_t KvDstLength(KvDst *d);
 
 /* quality numbers: tables of a quality number (FALSE when the standard tables cannot be
-   made), the number nearest to a table (0 for none) */
+   made), the number nearest to a table (0 for none, -1 when the standard tables cannot be
+   made) */
 BOOL KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2]);
 int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma);
 void KvSetQuality(j_compress_ptr c, int luminance, int chrominance);

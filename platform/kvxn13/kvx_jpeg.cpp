@@ -517,8 +517,10 @@ BOOL KvQualityTable(int q, BOOL chroma, unsigned int out[DCTSIZE2])
 int KvQualityOfTable(const JQUANT_TBL *t, BOOL chroma)
 {
   unsigned int std[DCTSIZE2];
-  if (!t || !KvStandardTable(chroma, std))
+  if (!t)
     return 0;
+  if (!KvStandardTable(chroma, std))
+    return -1;
   int best = 1;
   unsigned long bestErr = ~0UL;
   for (int q = 1; q <= 255; q++) {
@@ -669,13 +671,12 @@ void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info)
   info->components = d->num_components;
   info->storedDepth = d->num_components == 1 ? 8 : 24;
   info->paletteEntries = 0;
-  unsigned int probe[DCTSIZE2];
-  if (!KvQualityTable(1, FALSE, probe))
-    KvFail((j_common_ptr)d, KVXN13_ERR_NO_MEMORY);
   info->luminance = KvQualityOfTable(d->quant_tbl_ptrs[d->comp_info[0].quant_tbl_no], FALSE);
   info->chrominance = d->num_components >= 3
                           ? KvQualityOfTable(d->quant_tbl_ptrs[d->comp_info[1].quant_tbl_no], TRUE)
                           : info->luminance;
+  if (info->luminance < 0 || info->chrominance < 0)
+    KvFail((j_common_ptr)d, KVXN13_ERR_NO_MEMORY);
   info->subsample = KvSubsampleOf(d);
   info->xPelsPerMeter = info->yPelsPerMeter = 0;
   if (d->density_unit == 1) {          /* dots per inch */

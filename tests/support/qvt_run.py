@@ -32,6 +32,7 @@ SCREEN = "1280x1024x24"
 SHARED = (".dll", ".exe", ".drv", ".sys", ".ocx", ".cpl", ".acm", ".ax", ".tlb", ".ds",
           ".com", ".nls", ".msstyles", ".ttf", ".ttc", ".fon")
 TEMPLATE_PORT = "/qvt-template-printer.ps"   # the template's port, replaced in every copy
+PRINTER = "Quorvale PostScript"              # the name qvprinter.exe gives the test printer
 
 
 def say(text):
@@ -130,19 +131,63 @@ def template_key(printer, tool):
     return "\n".join([version, repr(SETTINGS)] + files) + "\n"
 
 
-def read(path):
+def read(path, encoding=None):
     try:
-        with open(path) as f:
+        with open(path, encoding=encoding) as f:
             return f.read()
     except OSError:
         return None
 
 
+def printer_problem(prefix):
+    """Why the test printer is not ready in the prefix, or None: the spooler's entry for it with
+    the template's port, and it the default printer."""
+    system = read(os.path.join(prefix, "system.reg"), "latin-1")
+    user = read(os.path.join(prefix, "user.reg"), "latin-1")
+    if system is None or user is None:
+        return "the prefix has no registry"
+    key = "[System\\\\CurrentControlSet\\\\Control\\\\Print\\\\Printers\\\\%s]" % PRINTER
+    at = system.find(key)
+    if at < 0:
+        return "the spooler has no printer \"%s\"" % PRINTER
+    entry = system[at:].split("\n\n", 1)[0]
+    if '"Port"="%s"' % TEMPLATE_PORT not in entry:
+        return "the printer \"%s\" does not print to %s" % (PRINTER, TEMPLATE_PORT)
+    if '"device"="%s,' % PRINTER not in user:
+        return "the printer \"%s\" is not the default printer" % PRINTER
+    return None
+
+
+def install_printer(env, printer, tool):
+    """Runs the printer set-up in the prefix; why it failed, or None. The wineserver is stopped
+    afterwards either way, so that the registry is on disk."""
+    try:
+        done = subprocess.run(["wine", tool, printer, TEMPLATE_PORT], env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True, errors="replace", timeout=120)
+        lines = [l for l in done.stderr.splitlines() if l.startswith("qvprinter:")]
+        failed = "exit code %d%s" % (done.returncode, (": " + lines[-1]) if lines else "") \
+            if done.returncode != 0 else None
+    except subprocess.TimeoutExpired:
+        failed = "it took more than 120 s"
+    stop_wineserver(env)
+    return failed
+
+
 def make_template(root, display, printer, tool, key):
-    """The prefix every test's prefix is copied from: wineboot, then the test printer."""
+    """The prefix every test's prefix is copied from: wineboot, then the test printer. A template
+    whose printer was asked for and is not there fails, saying why; one made before without it
+    is made again."""
     tpl = os.path.join(root, "template")
     stamp = os.path.join(tpl, ".qvt-template")
-    if read(stamp) is not None and read(stamp).split("#", 1)[0] == key:
+    if printer or tool:
+        # checked before anything is made: a missing file is no reason to boot a prefix
+        for what, path in (("printer description", printer), ("printer set-up program", tool)):
+            if not path or not os.path.exists(path):
+                raise RuntimeError("the test printer cannot be installed: no %s (%s)"
+                                   % (what, path or "not given"))
+    if read(stamp) is not None and read(stamp).split("#", 1)[0] == key and \
+            not (printer and printer_problem(tpl)):
         return tpl
     say("making the template Wine prefix")
     new = tpl + ".new"
@@ -157,10 +202,14 @@ def make_template(root, display, printer, tool, key):
                          "reg add"):
             stop_wineserver(env)
             raise RuntimeError("the setting %s\\%s could not be made" % (path, name))
-    if printer and tool and os.path.exists(tool):
+    if printer:
         # The template's port: a path of its own, replaced in each copy by the test's own file
-        if not run_quiet(["wine", tool, printer, TEMPLATE_PORT], env, 120, "the printer set-up"):
-            say("the test printer could not be installed")
+        failed = install_printer(env, printer, tool)
+        problem = printer_problem(new)
+        if failed or problem:
+            raise RuntimeError("the test printer \"%s\" was not installed in %s: %s" % (
+                PRINTER, new, "; ".join(p for p in ("the set-up failed (%s)" % failed if failed else None,
+                                                    problem) if p)))
     stop_wineserver(env)
     with open(os.path.join(new, ".qvt-template"), "w") as f:
         f.write("%s#%d\n" % (key, time.time_ns()))

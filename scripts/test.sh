@@ -12,8 +12,9 @@ BUILD="${QV_BUILD_DIR:-$ROOT/build}"
 mkdir -p "$BUILD"
 TIMES=$(mktemp)
 branch32=""
-# an interrupted run leaves no 32-bit build behind
-trap 'rm -f "$TIMES"; [ -z "$branch32" ] || kill "$branch32" 2>/dev/null || true' EXIT
+# an interrupted run leaves no 32-bit set-up or build behind: the branch runs in a process
+# group of its own, which is ended whole
+trap 'rm -f "$TIMES"; [ -z "$branch32" ] || kill -- -"$branch32" 2>/dev/null || true' EXIT
 t0=$(date +%s)
 
 # stage NAME COMMAND...: runs the command and notes when it began and how long it took
@@ -39,11 +40,13 @@ report() {
 stage "set-up: packages" bash scripts/setup.sh packages || { report; exit 1; }
 
 # the 32-bit branch: nothing runs its code here, so it only has to be done by the end
+set -m
 (
   stage "set-up: deps i686" nice -n 10 bash scripts/setup.sh i686 &&
     stage "build i686" nice -n 10 bash scripts/build.sh i686
-) >"$BUILD/i686.log" 2>&1 &
+) >"$BUILD/i686.log" 2>&1 </dev/null &
 branch32=$!
+set +m
 
 rc=0
 stage "set-up: deps x86_64" bash scripts/setup.sh x86_64 &&

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <algorithm>
 #include <vector>
 #include "qvbench.h"
 #include "kvx_int.h"
@@ -317,8 +318,26 @@ QVB_BENCH(kvxn13_arithmetic)
     if (f != INVALID_HANDLE_VALUE)
       CloseHandle(f);
   }
-  double direct = QvbBest(2, [&] { DirectDecode(file, rows); });
-  double protocol = QvbBest(2, [&] { ProtocolDecode(file, rows); });
+  /* the thread's own processor time as well: on a busy machine it wavers less than the clock */
+  auto cpu = [] {
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    return ((double)((ULONGLONG)kernel.dwHighDateTime << 32 | kernel.dwLowDateTime) +
+            (double)((ULONGLONG)user.dwHighDateTime << 32 | user.dwLowDateTime)) / 1e7;
+  };
+  double directCpu = 1e30, protocolCpu = 1e30;
+  double direct = QvbBest(2, [&] {
+    double t = cpu();
+    DirectDecode(file, rows);
+    directCpu = std::min(directCpu, cpu() - t);
+  });
+  double protocol = QvbBest(2, [&] {
+    double t = cpu();
+    ProtocolDecode(file, rows);
+    protocolCpu = std::min(protocolCpu, cpu() - t);
+  });
+  printf("  processor time: libjpeg-turbo directly %.3f s, through the protocol %.3f s\n", directCpu,
+         protocolCpu);
   char label[96];
   snprintf(label, sizeof(label), "decode %d x %d, libjpeg-turbo directly", side, side);
   QvbReport(label, direct, (double)side * side / 1e6, "Mpixel");

@@ -465,7 +465,7 @@ HANDLE WINAPI NoMapping(HANDLE, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, LPCS
    already holds: the file is opened once, and the picture is the same */
 TEST_F(Codec, OpenWithoutAViewReadsTheFileOnce)
 {
-  s_watched = Fixture("b420.jpg");
+  s_watched = qvt::FixturePath("b420.jpg");
   s_opens = 0;
   s_createFile = (CREATEFILEPROC)PatchKernelImport("CreateFileA", (void *)CountingCreateFile);
   void *mapping = PatchKernelImport("CreateFileMappingA", (void *)NoMapping);
@@ -477,8 +477,8 @@ TEST_F(Codec, OpenWithoutAViewReadsTheFileOnce)
   PatchKernelImport("CreateFileA", (void *)s_createFile);
   ASSERT_TRUE(opened) << rec->last();
   EXPECT_EQ(1, opens);
-  EXPECT_LE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture("b420.rgb")), 3), 2);
-  EXPECT_GE(MaxDifference(dib.h, qvt::ReadFileBytes(Fixture("b420.rgb")), 3), 0);
+  EXPECT_LE(MaxDifference(dib.h, qvt::ReadFileBytes(qvt::FixturePath("b420.rgb")), 3), 2);
+  EXPECT_GE(MaxDifference(dib.h, qvt::ReadFileBytes(qvt::FixturePath("b420.rgb")), 3), 0);
   EXPECT_TRUE(rec->boxes.empty()) << rec->last();
 }
 

@@ -3,7 +3,7 @@
    16-colour bitmap resources in the system's button colours. */
 #include "bridge_int.h"
 #include "zrkos.h"
-#include "zrkcommon.h"
+#include "palmatch.h"
 #include "dibgeom.h"
 #include "dibops_int.h"
 #include <stdlib.h>

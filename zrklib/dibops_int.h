@@ -5,7 +5,7 @@
 #define DIBOPS_INT_H
 
 #include "zrkint.h"
-#include "zrkcommon.h"
+#include "palmatch.h"
 #include "dibgeom.h"
 
 /* Depths (ZRK_D*), the size cap (ZRK_DIB_MAXBYTES), row sizes and the checked view of an

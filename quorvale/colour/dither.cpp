@@ -5,7 +5,7 @@
 #include "clrcore.h"
 #include "qvsettings.h"
 #include "msg.h"
-#include "zrkcommon.h"
+#include "palmatch.h"
 #include <string.h>
 #include <stdlib.h>
 

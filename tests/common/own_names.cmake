@@ -1,4 +1,4 @@
-# cmake -DNM=<nm> -DLIB=<static library> -DDEF=<.def of a DLL> -P own_names.cmake
+# cmake -DNM=<nm> -DLIB=<static libraries> -DDEF=<.def of a DLL> -P own_names.cmake
 # Fails when the static library defines a global symbol under a name that the DLL exports: a
 # module that links the library and the DLL's import library would run whichever of the two
 # its link order happened to pick.

@@ -5,11 +5,6 @@
 #define ZRKCOMMON_H
 #include <windows.h>
 
-/* Nearest colour-table entry by the sum of absolute differences of red, green and blue.
-   Entry 0 is the first candidate; a later entry replaces it only when strictly nearer, so the
-   lowest index wins ties. `colors` holds `count` 4-byte entries (blue, green, red, reserved). */
-BYTE ZRK_DIB_NearestPaletteIndex(const RGBQUAD *colors, int count, int red, int green, int blue);
-
 /* The helpers below keep C names. No name here is one that the library exports: a module
    that links both this copy and the library's import library would otherwise get the one
    its link order happens to pick. The helpers the library also exports carry the prefix

@@ -1,4 +1,4 @@
-#include "zrkcommon.h"
+#include "palmatch.h"
 #include <stdlib.h>
 
 BYTE ZRK_DIB_NearestPaletteIndex(const RGBQUAD *colors, int count, int red, int green, int blue)

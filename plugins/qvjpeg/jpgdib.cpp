@@ -4,6 +4,7 @@
 #include "qvjres.h"
 #include "quarter.h"
 #include "dibsize.h"
+#include "dibgeom.h"
 #include "zrklib.h"
 #include <stdlib.h>
 #include <string.h>
@@ -58,7 +59,7 @@ static BYTE *CheckedRows(HGLOBAL dib, BITMAPINFOHEADER **header, DWORD *rowBytes
   if (!h)
     return NULL;
   if (size >= sizeof(*h) && h->biSize == sizeof(*h) && h->biWidth > 0 && h->biHeight > 0) {
-    ULONGLONG stride = (((ULONGLONG)h->biWidth * h->biBitCount + 31) & ~(ULONGLONG)31) / 8;
+    ULONGLONG stride = ZRK_DibRowBytes(h->biWidth, h->biBitCount);
     /* the stored image size is the stride when it is given */
     if (h->biSizeImage && h->biSizeImage / (DWORD)h->biHeight >= stride)
       stride = h->biSizeImage / (DWORD)h->biHeight;
@@ -172,10 +173,10 @@ HGLOBAL JPG_RotateQuarter(HGLOBAL dib, int quarters)
     nh.biWidth = h->biHeight;
     nh.biHeight = h->biWidth;
   }
-  DWORD newRowBytes = (((DWORD)nh.biWidth * nh.biBitCount + 31) >> 5) * 4;
-  ULONGLONG image = (ULONGLONG)newRowBytes * (DWORD)nh.biHeight;
+  ULONGLONG newRowBytes = ZRK_DibRowBytes(nh.biWidth, nh.biBitCount);
+  ULONGLONG image = newRowBytes * (DWORD)nh.biHeight;
   WORD table = nh.biBitCount < 24 ? PaletteSize(h) : 0;
-  HGLOBAL out = image <= DIB_SIZE_MAX
+  HGLOBAL out = image <= ZRK_DIB_MAXBYTES
                     ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(nh) + table + (SIZE_T)image)
                     : NULL;
   BYTE *p = out ? (BYTE *)GlobalLock(out) : NULL;
@@ -191,11 +192,11 @@ HGLOBAL JPG_RotateQuarter(HGLOBAL dib, int quarters)
   BYTE *dst = p + sizeof(nh) + table;
   DWORD w = (DWORD)h->biWidth;
   if (quarters == 1)
-    ROT_Rotate90(src, dst, rowBytes, newRowBytes, w, rows, h->biBitCount);
+    ROT_Rotate90(src, dst, rowBytes, (DWORD)newRowBytes, w, rows, h->biBitCount);
   else if (quarters == 2)
-    ROT_Rotate180(src, dst, rowBytes, newRowBytes, w, rows, h->biBitCount);
+    ROT_Rotate180(src, dst, rowBytes, (DWORD)newRowBytes, w, rows, h->biBitCount);
   else
-    ROT_Rotate270(src, dst, rowBytes, newRowBytes, w, rows, h->biBitCount);
+    ROT_Rotate270(src, dst, rowBytes, (DWORD)newRowBytes, w, rows, h->biBitCount);
   GlobalUnlock(out);
   GlobalUnlock(dib);
   GlobalFree(dib);
@@ -231,9 +232,9 @@ static HGLOBAL FromParts(const BITMAPINFOHEADER *header, const BYTE *rows, BOOL 
   if (nh.biClrUsed > 256)
     return NULL;
   DWORD count = (DWORD)(nh.biHeight < 0 ? -nh.biHeight : nh.biHeight);
-  ULONGLONG stride = (((ULONGLONG)nh.biWidth * nh.biBitCount + 31) & ~(ULONGLONG)31) / 8;
+  ULONGLONG stride = ZRK_DibRowBytes(nh.biWidth, nh.biBitCount);
   ULONGLONG image = stride * count;
-  if (image == 0 || image > DIB_SIZE_MAX)
+  if (image == 0 || image > ZRK_DIB_MAXBYTES)
     return NULL;
   if (nh.biSizeImage == 0)
     nh.biSizeImage = (DWORD)image;
@@ -382,11 +383,10 @@ HGLOBAL LoadDIBFromRes(HINSTANCE module, LPCSTR name)
   if (have >= sizeof(*h) && h->biSize == sizeof(*h) && h->biCompression == BI_RGB &&
       h->biWidth > 0 && h->biHeight > 0) {
     DWORD bits = (DWORD)h->biPlanes * h->biBitCount;
-    ULONGLONG image = h->biSizeImage
-                          ? h->biSizeImage
-                          : ((((ULONGLONG)h->biWidth * bits + 31) & ~(ULONGLONG)31) / 8) * (DWORD)h->biHeight;
+    ULONGLONG image = h->biSizeImage ? h->biSizeImage
+                                     : ZRK_DibRowBytes(h->biWidth, (int)bits) * (DWORD)h->biHeight;
     ULONGLONG size = sizeof(*h) + PaletteSize(h) + image;
-    if (image && size <= DIB_SIZE_MAX)
+    if (image && size <= ZRK_DIB_MAXBYTES)
       out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)size);
     BYTE *p = out ? (BYTE *)GlobalLock(out) : NULL;
     if (p) {

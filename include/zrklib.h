@@ -24,9 +24,6 @@
 typedef HGLOBAL HDIB;
 #endif
 
-/* Row bytes of a packed DIB row: bits padded to a multiple of 32. */
-#define ZRK_WIDTHBYTES(bits) ((((bits) + 31) / 32) * 4)
-
 #include "zrk_dib.h"
 #include "zrk_err.h"
 #include "zrk_crc.h"

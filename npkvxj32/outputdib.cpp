@@ -78,8 +78,8 @@ void COutputDib::ConvertRows16To24(LONG first, LONG last, BOOL reverse)
         GlobalUnlock(m_dib24);
       }
     }
-    convSrcRow = ((DWORD)width * 2 + 3) & ~3u;
-    convDstRow = ((DWORD)width * 3 + 3) & ~3u;
+    convSrcRow = (DWORD)ZRK_DibRowBytes(width, 16);
+    convDstRow = (DWORD)ZRK_DibRowBytes(width, 24);
     convSrcPad = convSrcRow - (DWORD)width * 2;
     convDstPad = convDstRow - (DWORD)width * 3;
   }

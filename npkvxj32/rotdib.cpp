@@ -4,6 +4,7 @@
 #include "savepipe.h"
 #include "packdib.h"
 #include "quarter.h"
+#include "dibgeom.h"
 
 static DWORD g_rotateLimit;
 
@@ -64,7 +65,7 @@ HGLOBAL RotatePackedDIB(HGLOBAL dib, int code, short *status)
   WORD bits = bi->biBitCount;
   LONG w = bi->biWidth, h = bi->biHeight;
   /* the header must describe rows that lie inside the block */
-  unsigned long long rowBytes = w > 0 ? ((unsigned long long)w * bits + 31) / 32 * 4 : 0;
+  unsigned long long rowBytes = ZRK_DibRowBytes(w, bits);
   DWORD table = (DWORD)DIBNumColors(bi) * sizeof(RGBQUAD);
   BOOL depthOk = bits == 4 || bits == 8 || bits == 16 || bits == 24;
   if (!depthOk || w < 1 || h < 1 || bi->biSize < sizeof(BITMAPINFOHEADER) || bi->biSize > 0x10000 ||
@@ -94,11 +95,11 @@ HGLOBAL RotatePackedDIB(HGLOBAL dib, int code, short *status)
     GlobalUnlock(dib);
     return dib;
   }
-  unsigned long long newRow = ((unsigned long long)h * bits + 31) / 32 * 4;
+  unsigned long long newRow = ZRK_DibRowBytes(h, bits);
   unsigned long long size = (unsigned long long)bi->biSize + table + newRow * (unsigned long long)w;
   DWORD newStride = (DWORD)newRow;
   HGLOBAL turned = NULL;
-  if (size <= 0x7FFFFFF0ull && (!g_rotateLimit || size <= g_rotateLimit))
+  if (size <= ZRK_DIB_MAXBYTES && (!g_rotateLimit || size <= g_rotateLimit))
     turned = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)size);
   if (!turned) {
     GlobalUnlock(dib);

@@ -25,14 +25,14 @@ BOOL IMG_ViewOpen(HDIB h, IMGVIEW *v, BOOL allow16)
   return TRUE;
 }
 
-/* Every block an operation makes is sized here, in 64 bits and against IMG_MAXBYTES, before
+/* Every block an operation makes is sized here, in 64 bits and against ZRK_DIB_MAXBYTES, before
    it is asked for: a side that is large, or a product that would pass 32 bits, can never wrap
    round into a small block whose rows are then written past its end. */
 unsigned long long IMG_DIBBytes(DWORD width, DWORD height, WORD bits, DWORD tableEntries)
 {
   unsigned long long size = sizeof(BITMAPINFOHEADER) + 4ull * tableEntries +
-                            IMG_RowBytes(width, bits) * height;
-  return size > IMG_MAXBYTES ? 0 : size;
+                            ZRK_DibRowBytes(width, bits) * height;
+  return size > ZRK_DIB_MAXBYTES ? 0 : size;
 }
 
 HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD bits,
@@ -60,7 +60,7 @@ HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD b
   bi->biPlanes = 1;
   bi->biBitCount = bits;
   bi->biCompression = BI_RGB;
-  bi->biSizeImage = (DWORD)(IMG_RowBytes(width, bits) * height);
+  bi->biSizeImage = (DWORD)(ZRK_DibRowBytes(width, bits) * height);
   if (!keepClrUsed)
     bi->biClrUsed = tableEntries;
   v->bi = bi;
@@ -71,7 +71,7 @@ HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD b
   v->width = width;
   v->height = height;
   v->bpp = bits;
-  v->stride = (DWORD)IMG_RowBytes(width, bits);
+  v->stride = (DWORD)ZRK_DibRowBytes(width, bits);
   return h;
 }
 

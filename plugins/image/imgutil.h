@@ -28,15 +28,6 @@ struct IMGVIEW {
   DWORD stride;      /* the padded row size */
 };
 
-/* Largest block an operation makes: every size fits a 32-bit field and both address spaces */
-#define IMG_MAXBYTES ZRK_DIB_MAXBYTES
-
-/* Padded row bytes of `width` pixels of `bits` bits: the one bitmap geometry's rule */
-inline unsigned long long IMG_RowBytes(unsigned long long width, unsigned bits)
-{
-  return ZRK_DibRowBytes((long long)width, (int)bits);
-}
-
 /* Locks `h` and checks it through the one checked view of the bitmap geometry (ZRK_DibView):
    a header of 40 bytes or more, BI_RGB, width and height above 0, 1, 4, 8, 24 or 32 bits (16
    as well when `allow16`), at most 256 table entries, and a block that holds header, table
@@ -51,13 +42,13 @@ inline BYTE *IMG_Row(const IMGVIEW *v, DWORD y) { return v->bits + (SIZE_T)v->st
    colour-table entries after the header: the header is `proto` (40 bytes) with biSize,
    biWidth, biHeight, biBitCount, biSizeImage and biClrUsed (= tableEntries, except when
    keepClrUsed) set; zero-filled when `zero`. Locked into `v`. NULL when the size is past
-   IMG_MAXBYTES or memory runs out. */
+   ZRK_DIB_MAXBYTES or memory runs out. */
 HDIB IMG_NewDIB(const BITMAPINFOHEADER *proto, DWORD width, DWORD height, WORD bits,
                 DWORD tableEntries, BOOL keepClrUsed, BOOL zero, IMGVIEW *v);
 /* A zero-filled image of the source's depth, header and colour table at another size, locked
    into `d`; NULL as for IMG_NewDIB */
 HDIB IMG_NewLike(const IMGVIEW &s, DWORD width, DWORD height, IMGVIEW *d);
-/* The byte size IMG_NewDIB would allocate, or 0 when it is past IMG_MAXBYTES */
+/* The byte size IMG_NewDIB would allocate, or 0 when it is past ZRK_DIB_MAXBYTES */
 unsigned long long IMG_DIBBytes(DWORD width, DWORD height, WORD bits, DWORD tableEntries);
 
 /* The image an operation works on: `h` itself, or for a 16-bit image a 24-bit copy that the

@@ -142,7 +142,7 @@ HDIB MAS_Mask(HDIB dib, HMETAFILE shape, BOOL invert, BOOL alphaMask, BOOL alpha
     *failure = IDS_MAS_NOMASK;
     return NULL;
   }
-  const SIZE_T maskStride = (SIZE_T)IMG_RowBytes(s.width, 1);
+  const SIZE_T maskStride = (SIZE_T)ZRK_DibRowBytes(s.width, 1);
   for (DWORD y = 0; y < s.height; y++)
     MAS_CombineRow(IMG_Row(&s, y), maskBits + maskStride * y, IMG_Row(&d, y), s.width, s.bpp,
                    invert, alphaMask, alphaColour, &masColor);

@@ -21,7 +21,7 @@ public:
   ~Buffer() { if (p_) HeapFree(GetProcessHeap(), 0, p_); }
   BOOL Alloc(unsigned long long bytes)
   {
-    if (bytes > IMG_MAXBYTES)
+    if (bytes > ZRK_DIB_MAXBYTES)
       return FALSE;
     p_ = HeapAlloc(GetProcessHeap(), 0, (SIZE_T)(bytes ? bytes : 1));
     return p_ != NULL;
@@ -377,7 +377,7 @@ HDIB Scale(HDIB dib, DWORD width, DWORD height, BOOL grey, UINT caption)
     d.colors[i].rgbReserved = 0;
   }
   /* the padding of every row is zero */
-  DWORD used = (DWORD)IMG_RowBytes(width, bits), pixels = width * (bits / 8);
+  DWORD used = (DWORD)ZRK_DibRowBytes(width, bits), pixels = width * (bits / 8);
   if (used > pixels)
     for (DWORD y = 0; y < height; y++)
       memset(IMG_Row(&d, y) + pixels, 0, used - pixels);

@@ -6,6 +6,7 @@
 #include "cfg.h"
 #include "scanscr.h"
 #include "zrklib.h"
+#include "dibgeom.h"
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -258,9 +259,7 @@ void JPG_GeometryFromHeader(JPG_CONTEXT *ctx)
   }
   ctx->firstColumn = 0;
   ctx->lastColumn = ctx->width;
-  ULONGLONG rowBits = (ULONGLONG)ctx->components * (ULONGLONG)(ctx->width < 0 ? 0 : ctx->width) *
-                      (ULONGLONG)ctx->bitsPerComponent;
-  ULONGLONG rowBytes = ((rowBits + 31) & ~(ULONGLONG)31) / 8;
+  ULONGLONG rowBytes = ZRK_DibRowBytes(ctx->width, ctx->components * ctx->bitsPerComponent);
   switch (ctx->colourKind) {
   case 0: case 1: case 2: case 3: case 10:
     break;
@@ -392,7 +391,7 @@ void JPG_SetupDecode(JPG_CONTEXT *ctx)
   if (!ctx->decodeSwitch1 && cls < 3)
     flags |= KVXN13_F_FAST;
   d->outBits = (DWORD)(ctx->bitsPerComponent * ctx->components);
-  ULONGLONG rowBytes = (((ULONGLONG)(ctx->width < 0 ? 0 : ctx->width) * d->outBits + 31) & ~(ULONGLONG)31) / 8;
+  ULONGLONG rowBytes = ZRK_DibRowBytes(ctx->width, (int)d->outBits);
   ULONGLONG image = rowBytes * (ULONGLONG)ctx->height;
   if (image > KVXN13_MAX_OUTPUT)
     rowBytes = image = 0;
@@ -729,7 +728,7 @@ BOOL JPG_SetupSource(JPG_CONTEXT *ctx, HGLOBAL dib)
   DWORD colours = h->biClrUsed ? h->biClrUsed : (bits <= 8 ? 1u << bits : 0);
   if (colours > 256)
     return FALSE;
-  ULONGLONG rowBytes = (((ULONGLONG)h->biWidth * bits + 31) & ~(ULONGLONG)31) / 8;
+  ULONGLONG rowBytes = ZRK_DibRowBytes(h->biWidth, bits);
   ULONGLONG rows = (ULONGLONG)(h->biHeight < 0 ? -(LONGLONG)h->biHeight : h->biHeight);
   /* the rows themselves: a biSizeImage larger than they are leaves slack behind them, which
      is no part of the picture; a smaller one is a damaged header */

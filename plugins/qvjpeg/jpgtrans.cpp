@@ -4,6 +4,7 @@
 #include "jpgdib.h"
 #include "jpgload.h"
 #include "jpgopts.h"
+#include "dibgeom.h"
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
@@ -326,7 +327,7 @@ HGLOBAL KVX_ColorMapDib(HGLOBAL dib, int bits, BOOL flipRows, HGLOBAL palette)
   /* the result: header, its colours, then the rows bottom-up whatever the source's order */
   DWORD colours = bits <= 8 ? cm->colours : 0;
   DWORD rows = (DWORD)ctx->height;
-  ULONGLONG stride = (((ULONGLONG)ctx->width * bits + 31) & ~(ULONGLONG)31) / 8;
+  ULONGLONG stride = ZRK_DibRowBytes(ctx->width, bits);
   ULONGLONG image = stride * rows;
   HGLOBAL out = image && image <= KVXN13_MAX_OUTPUT
                     ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,

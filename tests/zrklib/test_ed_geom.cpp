@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "ed_int.h"
+#include "dibgeom.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ Img MakeImg(int w, int h, int bpp, int tableSize)
   m.bi.biWidth = w;
   m.bi.biHeight = h;
   m.bi.biBitCount = (WORD)bpp;
-  int stride = ZRK_WIDTHBYTES(w * bpp);
+  int stride = (int)ZRK_DibRowBytes(w, bpp);
   m.bi.biSizeImage = stride * h;
   m.bits.assign((size_t)stride * h, 0);
   for (int i = 0; i < tableSize; i++)

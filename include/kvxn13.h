@@ -218,7 +218,12 @@
 #include <stddef.h>
 
 #define KVXN13_DLL_NAME        "KVXN13.DLL"
-#define KVXN13_REG_KEY         "Software\\MorvaneImaging\\Dll\\KVXN13"
+/* The key under HKEY_LOCAL_MACHINE whose unnamed value is the library's folder. The format
+   plug-in reads it through its settings store, which composes a key from an app and a section
+   under the plug-ins' root: these are the two parts. */
+#define KVXN13_REG_APP         "Dll"
+#define KVXN13_REG_SECTION     "KVXN13"
+#define KVXN13_REG_KEY         "Software\\MorvaneImaging\\" KVXN13_REG_APP "\\" KVXN13_REG_SECTION
 #define KVXN13_ORD_QUERY       4
 #define KVXN13_ORD_REQUEST     6
 #define KVXN13_VERSION_MAJOR   13

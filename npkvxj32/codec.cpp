@@ -17,8 +17,8 @@ BOOL NPK_FindCodecPath(LPSTR path, int size)
     return FALSE;
   path[0] = 0;
   HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, NPK_CODEC_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS &&
-      RegOpenKeyExA(HKEY_CLASSES_ROOT, NPK_CODEC_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KVXN13_REG_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS &&
+      RegOpenKeyExA(HKEY_CLASSES_ROOT, KVXN13_REG_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) {
     NPK_MessageBox(NULL, "No registry entry for Morvane DLL location - reinstall plug-in", NULL, MB_OK);
     return FALSE;
   }

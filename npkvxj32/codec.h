@@ -5,8 +5,8 @@
 #include <windows.h>
 #include "kvxn13.h"
 
-/* The key under HKEY_LOCAL_MACHINE, else HKEY_CLASSES_ROOT, whose unnamed value is the folder */
-#define NPK_CODEC_KEY  "SOFTWARE\\MorvaneImaging\\DLL\\KVXN13"
+/* The library's file in the folder that the unnamed value of KVXN13_REG_KEY names (under
+   HKEY_LOCAL_MACHINE, else HKEY_CLASSES_ROOT) */
 #define NPK_CODEC_FILE "kvxn13.dll"
 
 /* The library's full path from the registry. FALSE, after the message "No registry entry for

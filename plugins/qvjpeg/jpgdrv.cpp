@@ -38,6 +38,15 @@ void JPG_ErrorBox(UINT id)
 
 /* ---- binding ---- */
 
+/* The settings store composes the key from the plug-ins' root, an app and a section: the
+   composed key must be the one the codec library names. */
+static constexpr bool SameText(const char *a, const char *b)
+{
+  return *a == *b && (*a == 0 || SameText(a + 1, b + 1));
+}
+static_assert(SameText(CFG_ROOT_PATH "\\" KVXN13_REG_APP "\\" KVXN13_REG_SECTION, KVXN13_REG_KEY),
+              "the settings store reads the codec library's folder from KVXN13_REG_KEY");
+
 static HMODULE s_module;
 static BOOL s_loaded;
 static KVXN13_QUERYPROC s_query;
@@ -49,7 +58,7 @@ BOOL JPG_LoadCodec(void)
     return TRUE;
   char folder[MAX_PATH] = "";
   DWORD size = sizeof(folder);
-  if (CFG_GetString(HKEY_LOCAL_MACHINE, "Dll", "KVXN13", NULL, "", folder, &size) != 0)
+  if (CFG_GetString(HKEY_LOCAL_MACHINE, KVXN13_REG_APP, KVXN13_REG_SECTION, NULL, "", folder, &size) != 0)
     folder[0] = 0;
   char path[MAX_PATH] = "";
   size_t n = strlen(folder);

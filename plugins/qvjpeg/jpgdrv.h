@@ -27,8 +27,8 @@ BOOL CMorvaneQuery(KVXN13_BLOCK *block);
 #define JPG_RES_NO_OUTPUT    (-1021)   /* the output buffer could not be had */
 #define JPG_RES_NO_MEMORY    (-2004)
 
-/* Binding: the folder is the unnamed value of HKEY_LOCAL_MACHINE "Software\MorvaneImaging\Dll\
-   KVXN13". A failure is shown (once per attempt) and the next call tries again. */
+/* Binding: the folder is the unnamed value of HKEY_LOCAL_MACHINE KVXN13_REG_KEY, read through
+   the settings store. A failure is shown (once per attempt) and the next call tries again. */
 BOOL JPG_LoadCodec(void);
 void JPG_UnloadCodec(void);
 /* Tests: entry points of a stand-in codec (both NULL: back to the library). */

@@ -46,14 +46,23 @@ static_assert(offsetof(QV_FMTINFO, desc) == 4 && offsetof(QV_FMTINFO, path) == 8
 /* Entry points, by name. `host` is the host image library's module (NULL when the program
    runs without it). A loader gives a new packed DIB that the caller owns; a saver never frees
    the image it is given. The three words of a save: colour (1 colour, 0 grey), compressed
-   (1 = write compressed) and the bits per pixel of the image. */
-typedef int     (*QVFMTVERSIONPROC)(void);                                  /* "QV_Fmt_Version" */
-typedef BOOL    (*QVFMTINITPROC)(HINSTANCE host, QV_FMTINFO *info);        /* "QV_Fmt_Init" */
-typedef BOOL    (*QVFMTLOADPROC)(HINSTANCE host, LPCSTR path, HGLOBAL *out); /* "QV_Fmt_Load" */
-typedef BOOL    (*QVFMTSAVEPROC)(HINSTANCE host, LPCSTR path, HGLOBAL dib, WORD colour,
-                                 WORD compressed, WORD bits);              /* "QV_Fmt_Save" */
-typedef BOOL    (*QVFMTVALIDATEPROC)(HINSTANCE host, LPCSTR path);         /* "QV_Fmt_Validate" */
-typedef HICON   (*QVFMTICONPROC)(void);                                    /* "QV_Fmt_Icon" */
+   (1 = write compressed) and the bits per pixel of the image.
+   Each entry's type is written here once: a plug-in declares its entries from the function
+   types (QVP_EXTERN_C QVFMTLOADFN QV_Fmt_Load;), so that a definition that departs from them
+   does not compile; the host calls through the pointer types. */
+typedef int     QVFMTVERSIONFN(void);                                       /* "QV_Fmt_Version" */
+typedef BOOL    QVFMTINITFN(HINSTANCE host, QV_FMTINFO *info);              /* "QV_Fmt_Init" */
+typedef BOOL    QVFMTLOADFN(HINSTANCE host, LPCSTR path, HGLOBAL *out);     /* "QV_Fmt_Load" */
+typedef BOOL    QVFMTSAVEFN(HINSTANCE host, LPCSTR path, HGLOBAL dib, WORD colour,
+                            WORD compressed, WORD bits);                    /* "QV_Fmt_Save" */
+typedef BOOL    QVFMTVALIDATEFN(HINSTANCE host, LPCSTR path);               /* "QV_Fmt_Validate" */
+typedef HICON   QVFMTICONFN(void);                                          /* "QV_Fmt_Icon" */
+typedef QVFMTVERSIONFN  *QVFMTVERSIONPROC;
+typedef QVFMTINITFN     *QVFMTINITPROC;
+typedef QVFMTLOADFN     *QVFMTLOADPROC;
+typedef QVFMTSAVEFN     *QVFMTSAVEPROC;
+typedef QVFMTVALIDATEFN *QVFMTVALIDATEPROC;
+typedef QVFMTICONFN     *QVFMTICONPROC;
 
 /* ---- image plug-ins ----------------------------------------------------------------------- */
 
@@ -77,16 +86,26 @@ typedef HICON   (*QVFMTICONPROC)(void);                                    /* "Q
    - QV_ImgLib_HelpHandler(0, command, flags, &handled) when one of its items is highlighted;
      flags 0 for a plain command item -> 2 when it showed its help text;
    - QV_ImgLib_QueryExit() -> 0 to keep the program from closing;
-   - QV_ImgLib_Exit() once before the program stops. */
-typedef int   (*QVIMGLIBVERSIONPROC)(WORD version, DWORD_PTR unused1, DWORD_PTR unused2);
-typedef int   (*QVIMGLIBINITPROC)(DWORD_PTR value, HWND thermoOwner);
-typedef int   (*QVIMGLIBACTIVATEPROC)(HWND window, WORD activating, DWORD_PTR unused);
-typedef int   (*QVIMGLIBMENUINITPROC)(DWORD_PTR unused1, HMENU menu, DWORD_PTR unused2);
-typedef int   (*QVIMGLIBMENUHANDLERPROC)(HWND window, WORD command, DWORD_PTR *data);
-typedef int   (*QVIMGLIBHELPHANDLERPROC)(DWORD_PTR unused, WORD command, WORD flags,
-                                         DWORD *handled);
-typedef int   (*QVIMGLIBQUERYEXITPROC)(void);
-typedef void  (*QVIMGLIBEXITPROC)(void);
-typedef HICON (*QVIMGLIBICONPROC)(void);
+   - QV_ImgLib_Exit() once before the program stops.
+   As for the format plug-ins, a plug-in declares its entries from the function types and the
+   host calls through the pointer types. */
+typedef int   QVIMGLIBVERSIONFN(WORD version, DWORD_PTR unused1, DWORD_PTR unused2);
+typedef int   QVIMGLIBINITFN(DWORD_PTR value, HWND thermoOwner);
+typedef int   QVIMGLIBACTIVATEFN(HWND window, WORD activating, DWORD_PTR unused);
+typedef int   QVIMGLIBMENUINITFN(DWORD_PTR unused1, HMENU menu, DWORD_PTR unused2);
+typedef int   QVIMGLIBMENUHANDLERFN(HWND window, WORD command, DWORD_PTR *data);
+typedef int   QVIMGLIBHELPHANDLERFN(DWORD_PTR unused, WORD command, WORD flags, DWORD *handled);
+typedef int   QVIMGLIBQUERYEXITFN(void);
+typedef void  QVIMGLIBEXITFN(void);
+typedef HICON QVIMGLIBICONFN(void);
+typedef QVIMGLIBVERSIONFN     *QVIMGLIBVERSIONPROC;
+typedef QVIMGLIBINITFN        *QVIMGLIBINITPROC;
+typedef QVIMGLIBACTIVATEFN    *QVIMGLIBACTIVATEPROC;
+typedef QVIMGLIBMENUINITFN    *QVIMGLIBMENUINITPROC;
+typedef QVIMGLIBMENUHANDLERFN *QVIMGLIBMENUHANDLERPROC;
+typedef QVIMGLIBHELPHANDLERFN *QVIMGLIBHELPHANDLERPROC;
+typedef QVIMGLIBQUERYEXITFN   *QVIMGLIBQUERYEXITPROC;
+typedef QVIMGLIBEXITFN        *QVIMGLIBEXITPROC;
+typedef QVIMGLIBICONFN        *QVIMGLIBICONPROC;
 
 #endif

@@ -31,15 +31,16 @@ extern HMENU hImgMenu;          /* the popup reserved from the host; 0 after a f
 extern HWND hwndTarget;         /* the image window the commands work on, or NULL */
 extern BOOL bImgBusy;           /* set while a command runs */
 
-IMG_EXPORT int QV_ImgLib_Version(WORD version, DWORD_PTR unused1, DWORD_PTR unused2);
-IMG_EXPORT int QV_ImgLib_Init(DWORD_PTR value, HWND thermoOwner);
-IMG_EXPORT int QV_ImgLib_ImageActivate(HWND window, WORD activating, DWORD_PTR unused);
-IMG_EXPORT int QV_ImgLib_MenuInit(DWORD_PTR unused1, HMENU menu, DWORD_PTR unused2);
-IMG_EXPORT int QV_ImgLib_MenuHandler(HWND window, WORD command, DWORD_PTR *data);
-IMG_EXPORT int QV_ImgLib_HelpHandler(DWORD_PTR unused, WORD command, WORD flags, DWORD *handled);
-IMG_EXPORT int QV_ImgLib_QueryExit(void);
-IMG_EXPORT void QV_ImgLib_Exit(void);
-IMG_EXPORT HICON QV_ImgLib_Icon(void);
+/* The entry points, of the types qvplugin.h gives them */
+IMG_EXPORT QVIMGLIBVERSIONFN QV_ImgLib_Version;
+IMG_EXPORT QVIMGLIBINITFN QV_ImgLib_Init;
+IMG_EXPORT QVIMGLIBACTIVATEFN QV_ImgLib_ImageActivate;
+IMG_EXPORT QVIMGLIBMENUINITFN QV_ImgLib_MenuInit;
+IMG_EXPORT QVIMGLIBMENUHANDLERFN QV_ImgLib_MenuHandler;
+IMG_EXPORT QVIMGLIBHELPHANDLERFN QV_ImgLib_HelpHandler;
+IMG_EXPORT QVIMGLIBQUERYEXITFN QV_ImgLib_QueryExit;
+IMG_EXPORT QVIMGLIBEXITFN QV_ImgLib_Exit;
+IMG_EXPORT QVIMGLIBICONFN QV_ImgLib_Icon;
 IMG_EXPORT int WEP(int unused);
 
 /* The wait cursor of the operations: one level, no nesting */

@@ -228,7 +228,7 @@ static void StartCall(JPG_CONTEXT *ctx)
   ctx->status = JPG_OK;
 }
 
-BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
+extern "C" BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
 {
   JPG_CONTEXT *ctx = &g_jpg;
   StartCall(ctx);

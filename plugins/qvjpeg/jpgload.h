@@ -1,22 +1,18 @@
-/* The format plug-in's entry points and the helpers its loading and saving share. Exports use
-   the C calling convention, as IMGHOST and the program call them. */
+/* The format plug-in's loading: its load entry and exports, the file information, and the
+   helpers its loading and saving share. Exports use the C calling convention, as IMGHOST and
+   the program call them. */
 #ifndef QVJ_JPGLOAD_H
 #define QVJ_JPGLOAD_H
 #include "jpgctx.h"
+#include "qvplugin.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-int     QV_Fmt_Version(void);
-BOOL    QV_Fmt_Load(HINSTANCE host, LPCSTR path, HGLOBAL *out);
-BOOL    QV_Fmt_Save(HINSTANCE host, LPCSTR path, HGLOBAL dib, WORD w1, WORD w2, WORD w3);
-BOOL    QV_Fmt_Validate(HINSTANCE host, LPCSTR path);
-HICON   QV_Fmt_Icon(void);
-BOOL    MEM_SaveJPG(BYTE *buffer, DWORD *length, HGLOBAL dib, int presetRow);
+/* the load entry, of the type qvplugin.h gives it */
+QVFMTLOADFN QV_Fmt_Load;
 BOOL    MEM_LoadJPG(BYTE *data, DWORD length, HGLOBAL *out);
 BOOL    FOR_LoadJPG(LPCSTR path, HGLOBAL *out);
-BOOL    FOR_SaveJPG(LPCSTR path, HGLOBAL dib, WORD w1, WORD w2, WORD w3);
-int     FOR_CopyImageToTempJfif(HWND owner, LPCSTR source, LPCSTR target, BOOL onlyIfNeeded);
 /* The header of a JPEG or KVX file without decoding: 1 when recognised. `settings` holds the
    subsampling in bits 16-18, the luminance quality in bits 8-15 and the chrominance quality
    in bits 0-7 (0 = not known). A comment handed back is a GMEM_FIXED block the caller frees
@@ -45,8 +41,6 @@ void JPG_FileMessage(LPCSTR path, UINT id);
 #define JPG_READ_ERROR   4   /* a read failed or came up short */
 int JPG_ReadSource(JPG_CONTEXT *ctx, LPCSTR path, DWORD *size, struct JPG_FILEID *id);
 
-/* A JFIF file as it stands (nothing to convert for a plain copy); looks only inside the data */
-BOOL JPG_IsPlainJfif(const BYTE *data, DWORD size);
 /* Whether a JPEG file's frame is arithmetic-coded; looks only inside the data */
 BOOL JPG_IsArithmeticCoded(const BYTE *data, DWORD size);
 

@@ -1,6 +1,7 @@
 /* The format plug-in's saving entries: QV_Fmt_Save (and FOR_SaveJPG) with the Compression
    Options sheet or a preset, the lossless re-save of an unchanged image, MEM_SaveJPG and the
-   plain-JFIF copier; and the small entries of the format plug-in interface. */
+   plain-JFIF copier. */
+#include "jpgsave.h"
 #include "jpgload.h"
 #include "jpgdrv.h"
 #include "jpgdib.h"
@@ -14,21 +15,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-int QV_Fmt_Version(void)
-{
-  return 1;
-}
-
-BOOL QV_Fmt_Validate(HINSTANCE, LPCSTR)
-{
-  return TRUE;
-}
-
-HICON QV_Fmt_Icon(void)
-{
-  return LoadIconA(AfxGetResourceHandle(), IDI_QVJ_ICON);
-}
 
 /* "<path> - <the system's text for the error>" */
 static void SystemMessage(LPCSTR path, DWORD error)
@@ -259,7 +245,7 @@ static void Reload(JPG_CONTEXT *ctx, HWND window, LPCSTR target)
     GlobalFree(old);
 }
 
-BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
+extern "C" BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, WORD w3)
 {
   JPG_CONTEXT *ctx = &g_jpg;
   JPG_ReleaseBuffers(ctx);

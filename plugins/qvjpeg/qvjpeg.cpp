@@ -1,5 +1,6 @@
-/* qvjpeg.dll: the module object, the host services bound to IMGHOST, and the registration of
-   the plug-in's three file types. Everything else lives in qvjcore. */
+/* qvjpeg.dll: the module object, the host services bound to IMGHOST, the registration of the
+   plug-in's three file types and the small entries of the format plug-in interface.
+   Everything else lives in qvjcore. */
 #include <string.h>
 #include "imghost.h"
 #include "qvmfc.h"
@@ -7,7 +8,16 @@
 #include "jpgctx.h"
 #include "jpgdrv.h"
 #include "jpghost.h"
-#include "jpgload.h"
+#include "qvjres.h"
+
+/* the entries defined here, of the types qvplugin.h gives them (loading and saving declare
+   theirs in jpgload.h and jpgsave.h) */
+extern "C" {
+QVFMTVERSIONFN QV_Fmt_Version;
+QVFMTINITFN QV_Fmt_Init;
+QVFMTVALIDATEFN QV_Fmt_Validate;
+QVFMTICONFN QV_Fmt_Icon;
+}
 
 /* The application object: records the module at start-up (the resources come from it) and
    unloads the codec library when the module goes. */
@@ -84,4 +94,19 @@ extern "C" BOOL QV_Fmt_Init(HINSTANCE, QV_FMTINFO *info)
   /* the last type stays in the record for the host to register */
   Describe(info, "KVX", "KVX - Morvane", 152);
   return TRUE;
+}
+
+extern "C" int QV_Fmt_Version(void)
+{
+  return 1;
+}
+
+extern "C" BOOL QV_Fmt_Validate(HINSTANCE, LPCSTR)
+{
+  return TRUE;
+}
+
+extern "C" HICON QV_Fmt_Icon(void)
+{
+  return LoadIconA(AfxGetResourceHandle(), IDI_QVJ_ICON);
 }

@@ -12,6 +12,7 @@
 #include "qvbench.h"
 #include "kvxn13.h"
 #include "jpgload.h"
+#include "jpgsave.h"
 #include "jpgdrv.h"
 #include "jpgopts.h"
 

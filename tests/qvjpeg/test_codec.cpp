@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "jpgload.h"
+#include "jpgsave.h"
 #include "jpgdrv.h"
 #include "jpghost.h"
 #include "jpgopts.h"

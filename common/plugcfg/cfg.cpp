@@ -233,11 +233,6 @@ LONG CFG_GetWord(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, WORD def, W
   return r;
 }
 
-LONG CFG_SetWord(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, WORD value)
-{
-  return CFG_SetDWord(root, app, section, name, value);
-}
-
 LONG CFG_GetBool(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, BOOL def, BOOL *out)
 {
   HKEY key;

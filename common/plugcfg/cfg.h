@@ -29,9 +29,8 @@ LONG CFG_SetString(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, LPCSTR te
 /* A REG_DWORD value; the fallback parses up to 11 characters of decimal text. Always 0. */
 LONG CFG_GetDWord(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, int def, int *out);
 LONG CFG_SetDWord(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, DWORD value);
-/* 16-bit forms of the DWORD pair (the value stored as a DWORD, cut to 16 bits on reading). */
+/* 16-bit form of CFG_GetDWord (the value stored as a DWORD, cut to 16 bits on reading). */
 LONG CFG_GetWord(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, WORD def, WORD *out);
-LONG CFG_SetWord(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, WORD value);
 /* "1" / "0" as REG_SZ; "1" reads as TRUE, anything else as FALSE. Always 0. */
 LONG CFG_GetBool(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, BOOL def, BOOL *out);
 LONG CFG_SetBool(HKEY root, LPCSTR app, LPCSTR section, LPCSTR name, BOOL value);

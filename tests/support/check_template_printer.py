@@ -12,9 +12,9 @@ import sys
 import tempfile
 
 runner, ppd = sys.argv[1], sys.argv[2]
-spec = importlib.util.spec_from_file_location("qvt_run", runner)
-qvt_run = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(qvt_run)
+located = importlib.util.spec_from_file_location("qvt_run", runner)
+qvt_run = importlib.util.module_from_spec(located)
+located.loader.exec_module(qvt_run)
 
 KEY = "[System\\\\CurrentControlSet\\\\Control\\\\Print\\\\Printers\\\\Quorvale PostScript] 1797554050\n"
 ENTRY = KEY + '"Name"="Quorvale PostScript"\n"Port"="/qvt-template-printer.ps"\n'

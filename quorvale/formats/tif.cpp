@@ -666,25 +666,20 @@ static void FillColourTable(RGBQUAD *table, const WORD level[3][256], int n)
   }
 }
 
-/* The zero-filled image, locked, with its header and colour table, and a zero-filled
-   scanline buffer; FALSE after the message, with nothing left allocated */
-static BOOL AllocImage(const TIFSHAPE *t, const BITMAPINFOHEADER *bi, const WORD level[3][256],
-                       HDIB *dib, BYTE **block, BYTE **scan)
+/* The zero-filled image, locked, with its header (published as load information) and colour
+   table, and a zero-filled scanline buffer; FALSE after the message, with nothing left
+   allocated */
+static BOOL AllocImage(TIFF *tif, const TIFSHAPE *t, CDBIMAGE *img, BYTE **scan)
 {
-  size_t head = sizeof(*bi) + (size_t)t->colours * sizeof(RGBQUAD);
-  *dib = GlobalAlloc(GHND, head + (size_t)(t->stride * t->height));
-  *block = *dib ? (BYTE *)GlobalLock(*dib) : NULL;
-  *scan = *block ? (BYTE *)calloc((size_t)t->scanSize + 16, 1) : NULL;
-  if (!*scan) {
-    if (*block)
-      GlobalUnlock(*dib);
-    if (*dib)
-      GlobalFree(*dib);
-    *dib = NULL;
-    return Refuse(IDS_FMT_E_NOMEMIMAGE, TRUE);
-  }
-  memcpy(*block, bi, sizeof(*bi));
-  FillColourTable((RGBQUAD *)(*block + sizeof(*bi)), level, t->colours);
+  *scan = NULL;
+  if (CDB_Create(img, (int)t->width, (int)t->height, t->depth, t->colours))
+    *scan = (BYTE *)calloc((size_t)t->scanSize + 16, 1);
+  if (!*scan)
+    return CDB_Fail(img, IDS_FMT_E_NOMEMIMAGE, FMT_TypeIndexTIF);
+  WORD level[3][256];
+  BuildLevels(tif, t, level);
+  if (img->table)
+    FillColourTable(img->table, level, t->colours);
   return TRUE;
 }
 
@@ -707,16 +702,11 @@ static void Grey16Row(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
     row[k] = (BYTE)(w[k] >> 8);
 }
 
-/* 16-bit colour: 5-5-5 words (red highest) to blue, green, red, each times 8 */
+/* 16-bit colour: 5-5-5 words (red highest; the library gives them in the machine's low-byte-
+   first order) to blue, green, red, each times 8 */
 static void Rgb555Row(const TIFSHAPE *t, int, const BYTE *scan, BYTE *row)
 {
-  const uint16_t *w = (const uint16_t *)scan;
-  for (uint32_t k = 0; k < t->width; k++) {
-    uint16_t v = w[k];
-    row[3 * k] = (BYTE)((v & 0x1F) << 3);
-    row[3 * k + 1] = (BYTE)(((v >> 5) & 0x1F) << 3);
-    row[3 * k + 2] = (BYTE)(((v >> 10) & 0x1F) << 3);
-  }
+  ZRK_DibRow16To24(scan, (int)t->width, row);
 }
 
 /* C, M, Y, K to blue = 255 - (Y + K), green = 255 - (M + K), red = 255 - (C + K), at least 0 */
@@ -775,7 +765,7 @@ static TIFROWPROC RowConverter(const TIFSHAPE *t)
 
 /* Every plane's scanlines into the image rows, top row first, with the background pump and
    the gauge; FALSE when the pump says stop or a read fails (the failure reported once) */
-static BOOL ReadRows(TIFF *tif, TIFIO *io, const TIFSHAPE *t, BYTE *bits, BYTE *scan)
+static BOOL ReadRows(TIFF *tif, TIFIO *io, const TIFSHAPE *t, const CDBIMAGE *img, BYTE *scan)
 {
   TIFROWPROC convert = RowConverter(t);
   /* the gauge counts 16-bit steps */
@@ -799,7 +789,7 @@ static BOOL ReadRows(TIFF *tif, TIFIO *io, const TIFSHAPE *t, BYTE *bits, BYTE *
         }
         return FALSE;
       }
-      convert(t, s, scan, bits + (size_t)t->stride * (t->height - 1 - r));
+      convert(t, s, scan, CDB_Row(img, (int)r));
     }
   }
   return TRUE;
@@ -818,14 +808,9 @@ HDIB TIF_ReadImage(TIFF *tif)
 
   DIS_SetInfoInt(DIS_BITSPERPIXEL, t.bpp == 16 && t.photometric == PHOTOMETRIC_MINISBLACK ? 8 : t.bps);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
-  BITMAPINFOHEADER bi;
-  FMT_InitDibHeader(&bi, (int)t.width, (int)t.height, t.depth, (int)t.stride, t.colours);
-  WORD level[3][256];
-  BuildLevels(tif, &t, level);
-
-  HDIB dib;
-  BYTE *block, *scan;
-  if (!AllocImage(&t, &bi, level, &dib, &block, &scan))
+  CDBIMAGE img;
+  BYTE *scan;
+  if (!AllocImage(tif, &t, &img, &scan))
     return NULL;
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
@@ -833,14 +818,13 @@ HDIB TIF_ReadImage(TIFF *tif)
   DIS_SetInfoInt(DIS_COMPRESSED, compression != COMPRESSION_NONE);
   DIS_SetInfoInt(DIS_VERSION, 5);
 
-  BOOL ok = ReadRows(tif, io, &t, block + sizeof(bi) + (size_t)t.colours * sizeof(RGBQUAD), scan);
+  BOOL ok = ReadRows(tif, io, &t, &img, scan);
   free(scan);
-  GlobalUnlock(dib);
   if (!ok) {
-    GlobalFree(dib);
+    CDB_Discard(&img);
     return NULL;
   }
-  return dib;
+  return CDB_Finish(&img);
 }
 
 /* Opens, checks the compression and reads the first image */

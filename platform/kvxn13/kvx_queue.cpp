@@ -119,9 +119,7 @@ const BYTE *KvqTakeRow(KVXN13_QUEUE *q, size_t rowBytes, BYTE *scratch)
 
 BYTE *KvqRowPlace(const KVXN13_QUEUE *q, size_t rowBytes)
 {
-  if (!KvqReverse(q))
-    return (size_t)(q->end - q->rear) >= rowBytes ? q->rear : NULL;
-  return (size_t)(q->rear - q->start) >= rowBytes ? q->rear - rowBytes : NULL;
+  return KvqRowRoom(q, rowBytes) ? KvqRowAt(q, rowBytes, 0) : NULL;
 }
 
 size_t KvqRowRoom(const KVXN13_QUEUE *q, size_t rowBytes)

@@ -69,7 +69,6 @@ void MAI_ApplyMenuRule(HMENU popup, int which, const MENUFACTS *f)
   case MAI_POPUP_FILE:
     Enable(popup, QV_CMD_CLOSE, MF_BYCOMMAND, f->active != 0);
     Enable(popup, QV_CMD_SAVE, MF_BYCOMMAND, d);
-    Enable(popup, QV_CMD_PRINT, MF_BYCOMMAND, d);
     Enable(popup, QV_CMD_IMAGEINFO, MF_BYCOMMAND, d);
     Enable(popup, QV_CMD_SAVEAS, MF_BYCOMMAND, (f->active && f->media) || d);
     /* one batch run and one print job at a time: each keeps its state for the whole run */

@@ -357,6 +357,13 @@ static void EndJobWindows(void)
   s_printing = FALSE;
 }
 
+/* A spooler call's result as a job status: a call that gives 0 has failed as surely as one
+   that gives an error code, and stands as SP_ERROR; success stays positive */
+static int PRI_SpoolStatus(int result)
+{
+  return result == 0 ? SP_ERROR : result;
+}
+
 BOOL PRI_StartJob(HDC dc, HWND owner, HINSTANCE instance, const char *name)
 {
   /* one job at a time: a second one would take over the first one's progress window, owner
@@ -381,7 +388,7 @@ BOOL PRI_StartJob(HDC dc, HWND owner, HINSTANCE instance, const char *name)
   s_frameDisabled = hwndFrame && hwndFrame != owner && IsWindowEnabled(hwndFrame);
   if (s_frameDisabled)
     EnableWindow(hwndFrame, FALSE);
-  if (SetAbortProc(dc, AbortProc) <= 0) {
+  if (PRI_SpoolStatus(SetAbortProc(dc, AbortProc)) < 0) {
     MSG_DirectBox(NULL, "Abort proc failed", NULL, MB_OK);
     s_error = TRUE;
   }
@@ -389,8 +396,8 @@ BOOL PRI_StartJob(HDC dc, HWND owner, HINSTANCE instance, const char *name)
   memset(&doc, 0, sizeof(doc));
   doc.cbSize = sizeof(doc);
   doc.lpszDocName = name;
-  int started = StartDocA(dc, &doc);
-  if (started <= 0) {
+  int started = PRI_SpoolStatus(StartDocA(dc, &doc));
+  if (started < 0) {
     MSG_DirectBox(NULL, "StartDoc failed", NULL, MB_OK);
     s_error = TRUE;
   }
@@ -409,9 +416,9 @@ void PRI_EndJob(HDC dc, int status)
 {
   int result = status;
   if (status >= 0 && !s_cancel) {
-    int done = EndDoc(dc);
-    if (done <= 0)
-      result = done < 0 ? done : SP_ERROR;
+    int done = PRI_SpoolStatus(EndDoc(dc));
+    if (done < 0)
+      result = done;
   } else {
     AbortDoc(dc);  /* no half page reaches the printer */
   }
@@ -536,9 +543,9 @@ void PRI_PrintOnDC(HWND window, HDC dc, const char *docName)
     MSG_Report(MSG_KIND_ERROR, IDS_PRI_UNKNOWN);
     return;
   }
-  int status = StartPage(dc);
-  if (status <= 0) {
-    PRI_EndJob(dc, status < 0 ? status : SP_ERROR);  /* reports the failure */
+  int status = PRI_SpoolStatus(StartPage(dc));
+  if (status < 0) {
+    PRI_EndJob(dc, status);  /* reports the failure */
     DeleteDC(dc);
     return;
   }
@@ -554,12 +561,12 @@ void PRI_PrintOnDC(HWND window, HDC dc, const char *docName)
     image = copy;
   }
   PRI_RenderImage(window, image, dc, 0, 0, w, h);
-  status = EndPage(dc);
+  status = PRI_SpoolStatus(EndPage(dc));
   if (copy)
     GlobalFree(copy);
   /* a page the spooler refused, or gave up after Cancel Print, fails the job: PRI_EndJob
      gives it up and reports it */
-  PRI_EndJob(dc, status > 0 ? status : (status < 0 ? status : SP_ERROR));
+  PRI_EndJob(dc, status);
   DeleteDC(dc);
 }
 

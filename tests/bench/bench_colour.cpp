@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 #include "qvbench.h"
+#include "qvt_bytes.h"
 #include "qvglobals.h"
 #include "settings.h"
 #include "clrcore.h"
@@ -101,16 +102,12 @@ QVB_BENCH(colour_reduction)
   char path[MAX_PATH];
   DWORD n = GetEnvironmentVariableA("QVBENCH_WRITE", path, sizeof(path));
   if (n > 0 && n < sizeof(path)) {
-    BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(src);
-    SIZE_T size = GlobalSize(src);
-    BITMAPFILEHEADER fh = {0x4D42, (DWORD)(size + sizeof(fh)), 0, 0, (DWORD)(sizeof(fh) + sizeof(BITMAPINFOHEADER))};
+    std::string file = qvt::BmpFile(src);
     FILE *f = fopen(path, "wb");
     if (f) {
-      fwrite(&fh, sizeof(fh), 1, f);
-      fwrite(bi, size, 1, f);
+      fwrite(file.data(), 1, file.size(), f);
       fclose(f);
     }
-    GlobalUnlock(src);
   }
   SET_ResetDefaults();
   GlobalFree(src);

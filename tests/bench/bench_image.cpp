@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "qvbench.h"
+#include "qvt_bytes.h"
 #include "flip.h"
 #include "rotate.h"
 #include "scale.h"
@@ -30,16 +31,8 @@ void WriteBmp(HGLOBAL h, const char *path)
   FILE *f = fopen(path, "wb");
   if (!f)
     return;
-  SIZE_T n = GlobalSize(h);
-  const BYTE *p = (const BYTE *)GlobalLock(h);
-  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)p;
-  BITMAPFILEHEADER fh = {};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + bi->biSize;
-  fh.bfSize = (DWORD)(sizeof(fh) + bi->biSize + bi->biSizeImage);
-  fwrite(&fh, sizeof(fh), 1, f);
-  fwrite(p, 1, sizeof(BITMAPINFOHEADER) + bi->biSizeImage <= n ? sizeof(BITMAPINFOHEADER) + bi->biSizeImage : n, f);
-  GlobalUnlock(h);
+  std::string file = qvt::BmpFile(h);
+  fwrite(file.data(), 1, file.size(), f);
   fclose(f);
 }
 

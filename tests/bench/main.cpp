@@ -4,6 +4,7 @@
 #include <string.h>
 #include "qvbench.h"
 #include "zrkint.h"
+#include "dibgeom.h"
 
 namespace {
 struct Entry {
@@ -44,7 +45,7 @@ void QvbReport(const char *label, double seconds, double amount, const char *uni
 
 BITMAPINFOHEADER *QvbNewDib(int width, int height, int bits, int colours, HGLOBAL *h)
 {
-  SIZE_T stride = (((SIZE_T)width * bits + 31) / 32) * 4;
+  SIZE_T stride = (SIZE_T)ZRK_DibRowBytes(width, bits);
   SIZE_T head = sizeof(BITMAPINFOHEADER) + (SIZE_T)colours * sizeof(RGBQUAD);
   *h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, head + stride * height);
   BITMAPINFOHEADER *bi = *h ? (BITMAPINFOHEADER *)GlobalLock(*h) : NULL;
@@ -54,21 +55,14 @@ BITMAPINFOHEADER *QvbNewDib(int width, int height, int bits, int colours, HGLOBA
     *h = NULL;
     return NULL;
   }
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = (WORD)bits;
-  bi->biCompression = BI_RGB;
-  bi->biSizeImage = (DWORD)(stride * height);
-  bi->biClrUsed = (DWORD)colours;
+  ZRK_DibInitHeader(bi, width, height, bits, (DWORD)stride, colours);
   return bi;
 }
 
 HGLOBAL QvbMakeDib(int width, int height, int bits)
 {
   int bpp = bits / 8;
-  SIZE_T stride = ((SIZE_T)width * bpp + 3) & ~(SIZE_T)3;
+  SIZE_T stride = (SIZE_T)ZRK_DibRowBytes(width, bits);
   HGLOBAL h;
   BITMAPINFOHEADER *bi = QvbNewDib(width, height, bits, 0, &h);
   if (!bi)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "qvt_support.h"
 #include "qvt_program.h"
+#include "qvt_bytes.h"
 #include "files.h"
 #include "qvglobals.h"
 #include "frame.h"
@@ -398,22 +399,16 @@ struct Canvas {
     if (!dir || !*dir)
       return;
     std::string path = std::string(dir) + "\\" + name;
-    BITMAPFILEHEADER fh;
     BITMAPINFOHEADER ih;
-    memset(&fh, 0, sizeof(fh));
     memset(&ih, 0, sizeof(ih));
     ih.biSize = sizeof(ih);
     ih.biWidth = w;
     ih.biHeight = -h;
     ih.biPlanes = 1;
     ih.biBitCount = 32;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + w * h * 4;
-    std::string bytes((const char *)&fh, sizeof(fh));
-    bytes.append((const char *)&ih, sizeof(ih));
-    bytes.append((const char *)px, (size_t)w * h * 4);
-    qvt::WriteFileBytes(path, bytes);
+    std::string dib((const char *)&ih, sizeof(ih));
+    dib.append((const char *)px, (size_t)w * h * 4);
+    qvt::WriteFileBytes(path, qvt::BmpFile(dib.data(), dib.size()));
   }
   int w, h;
   HDC dc;

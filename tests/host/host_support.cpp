@@ -1,4 +1,5 @@
 #include "host_support.h"
+#include "qvt_bytes.h"
 #include "loadinfo.h"
 #include "imagewnd.h"
 #include "files.h"
@@ -145,13 +146,7 @@ bool WriteBmp(const std::string &path, int w, int h)
 {
   qvt::DibHolder dib;
   dib.h = Picture(w, h);
-  std::string body = DibBytes(dib.h);
-  BITMAPFILEHEADER fh;
-  memset(&fh, 0, sizeof(fh));
-  fh.bfType = 0x4D42;
-  fh.bfSize = (DWORD)(sizeof(fh) + body.size());
-  fh.bfOffBits = sizeof(fh) + sizeof(BITMAPINFOHEADER);
-  return qvt::WriteFileBytes(path, std::string((const char *)&fh, sizeof(fh)) + body);
+  return qvt::WriteFileBytes(path, qvt::BmpFile(dib.h));
 }
 
 bool WriteQrc(const std::string &path, HGLOBAL dib)

@@ -4,6 +4,7 @@
    8-character password), its comment kept by the window and its parameters in Image
    Information; without IMGHOST the three types stay unavailable. */
 #include "host_support.h"
+#include "qvt_bytes.h"
 #include "qvglobals.h"
 #include "host.h"
 #include "frame.h"
@@ -148,15 +149,7 @@ protected:
     });
     if (!dib.h)
       return false;
-    SIZE_T n = GlobalSize(dib.h);
-    BITMAPFILEHEADER f = {};
-    f.bfType = 0x4D42;
-    f.bfSize = (DWORD)(n + sizeof(f));
-    f.bfOffBits = sizeof(f) + sizeof(BITMAPINFOHEADER);
-    std::string out((const char *)&f, sizeof(f));
-    out.append((const char *)GlobalLock(dib.h), n);
-    GlobalUnlock(dib.h);
-    return qvt::WriteFileBytes(path, out);
+    return qvt::WriteFileBytes(path, qvt::BmpFile(dib.h));
   }
 
   qvt::InProcessProgram prog{qvt::InProcessProgram::kBoxesRecorded};

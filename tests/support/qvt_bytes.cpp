@@ -1,4 +1,5 @@
 #include "qvt_bytes.h"
+#include "dibgeom.h"
 
 namespace qvt {
 
@@ -26,6 +27,23 @@ uint32_t GetLe32(const std::string &s, size_t at) { return GetLe16(s, at) | GetL
 uint32_t GetBe16(const std::string &s, size_t at)
 {
   return (uint32_t)(unsigned char)s[at] << 8 | (uint32_t)(unsigned char)s[at + 1];
+}
+
+std::string BmpFile(const void *dib, size_t size)
+{
+  const BITMAPINFOHEADER *bi = (const BITMAPINFOHEADER *)dib;
+  uint32_t offset = 14 + bi->biSize + ZRK_DibTableBytes(bi);
+  return "BM" + Le32((uint32_t)(14 + size)) + Le32(0) + Le32(offset) + std::string((const char *)dib, size);
+}
+
+std::string BmpFile(HGLOBAL dib)
+{
+  SIZE_T n = GlobalSize(dib);
+  const void *p = GlobalLock(dib);
+  std::string file = p ? BmpFile(p, n) : std::string();
+  if (p)
+    GlobalUnlock(dib);
+  return file;
 }
 
 }  // namespace qvt

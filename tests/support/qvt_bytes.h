@@ -1,9 +1,10 @@
 /* Test support: file bytes built in code. A number as bytes, least significant first (Le) or
    most significant first (Be); the Set forms write a number over bytes already there, the
-   Get forms read one. */
+   Get forms read one. BmpFile gives a packed DIB the file header of a BMP file. */
 #ifndef QVT_BYTES_H
 #define QVT_BYTES_H
 
+#include <windows.h>
 #include <initializer_list>
 #include <string>
 #include <stddef.h>
@@ -24,6 +25,13 @@ void SetBe16(std::string &s, size_t at, uint32_t v);
 uint32_t GetLe16(const std::string &s, size_t at);
 uint32_t GetLe32(const std::string &s, size_t at);
 uint32_t GetBe16(const std::string &s, size_t at);
+
+/* A packed DIB (header, colour table, rows: `size` bytes) as the bytes of a BMP file: the
+   14-byte file header, its size the whole file's and its offset past the header and the
+   colour table, then the DIB as it is */
+std::string BmpFile(const void *dib, size_t size);
+/* The same of an image block, all of its GlobalSize */
+std::string BmpFile(HGLOBAL dib);
 
 }  // namespace qvt
 

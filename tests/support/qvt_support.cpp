@@ -1,4 +1,5 @@
 #include "qvt_support.h"
+#include "dibgeom.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,23 +36,17 @@ int WINAPI Recorder::Method(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
   return current_->answer;
 }
 
-static int StrideOf(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
-
 HGLOBAL MakeDib(int width, int height, int bits, const std::vector<RGBQUAD> &colors,
                 const std::function<uint32_t(int, int)> &pixel)
 {
-  int stride = StrideOf(width, bits);
-  size_t size = sizeof(BITMAPINFOHEADER) + colors.size() * 4 + (size_t)stride * height;
+  size_t stride = (size_t)ZRK_DibRowBytes(width, bits);
+  size_t size = sizeof(BITMAPINFOHEADER) + colors.size() * 4 + stride * height;
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
   BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(h);
-  bi->biSize = sizeof(BITMAPINFOHEADER);
-  bi->biWidth = width;
-  bi->biHeight = height;
-  bi->biPlanes = 1;
-  bi->biBitCount = (WORD)bits;
-  bi->biCompression = BI_RGB;
-  bi->biSizeImage = (DWORD)(stride * height);
-  bi->biClrUsed = (DWORD)colors.size();
+  ZRK_DibInitHeader(bi, width, height, bits, (DWORD)stride, (int)colors.size());
+  /* the test images have always left the important-colour count 0: cases see whether an
+     operation keeps or sets it */
+  bi->biClrImportant = 0;
   if (!colors.empty())
     memcpy(bi + 1, colors.data(), colors.size() * 4);
   BYTE *bitsp = (BYTE *)(bi + 1) + colors.size() * 4;
@@ -78,7 +73,7 @@ uint32_t DibPixel(HGLOBAL hdib, int x, int y)
   BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)GlobalLock(hdib);
   int bits = bi->biBitCount;
   size_t ncol = bi->biClrUsed ? bi->biClrUsed : (bits < 16 ? (1u << bits) : 0);
-  int stride = StrideOf(bi->biWidth, bits);
+  size_t stride = (size_t)ZRK_DibRowBytes(bi->biWidth, bits);
   BYTE *row = (BYTE *)bi + bi->biSize + ncol * 4 + (size_t)(bi->biHeight - 1 - y) * stride;
   uint32_t v = 0;
   switch (bits) {
@@ -110,7 +105,7 @@ uint32_t DibColour(HGLOBAL hdib, int x, int y)
   int bits = bi->biBitCount;
   int colours = bi->biClrUsed ? (int)bi->biClrUsed : (bits <= 8 ? 1 << bits : 0);
   const RGBQUAD *table = (const RGBQUAD *)(block + bi->biSize);
-  size_t stride = (((size_t)bi->biWidth * bits + 31) / 32) * 4;
+  size_t stride = (size_t)ZRK_DibRowBytes(bi->biWidth, bits);
   const BYTE *row = block + bi->biSize + colours * 4 + stride * (size_t)(bi->biHeight - 1 - y);
   uint32_t c = 0;
   if (bits <= 8) {

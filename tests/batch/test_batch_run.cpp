@@ -185,6 +185,15 @@ protected:
     MSG_ClearBatchCancel();
   }
 
+  /* The dialog's answers for a run from TGA files to 24-bit BMP files in `outDir` */
+  static void AnswerTgaToBmp(const std::string &outDir)
+  {
+    g_ans.inType = FMT_TypeIndexTGA;
+    g_ans.outType = FMT_TypeIndexBMP;
+    g_ans.slot = 4;
+    g_ans.outDir = outDir;
+  }
+
   /* Writes a picture file of the type; a 24-bit source, or an 8-bit one for GIF */
   static void WriteSource(const std::string &path, int type, int w = 9, int h = 6)
   {
@@ -361,10 +370,7 @@ TEST_F(Batch, DamagedFileIsReportedAndTheAnswerDecides)
       WriteSource(in.file(n), FMT_TypeIndexTGA);
     qvt::WriteFileBytes(in.file("b.tga"), std::string("\x00\x00\x02garbage", 10));
     g_ans = Answers();
-    g_ans.inType = FMT_TypeIndexTGA;
-    g_ans.outType = FMT_TypeIndexBMP;
-    g_ans.slot = 4;
-    g_ans.outDir = out.path();
+    AnswerTgaToBmp(out.path());
     rec.clear();
     rec.answer = c.answer;
     g_direct.clear();
@@ -390,10 +396,7 @@ TEST_F(Batch, EscapeStopsBetweenFiles)
   qvt::TempDir in, out;
   for (const char *n : {"a.tga", "b.tga", "c.tga"})
     WriteSource(in.file(n), FMT_TypeIndexTGA);
-  g_ans.inType = FMT_TypeIndexTGA;
-  g_ans.outType = FMT_TypeIndexBMP;
-  g_ans.slot = 4;
-  g_ans.outDir = out.path();
+  AnswerTgaToBmp(out.path());
   g_ans.postEscape = true;
   RunBatch(in.path());
   EXPECT_TRUE(Exists(out.file("A.BMP")));
@@ -419,10 +422,7 @@ TEST_F(Batch, ChoicesOfTheDialog)
       WriteSource(in.file(n), FMT_TypeIndexTGA);
     std::string srcA = qvt::ReadFileBytes(in.file("a.tga"));
     g_ans = Answers();
-    g_ans.inType = FMT_TypeIndexTGA;
-    g_ans.outType = FMT_TypeIndexBMP;
-    g_ans.slot = 4;
-    g_ans.outDir = out.path();
+    AnswerTgaToBmp(out.path());
     g_ans.deselectAll = c.deselectAll;
     if (c.deselect)
       g_ans.deselect.push_back(c.deselect);
@@ -496,10 +496,7 @@ TEST_F(Batch, ASecondBatchDuringARunIsRefused)
   qvt::WriteFileBytes(in.file("b.tga"), std::string("\x00\x00\x02garbage", 10));
   for (const char *n : {"x.tga", "y.tga", "z.tga"})
     WriteSource(other.file(n), FMT_TypeIndexTGA);
-  g_ans.inType = FMT_TypeIndexTGA;
-  g_ans.outType = FMT_TypeIndexBMP;
-  g_ans.slot = 4;
-  g_ans.outDir = out.path();
+  AnswerTgaToBmp(out.path());
   rec.clear();
   rec.answer = IDNO;
   int seen = 0;

@@ -327,6 +327,15 @@ struct SettingsGuard {
   ~SettingsGuard() { SET_ResetDefaults(); }
 };
 
+/* A writer's test: the settings back to their defaults at the end, a folder for the files and
+   the boxes recorded */
+class TifWrite : public testing::Test {
+protected:
+  SettingsGuard guard;
+  qvt::TempDir dir;
+  qvt::Recorder rec{ZRK_ERR_SetErrorMethod};
+};
+
 static HDIB TifTestImage(int w, int h, int bits)
 {
   std::vector<RGBQUAD> table;
@@ -364,9 +373,8 @@ static uint32_t FileTag(const std::string &path, uint32_t tag)
   return v;
 }
 
-TEST(Tif, RoundTrips)
+TEST_F(TifWrite, RoundTrips)
 {
-  SettingsGuard guard;
   static const struct {
     const char *what;
     int dibBits, bits;
@@ -389,8 +397,6 @@ TEST(Tif, RoundTrips)
     {"32 bits", 32, 32, (DWORD)-1, 1, 4, 8, 2},
     {"32 bits PackBits", 32, 32, 1, 32773, 4, 8, 2},
   };
-  qvt::TempDir dir;
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   std::string path = dir.file("rt.tif");
   for (const auto &c : cases) {
     for (int w : {1, 9, 100, 1001}) {
@@ -444,11 +450,8 @@ TEST(Tif, RoundTrips)
 
 /* The writer gathers its writes into one block of 1 MiB before they go to the file: files
    larger than the block, of many small strips or of one Group 4 strip, come back whole */
-TEST(Tif, WritesPastTheGatheredBlock)
+TEST_F(TifWrite, WritesPastTheGatheredBlock)
 {
-  SettingsGuard guard;
-  qvt::TempDir dir;
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   std::string path = dir.file("big.tif");
   static const struct {
     const char *what;
@@ -487,11 +490,8 @@ TEST(Tif, WritesPastTheGatheredBlock)
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
 }
 
-TEST(Tif, CompressionChoices)
+TEST_F(TifWrite, CompressionChoices)
 {
-  SettingsGuard guard;
-  qvt::TempDir dir;
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   std::string path = dir.file("c.tif");
   DibHolder img;
   img.h = TifTestImage(30, 10, 24);
@@ -683,11 +683,8 @@ TEST(Tif, MessagesForLibraryFailures)
     EXPECT_EQ(c.id, TIF_MessageFor(c.module, c.text, c.phase, c.compression, c.shortWrite)) << c.module << ": " << c.text;
 }
 
-TEST(Tif, WriterFailures)
+TEST_F(TifWrite, WriterFailures)
 {
-  SettingsGuard guard;
-  qvt::TempDir dir;
-  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   std::string path = dir.file("out.tif");
   static const struct {
     const char *what;

@@ -77,7 +77,7 @@ HDIB CheckLoadCase(int typeIndex, const qvt::TempDir &dir, const LoadCase &c)
   return o.dib;
 }
 
-void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, HDIB image,
+static void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, HDIB image,
                      WORD compressed, unsigned long long limit, const char *message)
 {
   std::string path = dir.file("fail.out");
@@ -87,6 +87,15 @@ void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, H
   EXPECT_FALSE(s.ok) << what;
   EXPECT_EQ(message, s.boxText()) << what;
   EXPECT_FALSE(qvt::FileExists(path)) << what << ": the partly written file stays";
+}
+
+void CheckFailedSaves(int typeIndex, const qvt::TempDir &dir, const FailedSaveCase *cases, size_t count,
+                      const HDIB *images)
+{
+  for (size_t i = 0; i < count; i++) {
+    const FailedSaveCase &c = cases[i];
+    CheckFailedSave(typeIndex, dir, c.what, images[c.image], c.compressed, c.limit, c.message);
+  }
 }
 
 void CheckReadBack(int typeIndex, const std::string &path, HDIB want, int bits, const char *what)

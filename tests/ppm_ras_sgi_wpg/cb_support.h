@@ -42,10 +42,25 @@ struct LoadCase {
    frees it), else NULL. */
 HDIB CheckLoadCase(int typeIndex, const qvt::TempDir &dir, const LoadCase &c);
 
-/* One failed save: the image, the compressed word, how many bytes the disk takes, and the
-   one message expected. The partly written file must be gone. */
-void CheckFailedSave(int typeIndex, const qvt::TempDir &dir, const char *what, HDIB image,
-                     WORD compressed, unsigned long long limit, const char *message);
+/* One failed save of a writer's table: the image (its index in the test's images), the
+   compressed word, how many bytes the disk takes, and the one message expected. The partly
+   written file must be gone. */
+struct FailedSaveCase {
+  const char *what;
+  int image;
+  WORD compressed;
+  unsigned long long limit;     /* bytes the disk takes */
+  const char *message;
+};
+/* Every case of the table */
+void CheckFailedSaves(int typeIndex, const qvt::TempDir &dir, const FailedSaveCase *cases, size_t count,
+                      const HDIB *images);
+template <size_t N>
+inline void CheckFailedSaves(int typeIndex, const qvt::TempDir &dir, const FailedSaveCase (&cases)[N],
+                             const HDIB *images)
+{
+  CheckFailedSaves(typeIndex, dir, cases, N, images);
+}
 
 /* Loads a written file back: it must give an image of `bits` bits with the pixels of `want` */
 void CheckReadBack(int typeIndex, const std::string &path, HDIB want, int bits, const char *what);

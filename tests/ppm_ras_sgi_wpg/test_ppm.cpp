@@ -203,22 +203,17 @@ TEST(Ppm, WriterRefusalsAndFailedWrites)
   HDIB img = Colour24(20, 10);
   HDIB deep = qvt::MakeDib(4, 4, 32, {}, [](int, int) { return 0x80112233u; });
   HDIB four = qvt::MakeDib(4, 4, 4, qvt::GreyPalette(16), [](int x, int) { return (uint32_t)x; });
-  static const struct {
-    const char *what;
-    int image;                    /* 0 colour, 1 32 bits, 2 4 bits */
-    unsigned long long limit;     /* bytes the disk takes */
-    const char *message;
-  } cases[] = {
-    {"32 bits", 1, ~0ull, "Unsupported PPM format"},
-    {"4 bits", 2, ~0ull, "Unsupported PPM format"},
-    {"header cut short", 0, 5, "Cannot write file header, check disk space"},
-    {"nothing written", 0, 0, "Cannot write file header, check disk space"},
-    {"third row cut short", 0, 13 + 60 * 2 + 7, "Cannot write file, check disk space"},
-    {"last row cut short", 0, 13 + 60 * 10 - 1, "Cannot write file, check disk space"},
+  /* images: 0 colour, 1 32 bits, 2 4 bits */
+  static const cb::FailedSaveCase cases[] = {
+    {"32 bits", 1, 0, ~0ull, "Unsupported PPM format"},
+    {"4 bits", 2, 0, ~0ull, "Unsupported PPM format"},
+    {"header cut short", 0, 0, 5, "Cannot write file header, check disk space"},
+    {"nothing written", 0, 0, 0, "Cannot write file header, check disk space"},
+    {"third row cut short", 0, 0, 13 + 60 * 2 + 7, "Cannot write file, check disk space"},
+    {"last row cut short", 0, 0, 13 + 60 * 10 - 1, "Cannot write file, check disk space"},
   };
   HDIB images[] = {img, deep, four};
-  for (const auto &c : cases)
-    cb::CheckFailedSave(FMT_TypeIndexPPM, dir, c.what, images[c.image], 0, c.limit, c.message);
+  cb::CheckFailedSaves(FMT_TypeIndexPPM, dir, cases, images);
   /* the full size is written when the disk takes it all */
   FMT_SetWriteLimit(13 + 60 * 10);
   cb::Outcome s = cb::Save(FMT_TypeIndexPPM, dir.file("fits.ppm"), img, 1, 0);

@@ -275,20 +275,14 @@ TEST(Ras, WriterRefusalsAndFailedWrites)
   qvt::TempDir dir;
   HDIB pal = qvt::MakeDib(10, 4, 8, qvt::GreyPalette(16), [](int x, int) { return (uint32_t)x; });
   HDIB four = qvt::MakeDib(4, 4, 4, qvt::GreyPalette(16), [](int x, int) { return (uint32_t)x; });
-  static const struct {
-    const char *what;
-    int image;
-    unsigned long long limit;
-    const char *message;
-  } cases[] = {
-    {"4 bits", 1, ~0ull, "Unsupported RAS format"},
-    {"header cut short", 0, 31, "Cannot write file header, check disk space"},
-    {"map cut short", 0, 32 + 20, "Cannot write file, check disk space"},
-    {"rows cut short", 0, 32 + 48 + 25, "Cannot write file, check disk space"},
+  static const cb::FailedSaveCase cases[] = {
+    {"4 bits", 1, 0, ~0ull, "Unsupported RAS format"},
+    {"header cut short", 0, 0, 31, "Cannot write file header, check disk space"},
+    {"map cut short", 0, 0, 32 + 20, "Cannot write file, check disk space"},
+    {"rows cut short", 0, 0, 32 + 48 + 25, "Cannot write file, check disk space"},
   };
   HDIB images[] = {pal, four};
-  for (const auto &c : cases)
-    cb::CheckFailedSave(FMT_TypeIndexRAS, dir, c.what, images[c.image], 0, c.limit, c.message);
+  cb::CheckFailedSaves(FMT_TypeIndexRAS, dir, cases, images);
   GlobalFree(pal);
   GlobalFree(four);
 }

@@ -265,13 +265,7 @@ TEST(Sgi, WriterRefusalsAndFailedWrites)
   qvt::TempDir dir;
   HDIB rgb = Mixed24(40, 5);
   HDIB one = qvt::MakeDib(8, 2, 1, qvt::GreyPalette(2), [](int x, int) { return (uint32_t)(x & 1); });
-  static const struct {
-    const char *what;
-    int image;
-    WORD compressed;
-    unsigned long long limit;
-    const char *message;
-  } cases[] = {
+  static const cb::FailedSaveCase cases[] = {
     {"1 bit", 1, 0, ~0ull, "Unsupported RGB format"},
     {"header cut short", 0, 0, 50, "Cannot write file header, check disk space"},
     {"header padding cut short", 0, 0, 200, "Cannot write file, check disk space"},
@@ -281,8 +275,7 @@ TEST(Sgi, WriterRefusalsAndFailedWrites)
     {"run-length rows cut short", 0, 1, 512 + 120 + 30, "Cannot write file, check disk space"},
   };
   HDIB images[] = {rgb, one};
-  for (const auto &c : cases)
-    cb::CheckFailedSave(FMT_TypeIndexRGB, dir, c.what, images[c.image], c.compressed, c.limit, c.message);
+  cb::CheckFailedSaves(FMT_TypeIndexRGB, dir, cases, images);
   GlobalFree(rgb);
   GlobalFree(one);
 }

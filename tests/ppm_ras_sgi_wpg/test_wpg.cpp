@@ -246,23 +246,17 @@ TEST(Wpg, WriterRefusalsAndFailedWrites)
   HDIB four = qvt::MakeDib(20, 6, 4, qvt::GreyPalette(16), [](int x, int) { return (uint32_t)(x % 16); });
   HDIB rgb = qvt::MakeDib(4, 4, 24, {}, [](int x, int) { return (uint32_t)x; });
   /* 24 header and start, 56 colour map, 26 bitmap head, rows of 1 + 12 bytes, 2 end */
-  static const struct {
-    const char *what;
-    int image;
-    unsigned long long limit;
-    const char *message;
-  } cases[] = {
-    {"24 bits", 1, ~0ull, "Unsupported WPG format"},
-    {"header cut short", 0, 10, "Cannot write file header, check disk space"},
-    {"colour map cut short", 0, 24 + 30, "Cannot write file, check disk space"},
-    {"bitmap head cut short", 0, 24 + 56 + 10, "Cannot write file, check disk space"},
-    {"rows cut short", 0, 24 + 56 + 26 + 13 * 3 + 5, "Cannot write file, check disk space"},
-    {"end record cut short", 0, 24 + 56 + 26 + 13 * 6 + 1, "Cannot write file, check disk space"},
-    {"length not patched in", 0, 24 + 56 + 26 + 13 * 6 + 2, "Cannot write file, check disk space"},
+  static const cb::FailedSaveCase cases[] = {
+    {"24 bits", 1, 1, ~0ull, "Unsupported WPG format"},
+    {"header cut short", 0, 1, 10, "Cannot write file header, check disk space"},
+    {"colour map cut short", 0, 1, 24 + 30, "Cannot write file, check disk space"},
+    {"bitmap head cut short", 0, 1, 24 + 56 + 10, "Cannot write file, check disk space"},
+    {"rows cut short", 0, 1, 24 + 56 + 26 + 13 * 3 + 5, "Cannot write file, check disk space"},
+    {"end record cut short", 0, 1, 24 + 56 + 26 + 13 * 6 + 1, "Cannot write file, check disk space"},
+    {"length not patched in", 0, 1, 24 + 56 + 26 + 13 * 6 + 2, "Cannot write file, check disk space"},
   };
   HDIB images[] = {four, rgb};
-  for (const auto &c : cases)
-    cb::CheckFailedSave(FMT_TypeIndexWPG, dir, c.what, images[c.image], 1, c.limit, c.message);
+  cb::CheckFailedSaves(FMT_TypeIndexWPG, dir, cases, images);
   FMT_SetWriteLimit(24 + 56 + 26 + 13 * 6 + 2 + 4);
   cb::Outcome s = cb::Save(FMT_TypeIndexWPG, dir.file("fits.wpg"), four, 1, 1);
   FMT_SetWriteLimit(~0ull);

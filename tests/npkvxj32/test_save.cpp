@@ -727,6 +727,56 @@ TEST(SavePipeline, BmpDepthsAndTurns)
   }
 }
 
+/* Each quarter turn reaches the saved file: a BMP file holds the turned pixels; a JPEG or KVX
+   file holds the source's pixels and the turn as its orientation (twice the quarter turns). */
+TEST(SavePipeline, TurnsReachTheSavedFile)
+{
+  std::string jpeg = Fixture("p97.jpg");
+  SavePage page(jpeg);
+  ASSERT_EQ(SS_END, page.image->State());
+  kvt::Image pic = kvt::Decode(jpeg, 24);
+  ASSERT_EQ(97, pic.width);
+  ASSERT_EQ(61, pic.height);
+  static const DWORD outputs[] = {0, JPEG, PJPG, KX2E};
+  for (DWORD output : outputs) {
+    for (int degrees : {90, 180, 270}) {
+      std::string name = "turn_" + Tag(output) + "_" + std::to_string(degrees);
+      std::string path = page.dir.file(name);
+      SaveRequest req = Request(output, path);
+      req.applyRotation = 1;
+      req.degrees = degrees;
+      Boxes boxes;
+      ASSERT_TRUE(SaveImage(*page.image, req)) << name << ": " << boxes.last();
+      std::string out = qvt::ReadFileBytes(path);
+      if (output) {
+        KVXN13_BLOCK q;
+        ASSERT_TRUE(kvt::QueryFile(out, q)) << name;
+        EXPECT_EQ(degrees / 45, (int)q.orientation) << name;
+        EXPECT_EQ(0, kvt::MaxDiff(pic, kvt::Decode(out, 24))) << name << ": the pixels as they were";
+        continue;
+      }
+      ASSERT_GT(out.size(), 54u) << name;
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, out.size() - 14);
+      memcpy(GlobalLock(h), out.data() + 14, out.size() - 14);
+      GlobalUnlock(h);
+      kvt::Image got = DibImage(h);
+      GlobalFree(h);
+      bool quarter = degrees != 180;
+      ASSERT_EQ(quarter ? 61 : 97, got.width) << name;
+      ASSERT_EQ(quarter ? 97 : 61, got.height) << name;
+      /* where each pixel of the turned picture comes from in the source */
+      int wrong = 0;
+      for (int y = 0; y < got.height; y++)
+        for (int x = 0; x < got.width; x++) {
+          int sx = degrees == 90 ? y : degrees == 270 ? pic.width - 1 - y : pic.width - 1 - x;
+          int sy = degrees == 90 ? pic.height - 1 - x : degrees == 270 ? x : pic.height - 1 - y;
+          wrong += got.Rgb(x, y) != pic.Rgb(sx, sy);
+        }
+      EXPECT_EQ(0, wrong) << name << ": pixels not where the turn puts them";
+    }
+  }
+}
+
 TEST(SavePipeline, RotatePackedDIB)
 {
   /* an odd width and height keep every pixel, the middle ones too */

@@ -2,6 +2,7 @@
 #include <string.h>
 #include "decodesession.h"
 #include "passwordstate.h"
+#include "savepipe.h"
 #include "scanscr.h"
 #include "npkres.h"
 #include "qvmfc.h"
@@ -106,8 +107,7 @@ BOOL CDecodeSession::SetupTranscode(DWORD target, DWORD source, const SaveReques
     t.requantise = 1;
   }
   if (o.applyRotation == 1) {
-    int code = o.degrees == 90 ? 2 : o.degrees == 180 ? 4 : o.degrees == 270 ? 6 : 0;
-    block.orientation = code + (o.mirror == 1 ? 1 : 0);
+    block.orientation = NPK_TurnCode(o.degrees) + (o.mirror == 1 ? 1 : 0);
   }
   if (o.commentChanged == 1) {
     t.commentMode = KVXN13_COMMENTS_REPLACE;

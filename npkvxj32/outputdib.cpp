@@ -119,7 +119,7 @@ void COutputDib::NewPalette(const RGBQUAD *colours, DWORD count)
 
 BOOL COutputDib::Rotate(int degrees)
 {
-  int code = degrees == 90 ? 2 : degrees == 180 ? 4 : degrees == 270 ? 6 : 0;
+  int code = NPK_TurnCode(degrees);
   if (!code)
     return TRUE;
   short status = 0;

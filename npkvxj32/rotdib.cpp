@@ -13,6 +13,11 @@ void NPK_SetRotateLimitForTest(DWORD bytes)
   g_rotateLimit = bytes;
 }
 
+int NPK_TurnCode(int degrees)
+{
+  return degrees == 90 ? 2 : degrees == 180 ? 4 : degrees == 270 ? 6 : 0;
+}
+
 /* 16-bit pixels, bottom-up rows: the turn as the kernels make it for the other depths */
 static void Turn16(const BYTE *src, BYTE *dst, DWORD ss, DWORD ds, DWORD w, DWORD h, int code)
 {

@@ -29,6 +29,10 @@ BOOL TranscodeStep(CStreamImage &input, BOOL applyOptions, DWORD target, CStream
    cannot be created or not every byte was written. */
 BOOL WriteStreamFile(CStreamImage &object, LPCSTR path);
 
+/* The turn code of 90, 180 or 270 degrees clockwise (2, 4, 6: twice the quarter turns), as
+   RotatePackedDIB and the codec's orientation take it; 0 for any other angle. */
+int NPK_TurnCode(int degrees);
+
 /* Turns a packed DIB (4, 8, 16 or 24 bits, bottom-up) by a quarter turn: code 2 clockwise,
    4 a half turn (in place, the same handle back), 6 counter-clockwise (a new block; the
    caller frees the old one). 0 on failure with *status: -3001 bad code, -3002 a lock

@@ -21,9 +21,9 @@ void CPasswordState::Ask()
 void CPasswordState::Give(LPCSTR text)
 {
   m_given = TRUE;
-  memset(m_text, 0, sizeof(m_text));
-  if (text)
-    memcpy(m_text, text, strnlen(text, sizeof(m_text) - 1));
+  /* kept as the field holds it, with a terminating zero behind */
+  SetField(m_text, text);
+  m_text[8] = 0;
 }
 
 void CPasswordState::SetField(char field[8], LPCSTR text)

@@ -63,8 +63,7 @@ BOOL CDecodeSession::SetupTranscode(DWORD target, DWORD source, const SaveReques
 {
   KVXN13_BLOCK &block = m_block;
   if (target == KVXN13_TAG_PJPG) {
-    if (source != KVXN13_TAG_JPEG && source != KVXN13_TAG_KX2E && source != KVXN13_TAG_KX2J &&
-        source != KVXN13_TAG_KVXJ)
+    if (!IsSequentialSource(source))
       return FALSE;
     int id = o.passes == 3 ? IDR_SCRIPT_3SCAN : o.passes == 4 ? IDR_SCRIPT_4SCAN : o.passes == 5 ? IDR_SCRIPT_5SCAN : 0;
     int size = 0;
@@ -80,7 +79,7 @@ BOOL CDecodeSession::SetupTranscode(DWORD target, DWORD source, const SaveReques
     block.p.repack.flags = KVXN13_F_CALLER_BUFFERS;
     return TRUE;
   }
-  if (target != KVXN13_TAG_JPEG && target != KVXN13_TAG_KX2E && target != KVXN13_TAG_KX2J)
+  if (!IsSequentialTarget(target))
     return TRUE;
   if (source == KVXN13_TAG_PJPG) {
     block.p.repack.scanCount = 0;
@@ -88,8 +87,7 @@ BOOL CDecodeSession::SetupTranscode(DWORD target, DWORD source, const SaveReques
     block.p.repack.flags = KVXN13_F_CALLER_BUFFERS;
     return TRUE;
   }
-  if (source != KVXN13_TAG_KX2J && source != KVXN13_TAG_KVXJ && source != KVXN13_TAG_JPEG &&
-      source != KVXN13_TAG_KX2E)
+  if (!IsSequentialSource(source))
     return FALSE;
   KVXN13_TRANSCODE &t = block.p.transcode;
   block.operation = KVXN13_OP_TRANSCODE;

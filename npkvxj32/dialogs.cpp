@@ -51,8 +51,7 @@ void NPK_ImageInfo(const CStreamImage *image, ImageInfoText *out)
   snprintf(out->scans, sizeof(out->scans), "%lu", (unsigned long)d.scans);
   DWORD tag = image->SourceTag();
   out->greyLuminance = tag == KVXN13_TAG_KVX4;
-  out->greyScans = tag == KVXN13_TAG_KVX4 || tag == KVXN13_TAG_JPEG || tag == KVXN13_TAG_KX2E ||
-                   tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KVXJ;
+  out->greyScans = tag == KVXN13_TAG_KVX4 || IsSequentialSource(tag);
 }
 
 CInfoDlg::CInfoDlg(HWND parent) : CDialog(IDD_INFO, parent), m_image(NULL) {}

@@ -92,11 +92,6 @@ void ReplaceExtension(LPCSTR name, LPCSTR ext, LPSTR out, int size)
   snprintf(out, (size_t)size, "%s%s", base, ext ? ext : "");
 }
 
-BOOL IsKvxTag(DWORD tag)
-{
-  return tag == KVXN13_TAG_KX2E || tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KVXJ;
-}
-
 void ApplyEnables(DWORD tag, BOOL enables[4])
 {
   enables[0] = tag != 0;

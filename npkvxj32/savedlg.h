@@ -28,8 +28,6 @@ BOOL FilterExtension(int index, LPCSTR filter, LPSTR ext, int size);
 int InitialFilterIndex(const DWORD tags[kSaveTypes], DWORD sourceTag);
 /* The name with its extension (the text after the last dot) replaced by ext */
 void ReplaceExtension(LPCSTR name, LPCSTR ext, LPSTR out, int size);
-/* The KVX tags, the only ones that can carry a password */
-BOOL IsKvxTag(DWORD tag);
 /* Which "Apply" boxes are enabled for a type: optimize, password, rotation, screen saver */
 void ApplyEnables(DWORD tag, BOOL enables[4]);
 /* Options a type cannot carry are dropped when Save is pressed: progressive JPEG leaves the

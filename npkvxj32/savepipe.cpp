@@ -143,11 +143,6 @@ struct Chain {
   BOOL ok;
 };
 
-static BOOL IsTranscodable(DWORD tag)
-{
-  return tag == KVXN13_TAG_KX2E || tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KVXJ;
-}
-
 BOOL SaveAsJpeg(CStreamImage &source, SaveRequest &req)
 {
   Chain c(source);
@@ -159,7 +154,7 @@ BOOL SaveAsJpeg(CStreamImage &source, SaveRequest &req)
   } else if (tag == KVXN13_TAG_JPEG) {
     if (NeedsTranscode(req))
       c.Run(Chain::kOptions, req, KVXN13_TAG_JPEG);
-  } else if (IsTranscodable(tag)) {
+  } else if (IsKvxTag(tag)) {
     c.Run(Chain::kOptions, req, KVXN13_TAG_JPEG);
   } else {
     Report(source, IDS_CANNOT_SAVE_TYPE);
@@ -178,7 +173,7 @@ BOOL SaveAsProgressive(CStreamImage &source, SaveRequest &req)
       c.Run(Chain::kOptions, req, KVXN13_TAG_JPEG);
       c.Run(Chain::kProgressive, req);
     }
-  } else if (tag == KVXN13_TAG_JPEG || IsTranscodable(tag)) {
+  } else if (IsSequentialSource(tag)) {
     if (NeedsTranscode(req))
       c.Run(Chain::kOptions, req, KVXN13_TAG_JPEG);
     c.Run(Chain::kProgressive, req);
@@ -199,7 +194,7 @@ BOOL SaveAsKvx(CStreamImage &source, SaveRequest &req)
     c.Run(Chain::kOptions, req, KVXN13_TAG_KX2E);
   } else if (tag == KVXN13_TAG_JPEG) {
     c.Run(Chain::kOptions, req, KVXN13_TAG_KX2E);
-  } else if (IsTranscodable(tag)) {
+  } else if (IsKvxTag(tag)) {
     if (NeedsTranscode(req))
       c.Run(Chain::kOptions, req, KVXN13_TAG_KX2E);
   } else {

@@ -7,6 +7,23 @@
 #include <string.h>
 #include "kvxn13.h"
 
+/* The kinds of file a save reads and makes, by their tags */
+/* the KVX tags, the only ones that can carry a password */
+inline BOOL IsKvxTag(DWORD tag)
+{
+  return tag == KVXN13_TAG_KX2E || tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KVXJ;
+}
+/* a sequential (not progressive) JPEG or KVX file, which a transcode reads */
+inline BOOL IsSequentialSource(DWORD tag)
+{
+  return tag == KVXN13_TAG_JPEG || IsKvxTag(tag);
+}
+/* a sequential file a transcode makes */
+inline BOOL IsSequentialTarget(DWORD tag)
+{
+  return tag == KVXN13_TAG_JPEG || tag == KVXN13_TAG_KX2E || tag == KVXN13_TAG_KX2J;
+}
+
 struct SaveRequest {
   DWORD sourceTag;          /* tag of the image as the image object identified it */
   DWORD outputTag;          /* tag of the output type: 0 for BMP */

@@ -381,8 +381,7 @@ void CStreamImage::SupplyPassword(LPCSTR text)
 LONG CStreamImage::AllocateOutput()
 {
   KVXN13_BLOCK &block = m_session.Block();
-  if (m_targetTag == KVXN13_TAG_KX2E || m_targetTag == KVXN13_TAG_JPEG || m_targetTag == KVXN13_TAG_PJPG ||
-      m_targetTag == KVXN13_TAG_KX2J) {
+  if (IsSequentialTarget(m_targetTag) || m_targetTag == KVXN13_TAG_PJPG) {
     m_display.NewPass();
     DWORD held = m_input.Held();
     DWORD requested = held + kOutputSlack < held ? 0xFFFFFFFFu : held + kOutputSlack;

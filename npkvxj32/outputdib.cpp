@@ -12,11 +12,7 @@ void COutputDib::FailForTest(int nth)
   g_failDib = nth;
 }
 
-COutputDib::COutputDib()
-  : m_dib(NULL), m_dib24(NULL), m_palette(NULL), convSrcRow(0), convSrcPad(0), convDstRow(0), convDstPad(0)
-{
-  memset(&convHeader, 0, sizeof(convHeader));
-}
+COutputDib::COutputDib() : m_dib(NULL), m_dib24(NULL), m_palette(NULL) {}
 
 COutputDib::~COutputDib()
 {
@@ -56,6 +52,22 @@ BOOL COutputDib::Make(const BITMAPINFOHEADER &h, const RGBQUAD *colours, KVXN13_
   return TRUE;
 }
 
+HGLOBAL COutputDib::Make24(const BITMAPINFOHEADER &source)
+{
+  BITMAPINFOHEADER h = source;
+  h.biBitCount = 24;
+  h.biClrUsed = 0;
+  h.biClrImportant = 0;
+  h.biSizeImage = DIBImageSize(&h);
+  HGLOBAL d = AllocPackedDIB(&h);
+  void *p = d ? GlobalLock(d) : NULL;
+  if (p) {
+    InitPackedDIB(p, &h, NULL, NULL);
+    GlobalUnlock(d);
+  }
+  return d;
+}
+
 void COutputDib::ConvertRows16To24(LONG first, LONG last, BOOL reverse)
 {
   if (last <= first || !m_dib)
@@ -64,25 +76,9 @@ void COutputDib::ConvertRows16To24(LONG first, LONG last, BOOL reverse)
   if (!src)
     return;
   LONG width = src->biWidth, height = src->biHeight;
-  if (!m_dib24) {
-    convHeader = *src;
-    convHeader.biBitCount = 24;
-    convHeader.biClrUsed = 0;
-    convHeader.biClrImportant = 0;
-    convHeader.biSizeImage = DIBImageSize(&convHeader);
-    m_dib24 = AllocPackedDIB(&convHeader);
-    if (m_dib24) {
-      void *p = GlobalLock(m_dib24);
-      if (p) {
-        InitPackedDIB(p, &convHeader, NULL, NULL);
-        GlobalUnlock(m_dib24);
-      }
-    }
-    convSrcRow = (DWORD)ZRK_DibRowBytes(width, 16);
-    convDstRow = (DWORD)ZRK_DibRowBytes(width, 24);
-    convSrcPad = convSrcRow - (DWORD)width * 2;
-    convDstPad = convDstRow - (DWORD)width * 3;
-  }
+  if (!m_dib24)
+    m_dib24 = Make24(*src);
+  DWORD srcRow = (DWORD)ZRK_DibRowBytes(width, 16), dstRow = (DWORD)ZRK_DibRowBytes(width, 24);
   BYTE *dst = m_dib24 ? (BYTE *)GlobalLock(m_dib24) : NULL;
   if (!dst) {
     GlobalUnlock(m_dib);
@@ -93,9 +89,9 @@ void COutputDib::ConvertRows16To24(LONG first, LONG last, BOOL reverse)
   if (first < 0)
     first = 0;
   LONG startRow = reverse ? height - last : first;
-  const BYTE *s = DIBBits(src) + (size_t)startRow * convSrcRow;
-  BYTE *d = DIBBits(dst) + (size_t)startRow * convDstRow;
-  for (LONG y = first; y < last; y++, s += convSrcRow, d += convDstRow)
+  const BYTE *s = DIBBits(src) + (size_t)startRow * srcRow;
+  BYTE *d = DIBBits(dst) + (size_t)startRow * dstRow;
+  for (LONG y = first; y < last; y++, s += srcRow, d += dstRow)
     ZRK_DibRow16To24(s, (int)width, d);
   GlobalUnlock(m_dib24);
   GlobalUnlock(m_dib);

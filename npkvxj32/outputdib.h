@@ -41,12 +41,13 @@ private:
   COutputDib(const COutputDib &);
   COutputDib &operator=(const COutputDib &);
 
+  /* The 24-bit copy of the DIB's header (its size at the DIB's width and height): NULL when it
+     cannot be had. */
+  static HGLOBAL Make24(const BITMAPINFOHEADER &source);
+
   HGLOBAL m_dib;
   HGLOBAL m_dib24;
   HPALETTE m_palette;
-  /* the 24-bit copy's header and the strides, set when the copy is made */
-  BITMAPINFOHEADER convHeader;
-  DWORD convSrcRow, convSrcPad, convDstRow, convDstPad;
 };
 
 #endif

@@ -30,7 +30,7 @@ int GetPlatform()
 }
 
 CStreamDisplay::CStreamDisplay()
-  : m_paintTarget(NULL), m_instance(NULL), m_mode(0), m_embedded(FALSE), m_isDisplay(FALSE),
+  : m_paintTarget(NULL), m_instance(NULL), m_mode(0), m_isDisplay(FALSE),
     m_browserPalette(NULL), m_platform(GetPlatform()), m_rowsShown(0), m_passwordDialog(NULL)
 {
 }
@@ -107,7 +107,7 @@ BOOL CStreamDisplay::ChooseDepth(KVXN13_BLOCK &block, BOOL progressive, BOOL own
   if (d.outBits <= 8) {
     if (!progressive && m_mode == NP_FULL && !ownPalette)
       flags |= KVXN13_F_OWN_PALETTE | KVXN13_F_TWO_PASS;
-    if ((m_mode == NP_EMBED || !ownPalette) && !TakeBrowserPalette(block)) {
+    if ((Embedded() || !ownPalette) && !TakeBrowserPalette(block)) {
       block.status = NPK_ERR_PALETTE;
       return FALSE;
     }
@@ -117,7 +117,7 @@ BOOL CStreamDisplay::ChooseDepth(KVXN13_BLOCK &block, BOOL progressive, BOOL own
 
 BOOL CStreamDisplay::Realize(HPALETTE palette) const
 {
-  return RealizeWindowPalette(m_paintTarget, palette, m_embedded);
+  return RealizeWindowPalette(m_paintTarget, palette, Embedded());
 }
 
 void CStreamDisplay::NewPalette(const KVXN13_BLOCK &block, COutputDib &picture) const

@@ -21,12 +21,8 @@ public:
 
   void SetInstance(NPP npp) { m_instance = npp; }
   NPP Instance() const { return m_instance; }
-  void SetMode(WORD mode)
-  {
-    m_mode = mode;
-    m_embedded = mode == NP_EMBED;
-  }
-  BOOL Embedded() const { return m_embedded; }
+  void SetMode(WORD mode) { m_mode = mode; }
+  BOOL Embedded() const { return m_mode == NP_EMBED; }
   /* the instance's display object: paints rows, asks for passwords in the page */
   void MakeDisplay() { m_isDisplay = TRUE; }
   BOOL IsDisplay() const { return m_isDisplay; }
@@ -80,7 +76,6 @@ private:
   HWND m_paintTarget;
   NPP m_instance;
   WORD m_mode;
-  BOOL m_embedded;
   BOOL m_isDisplay;
   HPALETTE m_browserPalette;
   int m_platform;

@@ -82,15 +82,6 @@ void CStreamImage::LoseInput(LONG status)
     ErrorNotice();
 }
 
-void CStreamImage::StreamEnded()
-{
-  m_streamDone = TRUE;
-  /* a password typed while the stream was still open has not been tried: no write will come
-     to run the decode now */
-  if (m_password.Asked() && m_password.Given() && m_state == SS_INIT)
-    Run();
-}
-
 /* ---- the state machine ---- */
 
 void CStreamImage::Run()
@@ -363,6 +354,16 @@ void CStreamImage::PasswordStep()
   m_display.AskPassword(this);
 }
 
+void CStreamImage::StreamEnded()
+{
+  m_streamDone = TRUE;
+  /* a password typed after the last write has not been tried: no write will come to run the
+     decode now */
+  if (m_password.Asked() && m_password.Given() && m_state == SS_INIT)
+    Run();
+}
+
+/* a password typed after the stream's end is tried at once */
 void CStreamImage::SupplyPassword(LPCSTR text)
 {
   KVXN13_BLOCK &block = m_session.Block();

@@ -54,6 +54,22 @@ BYTE *DIBBits(void *dib)
   return (BYTE *)dib + bi->biSize + DIBPaletteSize(bi);
 }
 
+/* `count` colour-table entries from the palette record (blue, green, red, 0), else from the
+   quads as they are (nothing when neither is given) */
+static void FillColourTable(RGBQUAD *table, int count, const LOGPALETTE *palette, const RGBQUAD *quads)
+{
+  if (palette) {
+    for (int i = 0; i < count; i++) {
+      table[i].rgbBlue = palette->palPalEntry[i].peBlue;
+      table[i].rgbGreen = palette->palPalEntry[i].peGreen;
+      table[i].rgbRed = palette->palPalEntry[i].peRed;
+      table[i].rgbReserved = 0;
+    }
+  } else if (quads) {
+    memcpy(table, quads, sizeof(RGBQUAD) * count);
+  }
+}
+
 void InitPackedDIB(void *target, const BITMAPINFOHEADER *source, const LOGPALETTE *palette,
                    const RGBQUAD *quads)
 {
@@ -65,20 +81,13 @@ void InitPackedDIB(void *target, const BITMAPINFOHEADER *source, const LOGPALETT
   int room = DIBTableRoom(bi);
   RGBQUAD *table = (RGBQUAD *)((BYTE *)target + (WORD)bi->biSize);
   int count = 0;
-  if (palette) {
+  if (palette)
     count = palette->palNumEntries < room ? palette->palNumEntries : room;
-    for (int i = 0; i < count; i++) {
-      table[i].rgbBlue = palette->palPalEntry[i].peBlue;
-      table[i].rgbGreen = palette->palPalEntry[i].peGreen;
-      table[i].rgbRed = palette->palPalEntry[i].peRed;
-      table[i].rgbReserved = 0;
-    }
-  } else if (quads) {
+  else if (quads)
     count = (int)(bi->biClrUsed & 0xFFFF);
-    if (count > room)
-      count = room;
-    memcpy(table, quads, sizeof(RGBQUAD) * count);
-  }
+  if (count > room)
+    count = room;
+  FillColourTable(table, count, palette, quads);
   /* a count the depth has no room for would put the rows past the block */
   if (bi->biClrUsed > (DWORD)room || (palette && count))
     bi->biClrUsed = (DWORD)count;
@@ -235,14 +244,6 @@ BOOL WriteBMPHeaders(HANDLE file, const BITMAPINFOHEADER *bi, const LOGPALETTE *
     return FALSE;
   RGBQUAD table[256];
   memset(table, 0, sizeof(table));
-  if (palette) {
-    for (int i = 0; i < count; i++) {
-      table[i].rgbBlue = palette->palPalEntry[i].peBlue;
-      table[i].rgbGreen = palette->palPalEntry[i].peGreen;
-      table[i].rgbRed = palette->palPalEntry[i].peRed;
-    }
-  } else if (quads) {
-    memcpy(table, quads, sizeof(RGBQUAD) * count);
-  }
+  FillColourTable(table, count, palette, quads);
   return count == 0 || WriteAll(file, table, (DWORD)count * sizeof(RGBQUAD));
 }

@@ -173,6 +173,14 @@ void CDecodeSession::LendComment()
   }
 }
 
+void CDecodeSession::AnswerComment(LONG response)
+{
+  if (response == KVXN13_RES_COMMENT_ROOM)
+    LendComment();
+  else if (response == KVXN13_RES_COMMENT)
+    TakeComment(TRUE);
+}
+
 void CDecodeSession::TakeComment(BOOL newline)
 {
   if (!m_comments.Lent())

@@ -40,10 +40,12 @@ public:
   /* The decode operation for the source's kind. */
   void SetupDecode(DWORD source);
 
-  /* The codec asks for room for a comment (NEED_COMMENT) / hands it over (COMMENT); at DONE a
+  /* The codec asks for room for a comment (COMMENT_ROOM) / hands it over (COMMENT); at DONE a
      comment still lent is taken without CR LF. */
   void LendComment();
   void TakeComment(BOOL newline);
+  /* The answer to either response: the buffer lent, or the comment taken with CR LF. */
+  void AnswerComment(LONG response);
   const CCommentText &Comments() const { return m_comments; }
 
 private:

@@ -210,9 +210,7 @@ void CStreamImage::InitStep()
     request = KVXN13_REQ_CONTINUE;
     switch (r) {
     case KVXN13_RES_DONE:
-      if (m_targetTag)
-        RecordOutputSize();
-      m_session.TakeComment(FALSE);
+      StepDone();
       m_state = SS_EXECUTE;
       return;
     case KVXN13_RES_ERROR:
@@ -222,10 +220,8 @@ void CStreamImage::InitStep()
       m_state = SS_RESUME;
       return;
     case KVXN13_RES_COMMENT_ROOM:
-      m_session.LendComment();
-      break;
     case KVXN13_RES_COMMENT:
-      m_session.TakeComment(TRUE);
+      m_session.AnswerComment(r);
       break;
     default:
       m_state = SS_ERROR;
@@ -252,9 +248,7 @@ BOOL CStreamImage::OnStepResponse(LONG r)
 {
   switch (r) {
   case KVXN13_RES_DONE:
-    if (m_targetTag)
-      RecordOutputSize();
-    m_session.TakeComment(FALSE);
+    StepDone();
     m_state = SS_PASS_DONE;
     return FALSE;
   case KVXN13_RES_ERROR:
@@ -284,15 +278,21 @@ BOOL CStreamImage::OnStepResponse(LONG r)
     m_state = SS_WAIT_INPUT;
     return FALSE;
   case KVXN13_RES_COMMENT_ROOM:
-    m_session.LendComment();
-    return TRUE;
   case KVXN13_RES_COMMENT:
-    m_session.TakeComment(TRUE);
+    m_session.AnswerComment(r);
     return TRUE;
   default:
     m_state = SS_ERROR;
     return FALSE;
   }
+}
+
+/* A step ended: a transcode's output so far is held, a comment still lent is taken. */
+void CStreamImage::StepDone()
+{
+  if (m_targetTag)
+    RecordOutputSize();
+  m_session.TakeComment(FALSE);
 }
 
 void CStreamImage::PassDone()

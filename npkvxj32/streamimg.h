@@ -181,6 +181,7 @@ private:
   void ExecuteStep(DWORD request);
   /* one response of EXECUTE or CONTINUE: TRUE to send CONTINUE again */
   BOOL OnStepResponse(LONG r);
+  void StepDone();
   void PassDone();
   void End();
   /* what the steps meet on the way */

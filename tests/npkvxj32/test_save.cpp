@@ -588,6 +588,17 @@ SaveRequest Request(DWORD output, const std::string &path)
   return r;
 }
 
+/* the picture of a BMP file's bytes */
+kvt::Image BmpFileImage(const std::string &file)
+{
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, file.size() - sizeof(BITMAPFILEHEADER));
+  memcpy(GlobalLock(h), file.data() + sizeof(BITMAPFILEHEADER), file.size() - sizeof(BITMAPFILEHEADER));
+  GlobalUnlock(h);
+  kvt::Image img = DibImage(h);
+  GlobalFree(h);
+  return img;
+}
+
 /* the written file also goes where the ImageMagick check after the tests reads it */
 void Keep(const std::string &name, const std::string &bytes, int width, int height, const kvt::Image *pixels)
 {
@@ -715,11 +726,7 @@ TEST(SavePipeline, BmpDepthsAndTurns)
     EXPECT_EQ(turned ? 97 : 61, bi->biHeight) << name;
     if (c.bits == 24) {
       /* the picture's top-left pixel ends top-right (90) or bottom-left (270) */
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, out.size() - 14);
-      memcpy(GlobalLock(h), out.data() + 14, out.size() - 14);
-      GlobalUnlock(h);
-      kvt::Image got = DibImage(h);
-      GlobalFree(h);
+      kvt::Image got = BmpFileImage(out);
       int x = c.degrees == 90 ? got.width - 1 : 0, y = c.degrees == 270 ? got.height - 1 : 0;
       EXPECT_EQ(pic.Rgb(0, 0), got.Rgb(x, y)) << name;
       Keep(name, out, got.width, got.height, &got);
@@ -756,11 +763,7 @@ TEST(SavePipeline, TurnsReachTheSavedFile)
         continue;
       }
       ASSERT_GT(out.size(), 54u) << name;
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, out.size() - 14);
-      memcpy(GlobalLock(h), out.data() + 14, out.size() - 14);
-      GlobalUnlock(h);
-      kvt::Image got = DibImage(h);
-      GlobalFree(h);
+      kvt::Image got = BmpFileImage(out);
       bool quarter = degrees != 180;
       ASSERT_EQ(quarter ? 61 : 97, got.width) << name;
       ASSERT_EQ(quarter ? 97 : 61, got.height) << name;

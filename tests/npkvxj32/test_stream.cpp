@@ -33,6 +33,18 @@ static NPHChunking Chunks(DWORD chunk, unsigned seed = 0)
   return c;
 }
 
+/* Streams every byte in writes of `chunk` bytes, each taken whole, as the browser would, but
+   leaves the stream open */
+static void SendAllLeaveOpen(NPHost &host, NPHInstance *inst, const std::string &bytes, bool known, DWORD chunk)
+{
+  ASSERT_EQ(NPERR_NO_ERROR, host.StartStream(inst, "http://x/locked.kvx", bytes, known, Chunks(chunk)));
+  for (size_t sent = 0; sent < bytes.size(); sent += chunk) {
+    long n = (long)std::min<size_t>(chunk, bytes.size() - sent);
+    ASSERT_GE(NPP_WriteReady(&inst->npp, &inst->stream), n);
+    ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, (void *)&bytes[sent]));
+  }
+}
+
 TEST(Stream, AnyChunkingGivesTheSamePicture)
 {
   static const char *const files[] = {"p97.jpg", "p97_prog.jpg", "p97_grey.jpg", "p97_arith.jpg", "p97_arith_prog.jpg"};
@@ -502,12 +514,7 @@ TEST(Stream, TooLongWhileAPasswordIsAwaitedIsAnAllocationFailure)
   CStreamImage::SetInputLimitForTest((DWORD)locked.size() + 20000);
   NPHInstance *inst = b.Open();
   CStreamImage *image = Browser::Image(inst);
-  ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/locked.kvx", locked, false, Chunks(700)));
-  for (size_t sent = 0; sent < locked.size(); sent += 700) {
-    long n = (long)std::min<size_t>(700, locked.size() - sent);
-    ASSERT_GE(NPP_WriteReady(&inst->npp, &inst->stream), n);
-    ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, &locked[sent]));
-  }
+  ASSERT_NO_FATAL_FAILURE(SendAllLeaveOpen(b.host, inst, locked, false, 700));
   ASSERT_TRUE(image->Password().Asked());
   ASSERT_EQ(SS_INIT, image->State());
   std::string more(40000, '\0');
@@ -530,12 +537,7 @@ TEST(Stream, PasswordGivenBeforeTheStreamEnds)
   kvt::Image want = DibImage(Browser::Image(b.Show(open))->Dib());
   NPHInstance *inst = b.Open();
   CStreamImage *image = Browser::Image(inst);
-  ASSERT_EQ(NPERR_NO_ERROR, b.host.StartStream(inst, "http://x/locked.kvx", locked, true, Chunks(700)));
-  for (size_t sent = 0; sent < locked.size(); sent += 700) {
-    long n = (long)std::min<size_t>(700, locked.size() - sent);
-    ASSERT_GE(NPP_WriteReady(&inst->npp, &inst->stream), n);
-    ASSERT_EQ(n, NPP_Write(&inst->npp, &inst->stream, (long)sent, n, &locked[sent]));
-  }
+  ASSERT_NO_FATAL_FAILURE(SendAllLeaveOpen(b.host, inst, locked, true, 700));
   EXPECT_FALSE(image->StreamDone());
   HWND dialog = PasswordDialog();
   ASSERT_TRUE(dialog != NULL);

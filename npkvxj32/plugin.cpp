@@ -334,12 +334,7 @@ NPError NPP_DestroyStream(NPP instance, NPStream *, NPReason reason)
   CStreamImage *image = record ? record->image : NULL;
   if (!image)
     return NPERR_NO_ERROR;
-  if (image->SourceTag() == KVXN13_TAG_KVX4 && image->State() != SS_ERROR) {
-    image->MarkInputComplete();
-    image->Run();
-  }
-  if (reason == NPRES_DONE)
-    image->StreamEnded();
+  image->StreamEnded(reason == NPRES_DONE);
   return NPERR_NO_ERROR;
 }
 

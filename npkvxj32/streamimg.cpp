@@ -354,8 +354,15 @@ void CStreamImage::PasswordStep()
   m_display.AskPassword(this);
 }
 
-void CStreamImage::StreamEnded()
+void CStreamImage::StreamEnded(BOOL normally)
 {
+  if (m_sourceTag == KVXN13_TAG_KVX4 && m_state != SS_ERROR) {
+    /* no byte follows: the codec may take the end of the input as the end of the image */
+    m_session.Block().input.flags |= KVXN13_QF_INPUT_COMPLETE;
+    Run();
+  }
+  if (!normally)
+    return;
   m_streamDone = TRUE;
   /* a password typed after the last write has not been tried: no write will come to run the
      decode now */

@@ -78,11 +78,10 @@ public:
   DWORD AppendInput(const void *bytes, DWORD length);
   /* The received bytes are gone (a growth failed): the stream cannot complete. */
   BOOL InputLost() const { return m_inputLost; }
-  /* The browser has sent every byte: the codec may take the end of the input as the end of
-     the image. */
-  void MarkInputComplete() { m_session.Block().input.flags |= KVXN13_QF_INPUT_COMPLETE; }
-  /* The browser stream ended normally: a password typed while it was open is tried now. */
-  void StreamEnded();
+  /* The browser stream ended, normally or not: a KVX4 image, which the codec decodes only
+     once its input is complete, is decoded now; after a normal end, a password typed after
+     the last write is tried now. */
+  void StreamEnded(BOOL normally);
   BOOL StreamDone() const { return m_streamDone; }
   /* Runs the state machine until it waits for input, waits for a password, finishes or
      fails. */

@@ -269,7 +269,6 @@ NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, unsign
   CStreamImage *image = record ? record->image : NULL;
   if (!image || !stream)
     return NPERR_NO_ERROR;
-  image->SetStreamLength(stream->end);
   image->ReserveInput(StreamReserve(stream->end, 0));
   image->SetStreamUrl(stream->url);
   return NPERR_NO_ERROR;

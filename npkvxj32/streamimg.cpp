@@ -28,8 +28,8 @@ void CStreamImage::FailDibForTest(int nth)
 }
 
 CStreamImage::CStreamImage()
-  : m_state(SS_QUERY), m_sourceTag(0), m_targetTag(0), m_progressive(FALSE), m_ownPalette(FALSE), m_sourceBits(0),
-    m_thumbnail(0), m_passCount(0), m_streamLength(0), m_streamDone(FALSE), m_inputLost(FALSE), m_running(FALSE)
+  : m_state(SS_QUERY), m_sourceTag(0), m_targetTag(0), m_ownPalette(FALSE), m_sourceBits(0), m_thumbnail(0),
+    m_passCount(0), m_streamDone(FALSE), m_inputLost(FALSE), m_running(FALSE)
 {
   if (!m_session.Load())
     m_state = SS_ERROR;
@@ -139,16 +139,12 @@ void CStreamImage::Query()
   m_sourceTag = local.header.biCompression;
   switch (m_sourceTag) {
   case KVXN13_TAG_PJPG:
-    m_progressive = TRUE;
-    break;
   case KVXN13_TAG_JPEG:
-    m_progressive = FALSE;
     break;
   case KVXN13_TAG_KX2E:
   case KVXN13_TAG_KVX4:
   case KVXN13_TAG_KX2J:
   case KVXN13_TAG_KVXJ:
-    m_progressive = FALSE;
     m_ownPalette = (local.p.query.replyFlags & KVXN13_QUERY_PALETTE) && local.header.biClrImportant >= 2 &&
                    local.header.biClrImportant <= 256;
     break;
@@ -191,9 +187,9 @@ BOOL CStreamImage::DecodeSetup()
     block.commentSize = 0;
     d.flags |= KVXN13_F_DIB_ROWS | KVXN13_F_CALLER_BUFFERS;
     d.scale = (DWORD)m_thumbnail;
-    if (m_thumbnail == 3 && !m_progressive)
+    if (m_thumbnail == 3 && !Progressive())
       d.flags |= KVXN13_F_FAST;
-    if (!m_display.ChooseDepth(block, m_progressive, m_ownPalette))
+    if (!m_display.ChooseDepth(block, Progressive(), m_ownPalette))
       return FALSE;
   } else {
     m_session.SetupFileDepth(m_saveOptions.bmpBits);
@@ -300,7 +296,7 @@ void CStreamImage::PassDone()
   KVXN13_BLOCK &block = m_session.Block();
   m_passCount++;
   DWORD &flags = block.p.decode.flags;
-  if (!m_progressive) {
+  if (!Progressive()) {
     m_state = SS_END;
   } else if (m_targetTag == KVXN13_TAG_JPEG) {
     if (flags & KVXN13_F_FINAL_PASS) {

@@ -59,8 +59,6 @@ public:
   /* The page's "thumbnail" value: the decode is 2^t times smaller on each side */
   void SetThumbnail(int t) { m_thumbnail = t; }
   int Thumbnail() const { return m_thumbnail; }
-  /* The stream's stated length (0 when unknown) */
-  void SetStreamLength(DWORD length) { m_streamLength = length; }
   /* The image's source, its file name and the stream's URL (CSourceName) */
   void SetSourceName(LPCSTR text) { m_name.Set(text); }
   BOOL GetSourceName(LPSTR out, int size, BOOL withExtension) const { return m_name.Get(out, size, withExtension); }
@@ -95,7 +93,8 @@ public:
   /* ---- what the codec reported ---- */
   DWORD SourceTag() const { return m_sourceTag; }
   WORD SourceBits() const { return m_sourceBits; }
-  BOOL Progressive() const { return m_progressive; }
+  /* a progressive JPEG: shown pass by pass */
+  BOOL Progressive() const { return m_sourceTag == KVXN13_TAG_PJPG; }
   /* the image carries a palette of its own */
   BOOL OwnPalette() const { return m_ownPalette; }
   /* passes finished (a sequential image has one) */
@@ -205,12 +204,10 @@ private:
   int m_state;              /* StreamState */
   DWORD m_sourceTag;        /* the kind of the received bytes, as the query found it */
   DWORD m_targetTag;        /* 0 for a decode to a DIB, else the kind a transcode makes */
-  BOOL m_progressive;       /* a progressive JPEG: shown pass by pass */
   BOOL m_ownPalette;        /* the image carries a palette of 2..256 colours */
   WORD m_sourceBits;        /* bits per pixel of the source image */
   int m_thumbnail;
   int m_passCount;
-  DWORD m_streamLength;
   BOOL m_streamDone;        /* the browser stream ended normally */
   BOOL m_inputLost;
   BOOL m_running;           /* inside Run: a nested call (a notice's message loop) does nothing */

@@ -102,23 +102,31 @@ ShippedProgram::~ShippedProgram()
 std::string BoxLogLibrary() { return ExeDir() + "\\..\\boxlog\\qvboxlog.dll"; }
 
 /* Loads the box log into the suspended process: a thread of its own runs LoadLibraryA on the
-   library's path (kernel32 lies at the same place in every process). */
-static bool LoadBoxLog(HANDLE process)
+   library's path (kernel32 lies at the same place in every process). Says in `why` what failed. */
+static bool LoadBoxLog(HANDLE process, std::string &why)
 {
   std::string dll = BoxLogLibrary();
   void *remote = VirtualAllocEx(process, NULL, dll.size() + 1, MEM_COMMIT | MEM_RESERVE,
                                 PAGE_READWRITE);
-  if (!remote)
+  if (!remote) {
+    why = "no memory for the path in the program (error " + std::to_string(GetLastError()) + ")";
     return false;
+  }
   bool loaded = false;
-  if (WriteProcessMemory(process, remote, dll.c_str(), dll.size() + 1, NULL)) {
+  if (!WriteProcessMemory(process, remote, dll.c_str(), dll.size() + 1, NULL)) {
+    why = "the path could not be written into the program (error " + std::to_string(GetLastError()) + ")";
+  } else {
     LPTHREAD_START_ROUTINE load =
         (LPTHREAD_START_ROUTINE)GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA");
     HANDLE t = CreateRemoteThread(process, NULL, 0, load, remote, 0, NULL);
-    if (t) {
+    if (!t) {
+      why = "no loading thread in the program (error " + std::to_string(GetLastError()) + ")";
+    } else {
       DWORD module = 0;
       loaded = WaitObject("the box log to load into the program", t, 10000) &&
                GetExitCodeThread(t, &module) && module != 0;
+      if (!loaded)
+        why = "LoadLibraryA in the program answered " + std::to_string(module);
       CloseHandle(t);
     }
   }
@@ -126,29 +134,51 @@ static bool LoadBoxLog(HANDLE process)
   return loaded;
 }
 
+void ShippedProgram::Forget()
+{
+  if (pi_.hProcess) {
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+  }
+  pi_ = PROCESS_INFORMATION();
+}
+
 bool ShippedProgram::Start(const std::string &args, const std::string &boxLog)
 {
-  /* the shipped program, with the tests' box log loaded into it before it runs */
+  /* the shipped program, with the tests' box log loaded into it before it runs. Under Wine the
+     loading thread now and then finds the new process not ready for it: that start is ended and
+     the program started again, and only a third failure fails the test, saying why each went. */
   std::string exe = ExeDir() + "\\quorvale.exe";
   std::string cmd = "\"" + exe + "\" " + args;
-  std::vector<char> line(cmd.begin(), cmd.end());
-  line.push_back(0);
-  SetEnvironmentVariableA("QV_TEST_BOXLOG", boxLog.c_str());
-  STARTUPINFOA si;
-  memset(&si, 0, sizeof(si));
-  si.cb = sizeof(si);
-  BOOL ok = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
-                           ExeDir().c_str(), &si, &pi_);
-  SetEnvironmentVariableA("QV_TEST_BOXLOG", NULL);
-  if (!ok)
-    return false;
-  if (!LoadBoxLog(pi_.hProcess)) {
-    ADD_FAILURE() << "the box log could not be loaded into quorvale.exe";
-    TerminateProcess(pi_.hProcess, 1);
-    return false;
+  std::string failures;
+  for (int attempt = 1; attempt <= 3; attempt++) {
+    Forget();
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    SetEnvironmentVariableA("QV_TEST_BOXLOG", boxLog.c_str());
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof(si));
+    si.cb = sizeof(si);
+    BOOL ok = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
+                             ExeDir().c_str(), &si, &pi_);
+    DWORD error = GetLastError();
+    SetEnvironmentVariableA("QV_TEST_BOXLOG", NULL);
+    std::string why;
+    if (!ok) {
+      pi_ = PROCESS_INFORMATION();
+      why = "CreateProcessA failed (error " + std::to_string(error) + ")";
+    } else if (LoadBoxLog(pi_.hProcess, why)) {
+      ResumeThread(pi_.hThread);
+      return true;
+    } else {
+      TerminateProcess(pi_.hProcess, 1);
+      WaitForSingleObject(pi_.hProcess, 10000);
+    }
+    failures += "\n  start " + std::to_string(attempt) + ": " + why;
   }
-  ResumeThread(pi_.hThread);
-  return true;
+  Forget();
+  ADD_FAILURE() << "quorvale.exe could not be started with the box log loaded:" << failures;
+  return false;
 }
 
 HWND ShippedProgram::FindTopLevel(const char *cls, const char *title)

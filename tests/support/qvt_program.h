@@ -66,6 +66,7 @@ public:
 
 private:
   PROCESS_INFORMATION pi_ = {};
+  void Forget(); /* closes the handles of a process started before */
 };
 
 /* The tests' library that logs the program's boxes (tests/frame/boxlog_seam.cpp), outside

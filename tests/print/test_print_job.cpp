@@ -423,4 +423,41 @@ TEST_F(PrintJob, RefusedJobIsReported)
   CloseImage(w);
 }
 
+/* A page the spooler refuses (EndPage gives 0 or an error) fails the job: it is given up and
+   reported once, not ended as if it had printed */
+int s_endPageAnswer;
+int WINAPI RefusingEndPage(HDC) { return s_endPageAnswer; }
+
+TEST_F(PrintJob, RefusedPageIsReported)
+{
+  static const struct {
+    int answer;
+    const char *message;
+  } cases[] = {
+      {0, "Cannot print -- unknown error"},
+      {SP_ERROR, "Cannot print -- unknown error"},
+      {SP_OUTOFDISK, "Not enough disk space to print"},
+  };
+  std::string out = PrinterOutput();
+  ASSERT_FALSE(out.empty());
+  for (const auto &c : cases) {
+    qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+    HWND w = ImageWindow(Quadrants(16, 16, 8));
+    ASSERT_TRUE(w != NULL);
+    HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+    ASSERT_TRUE(dc != NULL);
+    s_endPageAnswer = c.answer;
+    void *endPage = qvt::PatchImport("gdi32.dll", "EndPage", (void *)RefusingEndPage);
+    ASSERT_TRUE(endPage != NULL) << "the program's EndPage import";
+    PRI_PrintOnDC(w, dc, "refused page");
+    qvt::PatchImport("gdi32.dll", "EndPage", endPage);
+    qvt::Pump();
+    ASSERT_EQ(1u, boxes.boxes.size()) << "EndPage " << c.answer << ": the user is told once";
+    EXPECT_EQ(c.message, boxes.last()) << "EndPage " << c.answer;
+    EXPECT_TRUE(IsWindowEnabled(hwndFrame));
+    EXPECT_EQ(NULL, DialogTitled("refused page")) << "the progress window is gone";
+    CloseImage(w);
+  }
+}
+
 }  // namespace

@@ -123,6 +123,10 @@ std::string TestCodecFolder();
    is built) under HKEY_LOCAL_MACHINE, where its callers look for it */
 bool RegisterCodecFolder(const std::string &folder = ExeDir());
 
+/* Points the test program's own import of `dll`!`name` at `to` (the program's code is linked
+   into it, so its calls go through there); the import it had, or NULL when there is none */
+void *PatchImport(const char *dll, const char *name, void *to);
+
 /* The export directory of a loaded module: ordinal -> name ("" for an export by ordinal only) */
 std::map<int, std::string> ReadExports(HMODULE module);
 

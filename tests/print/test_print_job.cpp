@@ -460,4 +460,52 @@ TEST_F(PrintJob, RefusedPageIsReported)
   }
 }
 
+/* A job whose abort procedure the printer refuses is not started: a document StartDoc has
+   begun is given up (AbortDoc), not left open on the printer */
+int s_abortDocs;
+typedef int(WINAPI *ABORTDOCPROC)(HDC);
+ABORTDOCPROC s_abortDoc;
+std::vector<std::string> s_direct;
+int WINAPI RefusingSetAbortProc(HDC, ABORTPROC) { return SP_ERROR; }
+int WINAPI DirectBox(HWND, LPCSTR text, LPCSTR, UINT)
+{
+  s_direct.push_back(text ? text : "");
+  return IDOK;
+}
+int WINAPI CountingAbortDoc(HDC dc)
+{
+  s_abortDocs++;
+  return s_abortDoc(dc);
+}
+
+TEST_F(PrintJob, NoAbortProcedureGivesTheDocumentUp)
+{
+  HWND owner = ImageWindow(Quadrants(8, 8, 24));
+  ASSERT_TRUE(owner != NULL);
+  HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+  ASSERT_TRUE(dc != NULL);
+  s_abortDocs = 0;
+  s_direct.clear();
+  MSG_SetDirectBox(DirectBox);
+  void *setAbortProc = qvt::PatchImport("gdi32.dll", "SetAbortProc", (void *)RefusingSetAbortProc);
+  s_abortDoc = (ABORTDOCPROC)qvt::PatchImport("gdi32.dll", "AbortDoc", (void *)CountingAbortDoc);
+  ASSERT_TRUE(setAbortProc != NULL && s_abortDoc != NULL) << "the program's gdi32 imports";
+  BOOL started = PRI_StartJob(dc, owner, hInst, "no abort procedure");
+  qvt::PatchImport("gdi32.dll", "AbortDoc", (void *)s_abortDoc);
+  qvt::PatchImport("gdi32.dll", "SetAbortProc", setAbortProc);
+  MSG_SetDirectBox(NULL);
+  if (started)
+    PRI_EndJob(dc, SP_ERROR);
+  DeleteDC(dc);
+  qvt::Pump();
+  EXPECT_FALSE(started) << "the job does not go on without its abort procedure";
+  EXPECT_EQ(1, s_abortDocs) << "the document begun is given up";
+  EXPECT_EQ(std::vector<std::string>{"Abort proc failed"}, s_direct) << "the user is told";
+  EXPECT_FALSE(PRI_IsPrinting());
+  EXPECT_EQ(NULL, DialogTitled("no abort procedure")) << "the progress window is gone";
+  EXPECT_TRUE(IsWindowEnabled(hwndFrame));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  CloseImage(owner);
+}
+
 }  // namespace

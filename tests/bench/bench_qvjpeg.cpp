@@ -163,6 +163,18 @@ QVB_BENCH(qvjpeg_open_save)
       GlobalFree(h);
   });
   Compare("open", codec, plugin);
+  /* What any open pays before decoding a row: a fresh picture-sized block written once. On a
+     machine whose page faults are dear this is a large part of the open. */
+  double touch = QvbBest(5, [&] {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + (SIZE_T)STRIDE * H);
+    BYTE *p = h ? (BYTE *)GlobalLock(h) : NULL;
+    if (p) {
+      memset(p, 0x5A, sizeof(BITMAPINFOHEADER) + (SIZE_T)STRIDE * H);
+      GlobalUnlock(h);
+    }
+    GlobalFree(h);
+  });
+  QvbReport("a fresh picture-sized block, written once", touch, (double)W * H / 1e6, "Mpixel");
 
   codec = QvbBest(5, [&] { CodecSave(out, picture); });
   plugin = QvbBest(5, [&] { QV_Fmt_Save(NULL, out, picture, 0, ROW, 0xFFFF); });

@@ -15,6 +15,8 @@ echo "$ours"
 # seconds of the plug-in's open and save
 plugin() { echo "$ours" | awk -v w="$1" '$0 ~ w ", through the plug-in" { sub(/.*\(/, ""); sub(/ s\).*/, ""); print }'; }
 open_ours=$(plugin open)
+# seconds of writing a fresh picture-sized block once, which djpeg (rows dropped) never pays
+touch_ours=$(echo "$ours" | awk '/a fresh picture-sized block/ { sub(/.*\(/, ""); sub(/ s\).*/, ""); print }')
 save_ours=$(plugin save)
 
 # best-of RUNS seconds of a command line, the program's start included
@@ -41,6 +43,8 @@ ratio() {
 }
 ratio "open: djpeg to RGB, rows dropped" "$open_ours" "$open_djpeg"
 ratio "save: cjpeg from a PPM" "$save_ours" "$save_cjpeg"
+awk -v a="$open_ours" -v t="$touch_ours" -v b="$open_djpeg" 'BEGIN {
+  printf "  %-34s %10.4f s  of which the fresh picture %.4f s; without it %.2fx\n", "open, the picture kept in memory", a, t, (a - t) / b }'
 
 # ImageMagick: seconds per run, for one thread and the best of all thread counts
 bench() { im_bench 3 "$@"; }

@@ -489,63 +489,108 @@ static void TopBox(const char *text, const char *caption, UINT style, int *answe
     *answer = r;
 }
 
-static BOOL FileThere(const char *path)
+/* The path of a capture file with this index, relative to the current folder when there is
+   no capture folder; FALSE when it does not fit a path */
+static BOOL CapturePath(char *path, size_t size, const char *ext, long index, int digits)
 {
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  char name[MAX_PATH];
+  if (!CAP_BuildFileName(name, sizeof(name), s_cap.file, ext, s_cap.useIndex, index, digits))
+    return FALSE;
+  if (s_cap.dir[0])
+    snprintf(path, size, "%s\\%s", s_cap.dir, name);
+  else
+    lstrcpynA(path, name, (int)size);
+  return strlen(path) < MAX_PATH;
+}
+
+/* Moves a numbered capture's counter on by one; where it reaches the end of its digits the
+   user is told (eight digits: it starts again at 0) or asked (start again at 0, else one digit
+   more) */
+static void CountOn(long *index, int *digits)
+{
+  char text[96];
+  long reached = *index + 1;
+  int roll = CAP_CountUp(index, *digits);
+  if (roll == CAP_ROLL_RESET) {
+    snprintf(text, sizeof(text), "Capture file index has reached %ld, resetting to zero.",
+             reached);
+    TopBox(text, "Warning", MB_OK | MB_ICONSTOP, NULL);
+  } else if (roll == CAP_ROLL_ASK) {
+    int answer = IDNO;
+    snprintf(text, sizeof(text), "Capture file index has reached %ld, reset to zero?", *index);
+    TopBox(text, "Warning", MB_YESNO | MB_ICONQUESTION, &answer);
+    if (answer == IDYES)
+      *index = 0;
+    else
+      (*digits)++;
+  }
+}
+
+enum { CAP_NAME_TAKEN, CAP_NAME_HELD, CAP_NAME_UNKNOWN };
+
+/* Takes a numbered capture's name for this capture: CAP_NAME_HELD when it was free and is now
+   an empty file that the save writes over (so that nothing else takes it meanwhile),
+   CAP_NAME_TAKEN when a file or folder of that name is there, CAP_NAME_UNKNOWN when the name
+   cannot be had for another reason (a missing folder), which the save then reports */
+static int HoldName(const char *path)
+{
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+    return CAP_NAME_TAKEN;
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return CAP_NAME_HELD;
+  }
+  DWORD e = GetLastError();
+  return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? CAP_NAME_TAKEN : CAP_NAME_UNKNOWN;
+}
+
+/* A numbered capture goes to the first free number from the index on: a number whose file (or
+   a folder of its name) is there is passed over as the counter passes it, so nothing is
+   replaced, no shot is lost and nothing needs asking. The counter is taken on only when the
+   capture has its name: a path that grows too long on the way spends nothing. FALSE when no
+   name was found (the user has been told). */
+static BOOL FindFreeNumber(const char *ext, char *path, size_t size, BOOL *held)
+{
+  long index = s_cap.index;
+  int digits = s_cap.digits;
+  const long firstIndex = index;
+  const int firstDigits = digits;
+  for (;;) {
+    if (!CapturePath(path, size, ext, index, digits)) {
+      MSG_Report(MSG_KIND_ERROR, IDS_CAP_BADNAME);
+      return FALSE;
+    }
+    int state = HoldName(path);
+    if (state != CAP_NAME_TAKEN) {
+      *held = state == CAP_NAME_HELD;
+      break;
+    }
+    CountOn(&index, &digits);
+    /* every number the counter comes to is taken: it came round to where it began */
+    if (index == firstIndex && digits == firstDigits) {
+      TopBox("Every capture file number is in use, the capture is not saved", "Warning",
+             MB_OK | MB_ICONSTOP, NULL);
+      return FALSE;
+    }
+  }
+  s_cap.index = index;
+  s_cap.digits = digits;
+  CountOn(&s_cap.index, &s_cap.digits);
+  return TRUE;
 }
 
 void CAP_SaveToFile(HDIB hdib)
 {
   char ext[8] = "";
   FMT_GetExtension(s_cap.type, ext);
-  char name[MAX_PATH];
-  if (!CAP_BuildFileName(name, sizeof(name), s_cap.file, ext, s_cap.useIndex, s_cap.index,
-                         s_cap.digits)) {
-    MSG_Report(MSG_KIND_ERROR, IDS_CAP_BADNAME);
-    return;
-  }
   /* the file is named relative to the capture folder; the whole path is checked before the
      index is spent or a question asked */
   char path[MAX_PATH * 2];
-  if (s_cap.dir[0])
-    snprintf(path, sizeof(path), "%s\\%s", s_cap.dir, name);
-  else
-    lstrcpynA(path, name, sizeof(path));
-  if (strlen(path) >= MAX_PATH) {
+  if (!CapturePath(path, sizeof(path), ext, s_cap.index, s_cap.digits)) {
     MSG_Report(MSG_KIND_ERROR, IDS_CAP_BADNAME);
     return;
   }
-  BOOL keep = FALSE;
-  if (s_cap.useIndex) {
-    char text[MAX_PATH + 64];
-    /* a numbered capture never replaces a file unasked; No keeps the file, and the index
-       moves on past it */
-    if (FileThere(path)) {
-      int answer = IDNO;
-      snprintf(text, sizeof(text), "%s already exists, replace it?", path);
-      TopBox(text, "Warning", MB_YESNO | MB_ICONQUESTION, &answer);
-      keep = answer != IDYES;
-    }
-    long reached = s_cap.index + 1;
-    int roll = CAP_CountUp(&s_cap.index, s_cap.digits);
-    if (roll == CAP_ROLL_RESET) {
-      snprintf(text, sizeof(text), "Capture file index has reached %ld, resetting to zero.",
-               reached);
-      TopBox(text, "Warning", MB_OK | MB_ICONSTOP, NULL);
-    } else if (roll == CAP_ROLL_ASK) {
-      int answer = IDNO;
-      snprintf(text, sizeof(text), "Capture file index has reached %ld, reset to zero?",
-               s_cap.index);
-      TopBox(text, "Warning", MB_YESNO | MB_ICONQUESTION, &answer);
-      if (answer == IDYES)
-        s_cap.index = 0;
-      else
-        s_cap.digits++;
-    }
-  }
-  if (keep)
-    return;
-  FMT_SetSaveType(hwndFrame, s_cap.type);
   BITMAPINFOHEADER bi;
   memset(&bi, 0, sizeof(bi));
   ZRK_DIB_Info(hdib, &bi);
@@ -565,9 +610,22 @@ void CAP_SaveToFile(HDIB hdib)
     colour = 0;
     ZRK_DIB_Info(grey, &bi);
   }
+  BOOL held = FALSE;
+  if (s_cap.useIndex && !FindFreeNumber(ext, path, sizeof(path), &held)) {
+    if (grey)
+      GlobalFree(grey);
+    return;
+  }
+  FMT_SetSaveType(hwndFrame, s_cap.type);
   char file[MAX_PATH];
   lstrcpynA(file, path, sizeof(file));
-  FMT_SaveFile(file, image, colour, compressed, bi.biBitCount);
+  if (!FMT_SaveFile(file, image, colour, compressed, bi.biBitCount) && held) {
+    /* the empty file that held the name goes; one the save began is its own to remove */
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(file, GetFileExInfoStandard, &data) && !data.nFileSizeLow &&
+        !data.nFileSizeHigh)
+      DeleteFileA(file);
+  }
   if (grey)
     GlobalFree(grey);
 }

@@ -16,6 +16,7 @@
 #include "qvsettings.h"
 #include <direct.h>
 #include <stdio.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -664,31 +665,132 @@ TEST_F(Capture, MenuMovesTheCheckOnly)
   }
 }
 
-/* A numbered capture never replaces a file unasked: No keeps the file, Yes replaces it; the
-   index moves past it either way */
-TEST_F(Capture, NumberedFileThatIsThereIsAskedAbout)
+/* The names in a folder, "." and ".." left out */
+std::vector<std::string> FolderNames(const std::string &folder)
+{
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE)
+    return names;
+  do
+    if (strcmp(fd.cFileName, ".") && strcmp(fd.cFileName, ".."))
+      names.push_back(fd.cFileName);
+  while (FindNextFileA(find, &fd));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/* A numbered capture goes to the next free number: files (and a folder) that hold the
+   numbers from the index on stay as they are, the shot is written under the first number
+   that is free and the counter moves past it; where the counter reaches the end of its digits
+   on the way, the rollover rules hold as for any capture. Nothing is asked about the files
+   that are there. */
+TEST_F(Capture, NumberedCaptureTakesTheNextFreeNumber)
 {
   qvt::TempDir dir;
-  CAPSTATE *s = NumberedShots(dir.path());
+  /* a folder of 127 characters and a name that leave room for 4 digits and not for 5 */
+  std::string deep = dir.path() + "\\";
+  ASSERT_LT(deep.size(), (size_t)CAP_NAME_CHARS) << deep;
+  deep += std::string(CAP_NAME_CHARS - deep.size(), 'd');
+  const std::string longName(MAX_PATH - 1 - (CAP_NAME_CHARS + 1) - 4 - 4, 'N');
   static const struct {
+    const char *what;
+    bool deep;                        /* in the deep folder, with the long name */
+    long index;
+    int digits;
+    std::vector<const char *> there;  /* names taken; a trailing '\\' makes a folder */
     int answer;
-    bool kept;
-  } cases[] = {{IDNO, true}, {IDYES, false}};
-  std::string there = dir.file("SHOT0003.BMP");
+    const char *written;              /* NULL: nothing is written */
+    long nextIndex;
+    int nextDigits;
+    std::vector<const char *> boxes;
+  } cases[] = {
+      {"three numbers in a row are taken", false, 3, 4,
+       {"SHOT0003.BMP", "SHOT0004.BMP", "SHOT0005.BMP"}, IDNO, "SHOT0006.BMP", 7, 4, {}},
+      {"a folder of the number's name", false, 3, 4, {"SHOT0003.BMP\\"}, IDNO, "SHOT0004.BMP", 5,
+       4, {}},
+      {"the free number ends the digits: asked after it", false, 9997, 4,
+       {"SHOT9997.BMP", "SHOT9998.BMP"}, IDNO, "SHOT9999.BMP", 10000, 5,
+       {"Capture file index has reached 10000, reset to zero?"}},
+      {"the digits end among the taken ones, No: one digit more", false, 9998, 4,
+       {"SHOT9998.BMP", "SHOT9999.BMP"}, IDNO, "SHOT10000.BMP", 10001, 5,
+       {"Capture file index has reached 10000, reset to zero?"}},
+      {"the digits end among the taken ones, Yes: from 0000 on", false, 9999, 4,
+       {"SHOT9999.BMP", "SHOT0000.BMP", "SHOT0001.BMP"}, IDYES, "SHOT0002.BMP", 3, 4,
+       {"Capture file index has reached 10000, reset to zero?"}},
+      {"eight digits run out among the taken ones", false, 99999999, 8, {"SHOT99999999.BMP"},
+       IDNO, "SHOT00000000.BMP", 1, 8,
+       {"Capture file index has reached 100000000, resetting to zero."}},
+      {"every number taken: nothing written, the index kept", false, 7, 1,
+       {"SHOT0.BMP", "SHOT1.BMP", "SHOT2.BMP", "SHOT3.BMP", "SHOT4.BMP", "SHOT5.BMP",
+        "SHOT6.BMP", "SHOT7.BMP", "SHOT8.BMP", "SHOT9.BMP"},
+       IDYES, NULL, 7, 1,
+       {"Capture file index has reached 10, reset to zero?",
+        "Every capture file number is in use, the capture is not saved"}},
+      {"one more digit makes the path too long: refused, the index kept", true, 9999, 4,
+       {"9999.BMP"}, IDNO, NULL, 9999, 4,
+       {"Capture file index has reached 10000, reset to zero?"}},
+  };
+  const std::string earlier = "an earlier file";
+  int n = 0;
   for (const auto &c : cases) {
-    ASSERT_TRUE(qvt::WriteFileBytes(there, "an earlier file"));
-    s->index = 3;
+    qvt::Recorder reports(ZRK_ERR_SetErrorMethod);
+    std::string folder = c.deep ? deep : dir.file("case" + std::to_string(++n));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL)) << c.what << ": " << folder;
+    CAPSTATE *s = NumberedShots(folder);
+    std::string prefix;
+    if (c.deep) {
+      lstrcpynA(s->file, (longName + ".bmp").c_str(), sizeof(s->file));
+      prefix = longName;
+    }
+    std::vector<std::string> want;
+    for (const char *t : c.there) {
+      std::string name = prefix + t, path = folder + "\\" + name;
+      if (name.back() == '\\') {
+        name.pop_back();
+        path.pop_back();
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), NULL)) << c.what << ": " << path;
+      } else {
+        ASSERT_TRUE(qvt::WriteFileBytes(path, earlier)) << c.what << ": " << path;
+      }
+      want.push_back(name);
+    }
+    if (c.written)
+      want.push_back(c.written);
+    std::sort(want.begin(), want.end());
+    s->index = c.index;
+    s->digits = c.digits;
     s_direct.clear();
     s_directAnswer = c.answer;
     Shoot(CAP_SRC_WINDOW | CAP_DST_FILE);
-    ASSERT_EQ(1u, s_direct.size()) << "answer " << c.answer;
-    EXPECT_EQ(there + " already exists, replace it?", s_direct[0]);
-    std::string bytes = qvt::ReadFileBytes(there);
-    if (c.kept)
-      EXPECT_EQ("an earlier file", bytes) << "No keeps the file";
+
+    EXPECT_EQ(want, FolderNames(folder)) << c.what << ": what the folder holds";
+    for (const char *t : c.there) {
+      std::string path = folder + "\\" + prefix + t;
+      if (path.back() != '\\')
+        EXPECT_EQ(earlier, qvt::ReadFileBytes(path)) << c.what << ": " << t << " is kept";
+    }
+    if (c.written) {
+      std::string bytes = qvt::ReadFileBytes(folder + "\\" + c.written);
+      ASSERT_GT(bytes.size(), 54u) << c.what << ": " << c.written << " was not written";
+      EXPECT_EQ("BM", bytes.substr(0, 2)) << c.what;
+      EXPECT_EQ(100, *(const int32_t *)&bytes[18]) << c.what << ": the popup's width";
+    }
+    EXPECT_EQ(c.nextIndex, s->index) << c.what;
+    EXPECT_EQ(c.nextDigits, s->digits) << c.what;
+    EXPECT_EQ(std::vector<std::string>(c.boxes.begin(), c.boxes.end()), s_direct) << c.what;
+    if (c.deep)
+      EXPECT_EQ("Illegal output file name", reports.last()) << c.what;
     else
-      EXPECT_EQ("BM", bytes.substr(0, 2)) << "Yes replaces it";
-    EXPECT_EQ(4, s->index) << "answer " << c.answer << ": the index moves past the file";
+      EXPECT_TRUE(reports.boxes.empty()) << c.what << ": " << reports.last();
+    for (const std::string &name : FolderNames(folder)) {
+      std::string path = folder + "\\" + name;
+      if (!DeleteFileA(path.c_str()))
+        RemoveDirectoryA(path.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
   }
   MSG_SetDirectBox(NULL);
 }

@@ -29,7 +29,7 @@ static BOOL s_error;
 static int s_barEnd;
 static BOOL s_printing;       /* from PRI_StartJob to PRI_EndJob */
 static BOOL s_frameDisabled;  /* the job disabled the frame and enables it again */
-static unsigned s_toldAtStart; /* the reporter's count when the job began */
+static BOOL s_failureTold;    /* the job's own failure has been reported during the job */
 
 #define PRI_WM_REPAINTBAR (WM_APP + 1)
 
@@ -408,8 +408,16 @@ BOOL PRI_StartJob(HDC dc, HWND owner, HINSTANCE instance, const char *name)
     EndJobWindows();
     return FALSE;
   }
-  s_toldAtStart = MSG_ToldCount();
+  s_failureTold = FALSE;
   return TRUE;
+}
+
+/* A failure of the running job, told to the user; the end of the job does not tell it again */
+static void JobFailure(WORD id)
+{
+  MSG_Report(MSG_KIND_ERROR, id);
+  if (s_printing)
+    s_failureTold = TRUE;
 }
 
 void PRI_EndJob(HDC dc, int status)
@@ -424,9 +432,11 @@ void PRI_EndJob(HDC dc, int status)
   }
   EndJobWindows();
   /* a job that did not reach the printer whole (a page or the document refused, or Cancel
-     Print) says so once: a failure already told during the job is not told again */
-  if ((result < 0 || s_cancel) && MSG_ToldCount() == s_toldAtStart)
+     Print) says so once: the job's own failure already told during the job is not told
+     again, but any other box of that time (another window's) does not stand for it */
+  if ((result < 0 || s_cancel) && !s_failureTold)
     MSG_Report(MSG_KIND_ERROR, PRI_JobMessage(result, s_cancel));
+  s_failureTold = FALSE;
 }
 
 HDC PRI_GetDefaultPrinterDC(void)
@@ -510,7 +520,7 @@ void PRI_RenderImage(HWND window, HDIB hdib, HDC dc, int x, int y, int w, int h)
     PRI_SetProgress(100);
   }
   if (result <= 0)
-    MSG_Report(MSG_KIND_ERROR, PRI_EscapeMessage(result));
+    JobFailure(PRI_EscapeMessage(result));
   if (palette)
     SelectPalette(dc, old, FALSE);
 }
@@ -553,8 +563,9 @@ void PRI_PrintOnDC(HWND window, HDC dc, const char *docName)
   if (bi.biBitCount == 32) {
     FLT_ShowProgress(0);
     if (!FLT_FlatCutDIB(hdib, &copy, 24, 0) || !copy) {
-      MSG_Report(MSG_KIND_ERROR, IDS_PRI_NOMEMORY);
-      PRI_EndJob(dc, status);
+      /* the page begun is given up with the job: nothing, not a blank page, is printed */
+      JobFailure(IDS_PRI_NOMEMORY);
+      PRI_EndJob(dc, SP_OUTOFMEMORY);
       DeleteDC(dc);
       return;
     }

@@ -12,6 +12,7 @@
 #include "imagerec.h"
 #include "msg.h"
 #include "zrkcommon.h"
+#include "clrcore.h"
 #include <stdio.h>
 #include <string>
 #include <vector>
@@ -506,6 +507,138 @@ TEST_F(PrintJob, NoAbortProcedureGivesTheDocumentUp)
   EXPECT_TRUE(IsWindowEnabled(hwndFrame));
   EXPECT_TRUE(IsWindowEnabled(owner));
   CloseImage(owner);
+}
+
+/* A 32-bit image whose 24-bit flat cut cannot be made (its memory refused) prints nothing: the
+   page begun is given up with the job (AbortDoc, never EndDoc, which would print it blank),
+   and the user is told once that there was not enough memory to print */
+int s_endDocs;
+typedef int(WINAPI *ENDDOCPROC)(HDC);
+ENDDOCPROC s_endDoc;
+int WINAPI CountingEndDoc(HDC dc)
+{
+  s_endDocs++;
+  return s_endDoc(dc);
+}
+
+TEST_F(PrintJob, FlatCutThatCannotBeMadePrintsNoPage)
+{
+  std::string out = PrinterOutput();
+  ASSERT_FALSE(out.empty());
+  qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+  HWND w = ImageWindow(Quadrants(16, 16, 32));
+  ASSERT_TRUE(w != NULL);
+  DeleteFileA(out.c_str());
+  HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+  ASSERT_TRUE(dc != NULL);
+  s_endDocs = s_abortDocs = 0;
+  s_endDoc = (ENDDOCPROC)qvt::PatchImport("gdi32.dll", "EndDoc", (void *)CountingEndDoc);
+  s_abortDoc = (ABORTDOCPROC)qvt::PatchImport("gdi32.dll", "AbortDoc", (void *)CountingAbortDoc);
+  ASSERT_TRUE(s_endDoc != NULL && s_abortDoc != NULL) << "the program's gdi32 imports";
+  CLR_FailAllocation(1);  /* the flat cut's image */
+  PRI_PrintOnDC(w, dc, "no flat cut");
+  CLR_FailAllocation(0);
+  qvt::PatchImport("gdi32.dll", "AbortDoc", (void *)s_abortDoc);
+  qvt::PatchImport("gdi32.dll", "EndDoc", (void *)s_endDoc);
+  qvt::Pump();
+  EXPECT_EQ(0, s_endDocs) << "the document is not ended as if it had printed";
+  EXPECT_EQ(1, s_abortDocs) << "the document is given up";
+  EXPECT_FALSE(qvt::FileExists(out) && FileHas(out, "showpage")) << "no page was printed";
+  std::vector<std::string> texts;
+  for (const auto &b : boxes.boxes)
+    texts.push_back(b.text);
+  EXPECT_EQ((std::vector<std::string>{"Not enough memory to perform operation",
+                                      "Not enough memory to print"}),
+            texts)
+      << "the flat cut and the print each say it once";
+  EXPECT_FALSE(PRI_IsPrinting());
+  EXPECT_TRUE(IsWindowEnabled(hwndFrame));
+  EXPECT_EQ(NULL, DialogTitled("no flat cut")) << "the progress window is gone";
+  CloseImage(w);
+}
+
+/* A page or document the spooler refuses is reported even when another box came up during
+   the job: here one of another window, whose message the job's abort procedure dispatched
+   while the page went out. That box does not stand for the job's own failure. */
+const UINT kWM_OTHERBOX = WM_APP + 7;
+LRESULT CALLBACK OtherBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+  if (msg == kWM_OTHERBOX) {
+    MSG_Report(MSG_KIND_ERROR, 8233);  /* a capture's "no window under the cursor" */
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+HWND s_otherBoxWindow;
+typedef int(WINAPI *ENDPAGEPROC)(HDC);
+ENDPAGEPROC s_realEndPage;
+int s_endPageResult, s_endDocResult;  /* 1: what the spooler says */
+
+/* EndPage as the spooler runs it: the abort procedure is called while the page goes out, and
+   dispatches what is waiting (the other window's message) */
+int WINAPI EndPageWithAnotherBox(HDC dc)
+{
+  PostMessageA(s_otherBoxWindow, kWM_OTHERBOX, 0, 0);
+  AbortProc(dc, 0);
+  int r = s_realEndPage(dc);
+  return s_endPageResult == 1 ? r : s_endPageResult;
+}
+int WINAPI EndDocWithResult(HDC dc)
+{
+  int r = s_endDoc(dc);
+  return s_endDocResult == 1 ? r : s_endDocResult;
+}
+
+TEST_F(PrintJob, RefusalAfterAnotherBoxIsReported)
+{
+  static const struct {
+    const char *what;
+    int endPage, endDoc;
+    const char *message;   /* the job's, after the other box */
+  } cases[] = {
+      {"EndPage refuses", SP_ERROR, 1, "Cannot print -- unknown error"},
+      {"EndPage runs out of disk", SP_OUTOFDISK, 1, "Not enough disk space to print"},
+      {"EndDoc refuses", 1, SP_ERROR, "Cannot print -- unknown error"},
+      {"EndDoc gives 0", 1, 0, "Cannot print -- unknown error"},
+      {"both go through", 1, 1, NULL},
+  };
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof(wc));
+  wc.lpfnWndProc = OtherBoxProc;
+  wc.hInstance = hInst;
+  wc.lpszClassName = "QvtOtherBox";
+  RegisterClassA(&wc);
+  s_otherBoxWindow = CreateWindowA("QvtOtherBox", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, hInst, NULL);
+  ASSERT_TRUE(s_otherBoxWindow != NULL);
+  const std::string other = "There is no window under the cursor, cannot capture";
+  for (const auto &c : cases) {
+    qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+    HWND w = ImageWindow(Quadrants(16, 16, 8));
+    ASSERT_TRUE(w != NULL) << c.what;
+    HDC dc = CreateDCA(NULL, kPrinter, NULL, NULL);
+    ASSERT_TRUE(dc != NULL) << c.what;
+    s_endPageResult = c.endPage;
+    s_endDocResult = c.endDoc;
+    s_realEndPage = (ENDPAGEPROC)qvt::PatchImport("gdi32.dll", "EndPage", (void *)EndPageWithAnotherBox);
+    s_endDoc = (ENDDOCPROC)qvt::PatchImport("gdi32.dll", "EndDoc", (void *)EndDocWithResult);
+    ASSERT_TRUE(s_realEndPage != NULL && s_endDoc != NULL) << "the program's gdi32 imports";
+    PRI_PrintOnDC(w, dc, "refused after a box");
+    qvt::PatchImport("gdi32.dll", "EndDoc", (void *)s_endDoc);
+    qvt::PatchImport("gdi32.dll", "EndPage", (void *)s_realEndPage);
+    qvt::Pump();
+    std::vector<std::string> texts;
+    for (const auto &b : boxes.boxes)
+      texts.push_back(b.text);
+    std::vector<std::string> want{other};
+    if (c.message)
+      want.push_back(c.message);
+    EXPECT_EQ(want, texts) << c.what;
+    EXPECT_TRUE(IsWindowEnabled(hwndFrame)) << c.what;
+    EXPECT_EQ(NULL, DialogTitled("refused after a box")) << c.what << ": the progress window is gone";
+    CloseImage(w);
+  }
+  DestroyWindow(s_otherBoxWindow);
+  UnregisterClassA("QvtOtherBox", hInst);
 }
 
 }  // namespace

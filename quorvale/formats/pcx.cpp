@@ -58,6 +58,11 @@ static BOOL ReadPalette(const BYTE *file, size_t size, int version, int product,
     } else if (product == 8) {
       for (int i = 0; i < 256; i++)
         table[i].rgbRed = table[i].rgbGreen = table[i].rgbBlue = (BYTE)i;
+    } else if (product == 2 || product == 3) {
+      /* 4 or 8 grey levels from black to white, not a table of black */
+      int top = (1 << product) - 1;
+      for (int i = 0; i <= top; i++)
+        table[i].rgbRed = table[i].rgbGreen = table[i].rgbBlue = (BYTE)(i * 255 / top);
     }
     *grey = TRUE;
   } else if (product == 24) {
@@ -154,31 +159,51 @@ static void Planes1ToDib(const BYTE *line, int bpl, int bpp, BYTE *row, DWORD st
   }
 }
 
-/* Three planes of 8 bits: red, green, blue */
-static void Planes3ToDib(const BYTE *line, int bpl, int bpp, int width, BYTE *row)
+/* Three planes of 8 bits (red, green, blue) into a 24-bit row; four (the fourth alpha) into
+   a 32-bit row */
+static void PlanesRgbToDib(const BYTE *line, int bpl, int planes, int width, BYTE *row)
 {
-  if (bpp != 8)
-    return;
   const BYTE *r = line, *g = line + bpl, *b = line + 2 * bpl;
-  for (int x = 0; x < width; x++) {
-    row[x * 3] = b[x];
-    row[x * 3 + 1] = g[x];
-    row[x * 3 + 2] = r[x];
+  if (planes == 3) {
+    for (int x = 0; x < width; x++, row += 3) {
+      row[0] = b[x];
+      row[1] = g[x];
+      row[2] = r[x];
+    }
+    return;
+  }
+  const BYTE *a = line + 3 * bpl;
+  for (int x = 0; x < width; x++, row += 4) {
+    row[0] = b[x];
+    row[1] = g[x];
+    row[2] = r[x];
+    row[3] = a[x];
   }
 }
 
-/* Four planes of 1 bit: bit p of each pixel in plane p */
-static void Planes4ToDib(const BYTE *line, int bpl, int bpp, int width, BYTE *row)
+/* Three or four planes of 1 bit: bit p of each pixel's index in plane p (the most significant
+   bit of each plane byte is the leftmost pixel), into a 4-bit row */
+static void PlanesBitsToDib(const BYTE *line, int bpl, int planes, int width, BYTE *row)
 {
-  if (bpp != 1)
-    return;
   for (int x = 0; x < width; x++) {
     int shift = 7 - (x & 7);
     int v = 0;
-    for (int p = 0; p < 4; p++)
+    for (int p = 0; p < planes; p++)
       v |= ((line[p * bpl + (x >> 3)] >> shift) & 1) << p;
     row[x >> 1] |= (BYTE)(x & 1 ? v : v << 4);
   }
+}
+
+/* The layouts a scan line can be converted from: one plane of 1, 2, 4 or 8 bits, three or
+   four planes of 1 bit (8 or 16 colours) and three or four planes of 8 bits (red, green,
+   blue and alpha). Any other is refused rather than loaded as an empty picture. */
+static BOOL LayoutConverts(int planes, int bpp)
+{
+  if (planes == 1)
+    return bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8;
+  if (planes == 3 || planes == 4)
+    return bpp == 1 || bpp == 8;
+  return FALSE;
 }
 
 BOOL PCX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
@@ -213,7 +238,7 @@ BOOL PCX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   }
   int product = planes * bpp;
   int depth = DepthFor(product);
-  if (!depth || (planes != 1 && planes != 3 && planes != 4)) {
+  if (!depth || !LayoutConverts(planes, bpp)) {
     Fail(IDS_FMT_E_UNSUPPORTED);
     return FALSE;
   }
@@ -255,7 +280,7 @@ BOOL PCX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
   }
   DIS_SetProgressRange(0, (WORD)(height > 0xFFFF ? 0xFFFF : height));
   DIS_SetInfoInt(DIS_PLANES, planes);
-  DIS_SetInfoInt(DIS_GRAY, depth == 24 ? 0 : grey);
+  DIS_SetInfoInt(DIS_GRAY, depth >= 24 ? 0 : grey);
   DIS_SetInfoInt(DIS_COMPRESSED, 1);
   DIS_SetInfoInt(DIS_BITSPERPIXEL, bpp);
   DIS_SetInfoInt(DIS_TYPE, DIS_TYPE_RASTER);
@@ -279,10 +304,10 @@ BOOL PCX_LoadFromCursor(FMTCURSOR *in, HDIB *out)
     BYTE *row = bits + (size_t)stride * (height - 1 - y);
     if (planes == 1)
       Planes1ToDib(line, bpl, bpp, row, (DWORD)stride);
-    else if (planes == 3)
-      Planes3ToDib(line, bpl, bpp, width, row);
+    else if (bpp == 8)
+      PlanesRgbToDib(line, bpl, planes, width, row);
     else
-      Planes4ToDib(line, bpl, bpp, width, row);
+      PlanesBitsToDib(line, bpl, planes, width, row);
   }
   free(line);
   GlobalUnlock(dib);

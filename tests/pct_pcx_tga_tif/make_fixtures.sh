@@ -53,10 +53,12 @@ convert $src -type TrueColor -depth 8 -compress Zip tif:tif_rgb24_zip.tif
 convert $src -colorspace gray -type Grayscale -depth 2 tif:tif_grey2_none.tif
 convert $src -type TrueColor -depth 16 tif:tif_rgb48_none.tif
 
-# PCX: 8 bits with the 256-colour trailer and 24 bits in three planes from ImageMagick; 1, 2
-# and 4 bits from our own generator
+# PCX: 8 bits with the 256-colour trailer, 24 bits in three planes and 32 bits (alpha the
+# fourth plane) from ImageMagick; 1, 2 and 4 bits and 8 colours in three planes from our own
+# generator
 convert $src -colors 200 -type Palette pcx:pcx_pal8.pcx
 convert $src -type TrueColor pcx:pcx_rgb24.pcx
+convert $src $alpha -type TrueColorAlpha pcx:pcx_rgba32.pcx
 python3 "$here/pcxgen.py" .
 
 # PICT: version 2 with an 8-bit packed pixel map and with 32-bit direct pixels (three and

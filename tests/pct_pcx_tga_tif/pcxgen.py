@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the PCX fixtures ImageMagick does not write: 1 bit in one plane, 2 bits in one plane
-and 4 bits in four planes, version 5, colours in the header map. Usage: pcxgen.py OUTDIR"""
+"""Writes the PCX fixtures ImageMagick does not write: 1 bit in one plane, 2 bits in one plane,
+8 colours in three planes of 1 bit and 16 in four, version 5, colours in the header map (an
+8-colour file has its 8 colours there and the rest of the map zero, as netpbm's writer makes
+it). Usage: pcxgen.py OUTDIR"""
 import os
 import struct
 import sys
@@ -64,3 +66,6 @@ write(os.path.join(out, 'pcx_pal2.pcx'), 2, 1, cmap16[:4],
 write(os.path.join(out, 'pcx_pal4.pcx'), 1, 4, cmap16,
       lambda y, bpl: [bytes(pack_bits([(pixel(x, y, 16) >> p) & 1 for x in range(W)], 1, bpl))
                       for p in range(4)])
+write(os.path.join(out, 'pcx_pal3.pcx'), 1, 3, cmap16[:8],
+      lambda y, bpl: [bytes(pack_bits([(pixel(x, y, 8) >> p) & 1 for x in range(W)], 1, bpl))
+                      for p in range(3)])

@@ -8,6 +8,7 @@
 #include "fmtio.h"
 #include "loadinfo.h"
 #include "pcx.h"
+#include <set>
 
 namespace {
 
@@ -78,6 +79,9 @@ TEST(Pcx, ImageMagickReadings)
     {"pcx_bw1.pcx", 1, 1, 1, cta::INVERTED},
     {"pcx_pal2.pcx", 2, 1, 4, cta::EXACT_RGB},
     {"pcx_pal4.pcx", 1, 4, 4, cta::EXACT_RGB},
+    /* 8 colours in three planes of 1 bit, as netpbm's writer makes them */
+    {"pcx_pal3.pcx", 1, 3, 4, cta::EXACT_RGB},
+    {"pcx_rgba32.pcx", 8, 4, 32, cta::EXACT_RGBA},
   };
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
   for (const auto &c : cases) {
@@ -97,6 +101,15 @@ TEST(Pcx, ImageMagickReadings)
     EXPECT_EQ(1, DIS_Info.compressed) << c.file;
   }
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
+
+  /* the 8-colour file shows its 8 colours */
+  DibHolder eight;
+  ASSERT_TRUE(PCX_Load(qvt::FixturePath("pcx_pal3.pcx").c_str(), &eight.h));
+  std::set<uint32_t> colours;
+  for (int y = 0; y < 23; y++)
+    for (int x = 0; x < 37; x++)
+      colours.insert(qvt::DibColour(eight.h, x, y));
+  EXPECT_EQ(8u, colours.size());
 }
 
 TEST(Pcx, ColourTables)
@@ -114,6 +127,9 @@ TEST(Pcx, ColourTables)
     {"4 planes, version 5: header map", 5, 1, 4, "map", 0},
     {"4 planes, version 3: grey levels of 15", 3, 1, 4, "grey15", 1},
     {"2 bits, version 5: first 4 map entries", 5, 2, 1, "map", 0},
+    {"2 bits, version 3: grey levels to white", 3, 2, 1, "ramp", 1},
+    {"3 planes, version 5: first 8 map entries", 5, 1, 3, "map", 0},
+    {"3 planes, version 3: grey levels to white", 3, 1, 3, "ramp", 1},
     {"1 bit, version 5: black and white whatever the map", 5, 1, 1, "bw", 1},
     {"1 bit, version 3", 3, 1, 1, "bw", 1},
     {"8 bits, version 5, trailer", 5, 8, 1, "trailer", 0},
@@ -126,9 +142,10 @@ TEST(Pcx, ColourTables)
     int product = c.bpp * c.planes;
     int top = (1 << product) - 1;
     std::string file = Header(c.version, c.bpp, c.planes, 0, 0, 1, 0, 2, map);
-    if (c.planes == 4) {
-      /* pixel 0 = 0, pixel 1 = 15: each plane byte 0b01000000 */
-      file += Literal({0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00});
+    if (c.planes > 1) {
+      /* pixel 0 = 0, pixel 1 = 7 or 15: each plane byte 0b01000000 */
+      for (int p = 0; p < c.planes; p++)
+        file += Literal({0x40, 0x00});
     } else if (c.bpp == 8) {
       file += Literal({0, 0xC1, 0xFF});
     } else {
@@ -164,6 +181,96 @@ TEST(Pcx, ColourTables)
     }
   }
   EXPECT_TRUE(rec.boxes.empty()) << rec.last();
+}
+
+/* Every layout of planes and bits that a header can name either decodes to its pixels or is
+   refused with the reader's message: none loads as a picture left zero. One plane of 1, 2, 4
+   or 8 bits, three or four planes of 1 bit (bit p of each pixel in plane p) and three or four
+   planes of 8 bits (red, green, blue, alpha) decode. */
+TEST(Pcx, EveryLayoutDecodesOrIsRefused)
+{
+  const std::vector<uint32_t> map = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0x112233, 0x445566,
+                                     0x778899, 0xAABBCC, 0x010203, 0x040506, 0x070809, 0x0A0B0C,
+                                     0xF0E0D0, 0xC0B0A0, 0x908070, 0x605040};
+  const int W = 11, H = 3;
+  static const struct {
+    int planes, bpp;
+    int dibBits;   /* 0: refused */
+  } cases[] = {
+    {1, 1, 1}, {1, 2, 4}, {1, 3, 0}, {1, 4, 4}, {1, 5, 0}, {1, 8, 8}, {1, 16, 0}, {1, 24, 0},
+    {2, 1, 0}, {2, 4, 0}, {2, 8, 0},
+    {3, 1, 4}, {3, 2, 0}, {3, 4, 0}, {3, 5, 0}, {3, 8, 24},
+    {4, 1, 4}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {4, 6, 0}, {4, 8, 32},
+    {5, 1, 0}, {8, 1, 0},
+  };
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  for (const auto &c : cases) {
+    int product = c.planes * c.bpp;
+    bool channels = c.bpp == 8 && c.planes >= 3;
+    /* a pixel's index (products below 9), or its value in plane p (8-bit planes) */
+    auto index = [&](int x, int y) { return (x + 3 * y) % (1 << (product < 9 ? product : 8)); };
+    auto channel = [](int x, int y, int p) { return (x * 41 + y * 73 + p * 97) & 0xFF; };
+    int bpl = (W * c.bpp + 7) / 8;
+    bpl += bpl & 1;
+    std::string file = Header(5, c.bpp, c.planes, 0, 0, W - 1, H - 1, bpl, map);
+    for (int y = 0; y < H; y++)
+      for (int p = 0; p < c.planes; p++) {
+        std::vector<int> plane(bpl, 0);
+        for (int x = 0; x < W; x++) {
+          int v;
+          if (channels)
+            v = channel(x, y, p);
+          else if (c.planes == 1)
+            v = index(x, y);
+          else   /* the plane's share of the index: bits p * bpp on */
+            v = (index(x, y) >> (p * c.bpp)) & ((1 << c.bpp) - 1);
+          for (int b = 0; b < c.bpp; b++) {
+            int bit = x * c.bpp + b;   /* the pixel's bits, most significant first */
+            if ((v >> (c.bpp - 1 - b)) & 1)
+              plane[bit / 8] |= 0x80 >> (bit % 8);
+          }
+        }
+        for (int byte : plane)
+          file += Literal({0xC1}) + (char)byte;   /* each byte a run of one */
+      }
+    if (product == 8 && c.planes == 1)
+      file += Trailer([](int i) { return (uint32_t)(i * 0x030507) & 0xFFFFFF; });
+    std::string what = std::to_string(c.planes) + " planes of " + std::to_string(c.bpp) + " bits";
+    rec.clear();
+    DibHolder dib;
+    BOOL loaded = cta::LoadBytes(PCX_LoadFromCursor, file, &dib.h);
+    if (!c.dibBits) {
+      EXPECT_FALSE(loaded) << what;
+      EXPECT_EQ(NULL, dib.h) << what;
+      ASSERT_EQ(1u, rec.boxes.size()) << what;
+      EXPECT_EQ("Unsupported PCX format", rec.boxes[0].text) << what;
+      continue;
+    }
+    ASSERT_TRUE(loaded) << what << ": " << rec.last();
+    EXPECT_TRUE(rec.boxes.empty()) << what << ": " << rec.last();
+    EXPECT_EQ(c.dibBits, qvt::DibHeader(dib.h).biBitCount) << what;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        uint32_t want;
+        if (channels)
+          want = (c.planes == 4 ? (uint32_t)channel(x, y, 3) << 24 : 0xFF000000u) |
+                 (uint32_t)channel(x, y, 0) << 16 | (uint32_t)channel(x, y, 1) << 8 |
+                 (uint32_t)channel(x, y, 2);
+        else if (product == 1)
+          want = index(x, y) ? 0xFFFFFFFFu : 0xFF000000u;
+        else if (product == 8)
+          want = 0xFF000000u | (((uint32_t)index(x, y) * 0x030507) & 0xFFFFFF);
+        else
+          want = 0xFF000000u | map[index(x, y)];
+        uint32_t got = qvt::DibColour(dib.h, x, y);
+        if (got != want) {
+          ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") " << std::hex << got
+                        << ", expected " << want;
+          y = H;
+          break;
+        }
+      }
+  }
 }
 
 TEST(Pcx, RunsCrossingTheScanLine)

@@ -364,8 +364,11 @@ HDIB ICO_ReadImage(FMTCURSOR *in, const ICOENTRY *entry)
     return NULL;
   }
   memcpy(block, src, entry->bytes);
-  /* the header counts the pixels and the mask; the image is the pixels */
+  /* the header counts the pixels and the mask; the image is the pixels. Icons come with any
+     plane count (0 among them); the image made has one plane, without which it draws
+     nothing */
   BITMAPINFOHEADER *bi = (BITMAPINFOHEADER *)block;
+  bi->biPlanes = 1;
   bi->biHeight = info.height;
   bi->biSizeImage = (DWORD)(info.stride * info.height);
   GlobalUnlock(h);

@@ -63,7 +63,7 @@ std::string ImageRecipe::Build() const
   s += qvt::Le32(headerSize);
   s += qvt::Le32((unsigned)width);
   s += qvt::Le32((unsigned)(2 * height));
-  s += qvt::Le16(1);
+  s += qvt::Le16(planes);
   s += qvt::Le16((unsigned)bits);
   s += qvt::Le32(compression);
   s += qvt::Le32(0);

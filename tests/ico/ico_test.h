@@ -56,6 +56,7 @@ struct ImageRecipe {
   DWORD clrUsed = 0;              /* the header's field */
   DWORD headerSize = 40;
   DWORD compression = 0;
+  WORD planes = 1;                /* the header's plane count */
   std::function<uint32_t(int, int)> pixel = [](int x, int y) { return (uint32_t)(x + y); };
   std::function<bool(int, int)> masked = [](int, int) { return false; };
   std::string Build() const;

@@ -187,6 +187,88 @@ TEST(IcoRead, MaskToAlpha)
   }
 }
 
+/* The colours GDI draws of an image: StretchDIBits onto a 32-bit section, 0xRRGGBB, top row
+   first; empty when nothing was drawn */
+std::vector<uint32_t> Drawn(HDIB dib)
+{
+  BITMAPINFOHEADER bi = qvt::DibHeader(dib);
+  BITMAPINFO target;
+  memset(&target, 0, sizeof(target));
+  target.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  target.bmiHeader.biWidth = bi.biWidth;
+  target.bmiHeader.biHeight = -bi.biHeight;
+  target.bmiHeader.biPlanes = 1;
+  target.bmiHeader.biBitCount = 32;
+  void *bits = NULL;
+  HDC dc = CreateCompatibleDC(NULL);
+  HBITMAP section = CreateDIBSection(dc, &target, DIB_RGB_COLORS, &bits, NULL, 0);
+  std::vector<uint32_t> out;
+  if (!section) {
+    DeleteDC(dc);
+    return out;
+  }
+  HGDIOBJ old = SelectObject(dc, section);
+  const BYTE *block = (const BYTE *)GlobalLock(dib);
+  const BITMAPINFO *info = (const BITMAPINFO *)block;
+  const BYTE *pixels = block + bi.biSize + ZRK_DIB_PaletteSize((LPSTR)block);
+  int lines = StretchDIBits(dc, 0, 0, bi.biWidth, bi.biHeight, 0, 0, bi.biWidth, bi.biHeight,
+                            pixels, info, DIB_RGB_COLORS, SRCCOPY);
+  GlobalUnlock(dib);
+  GdiFlush();
+  if (lines > 0)
+    for (long i = 0; i < bi.biWidth * bi.biHeight; i++)
+      out.push_back(((const uint32_t *)bits)[i] & 0xFFFFFF);
+  SelectObject(dc, old);
+  DeleteObject(section);
+  DeleteDC(dc);
+  return out;
+}
+
+/* Icons come with any plane count in their image header (0 among them): the image read has
+   one plane, and GDI draws it with its pixels, at its own depth and as the 32-bit image the
+   mask makes */
+TEST(IcoRead, ImageHasOnePlane)
+{
+  qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
+  for (int bits : {1, 4, 8, 24, 32})
+    for (int planes : {0, 2, 0xFFFF}) {
+      ImageRecipe r;
+      r.width = 12;
+      r.height = 6;
+      r.bits = bits;
+      r.planes = (WORD)planes;
+      r.pixel = [bits](int x, int y) -> uint32_t {
+        if (bits <= 8)
+          return (uint32_t)((x * 5 + y) % (1 << bits));
+        return (uint32_t)(0x10203 * (x + 1) + 0x50000 * y) | 0xFF000000u;
+      };
+      EntryRecipe e;
+      e.width = r.width;
+      e.height = r.height;
+      e.colours = bits == 1 ? 2 : bits == 4 ? 16 : 0;
+      e.image = r.Build();
+      std::string file = BuildIcon({e});
+      for (int flag = 0; flag <= 1; flag++) {
+        std::string what = std::to_string(bits) + " bits, planes " + std::to_string(planes) +
+                           ", flag " + std::to_string(flag);
+        Seam seam(0, flag);
+        DibHolder img;
+        ASSERT_EQ("open", Decode(file, &img.h, rec)) << what;
+        BITMAPINFOHEADER bi = qvt::DibHeader(img.h);
+        EXPECT_EQ(1, bi.biPlanes) << what;
+        EXPECT_EQ(flag ? 32 : bits, bi.biBitCount) << what;
+        std::vector<uint32_t> drawn = Drawn(img.h);
+        ASSERT_EQ((size_t)(r.width * r.height), drawn.size()) << what << ": GDI drew nothing";
+        for (int y = 0; y < r.height; y++)
+          for (int x = 0; x < r.width; x++) {
+            uint32_t want = r.pixel(x, y);
+            want = bits <= 8 ? RecipeColour((int)want) : want & 0xFFFFFF;
+            ASSERT_EQ(want, drawn[(size_t)y * r.width + x]) << what << " at " << x << "," << y;
+          }
+      }
+    }
+}
+
 /* A size byte of 0 is 256 pixels: the line and the image */
 TEST(IcoRead, Entry256)
 {

@@ -870,6 +870,8 @@ static void Run(HWND frame)
     for (int i = 0; i < s_jobCount; i++)
       BAT_JobPaths(s_outDir, s_jobs[i].input, s_jobs[i].output, &paths[i]);
   }
+  if (paths)
+    BAT_KnowRunSources(paths, s_jobCount);
   if (!paths || !BAT_NumberRunFiles(paths, s_jobCount)) {
     MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOMEMORY);
     free(paths);

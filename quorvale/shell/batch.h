@@ -85,25 +85,39 @@ int  BAT_IsStopKey(UINT msg, WPARAM wParam);
    that does not fit, rewrite the job's own source through a work file, or skip an output that
    is another job's source or an earlier job's output */
 enum { BAT_JOB_GO, BAT_JOB_TOOLONG, BAT_JOB_INPLACE, BAT_JOB_TAKEN };
-/* One job's files: the output path as the run writes it (directory + name) and both files as
-   the system resolves them, compared without regard to case */
+/* A file as the system knows it, whatever spelling names it (a short alias, another case, a
+   drive mapped onto its folder): its volume's serial number and its index on that volume */
+struct BAT_FILEID {
+  DWORD volume, indexHigh, indexLow;
+  int known;      /* 0: no such file (or it could not be asked) */
+};
+/* The identity of the file that `path` names; 0 (and `id` unknown) when there is none */
+int  BAT_FileIdOf(const char *path, BAT_FILEID *id);
+/* One job's files: the output path as the run writes it (directory + name), both files as the
+   system resolves their names, and the identities of those that exist */
 struct BAT_JOBPATHS {
   char outPath[MAX_PATH];
   char inFull[MAX_PATH];
   char outFull[MAX_PATH];
+  BAT_FILEID inId, outId;
   int  inNo, outNo;   /* the files' numbers in the run (BAT_NumberRunFiles); 0 for none */
   int  opened;    /* the job went ahead: its output belongs to the run */
 };
 /* Fills `paths` for one job: BAT_JOB_TOOLONG when a path does not fit MAX_PATH, BAT_JOB_INPLACE
-   when the output is the input itself, else BAT_JOB_GO */
+   when the output is the input itself (one file, however each is spelt), else BAT_JOB_GO. The
+   source's identity is asked only when the output exists. */
 int  BAT_JobPaths(const char *dir, const char *input, const char *output, BAT_JOBPATHS *paths);
-/* Numbers every file of the run's `count` jobs (each filled by BAT_JobPaths) once: two names
-   get the same number when they name the same file (equal without regard to case), a path
-   that did not fit gets 0. 0 when there is no memory for the sort. */
+/* Asks every source of the run (`count` jobs, each filled by BAT_JobPaths) for its identity,
+   when any output of the run exists already: such an output may be another job's source */
+void BAT_KnowRunSources(BAT_JOBPATHS *jobs, int count);
+/* Numbers every file of the run's `count` jobs (each filled by BAT_JobPaths) once: two files
+   get the same number when they are one file - by identity where both exist, else by name
+   (equal without regard to case) - and a path that did not fit gets 0. 0 when there is no
+   memory for the sort. */
 int  BAT_NumberRunFiles(BAT_JOBPATHS *jobs, int count);
 /* Job `index` of the run's `count` jobs (numbered by BAT_NumberRunFiles): BAT_JOB_TAKEN when
    its output is the source of any other job or the output of an earlier job that went ahead;
-   otherwise what BAT_JobPaths said of it */
+   otherwise BAT_JOB_INPLACE when the output is its own source, BAT_JOB_GO when not */
 int  BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index);
 
 #endif /* RC_INVOKED */

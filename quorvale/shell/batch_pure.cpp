@@ -102,6 +102,35 @@ int BAT_IsStopKey(UINT msg, WPARAM wParam)
   return (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) && wParam == VK_ESCAPE;
 }
 
+int BAT_FileIdOf(const char *path, BAT_FILEID *id)
+{
+  memset(id, 0, sizeof(*id));
+  /* a name that names nothing is told at once, without opening it */
+  if (!path || !path[0] || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+    return 0;
+  /* no access asked: a file that another program holds open is known all the same */
+  HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                         OPEN_EXISTING, 0, NULL);
+  if (h == INVALID_HANDLE_VALUE)
+    return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!ok)
+    return 0;
+  id->volume = info.dwVolumeSerialNumber;
+  id->indexHigh = info.nFileIndexHigh;
+  id->indexLow = info.nFileIndexLow;
+  id->known = 1;
+  return 1;
+}
+
+static int SameId(const BAT_FILEID *a, const BAT_FILEID *b)
+{
+  return a->known && b->known && a->volume == b->volume && a->indexHigh == b->indexHigh &&
+         a->indexLow == b->indexLow;
+}
+
 int BAT_JobPaths(const char *dir, const char *input, const char *output, BAT_JOBPATHS *paths)
 {
   memset(paths, 0, sizeof(*paths));
@@ -113,24 +142,59 @@ int BAT_JobPaths(const char *dir, const char *input, const char *output, BAT_JOB
     paths->inFull[0] = paths->outFull[0] = 0;
     return BAT_JOB_TOOLONG;
   }
-  return lstrcmpiA(paths->inFull, paths->outFull) == 0 ? BAT_JOB_INPLACE : BAT_JOB_GO;
+  /* a name says little: a folder's short alias, a drive mapped onto it or a link name another
+     spelling of the same file; the file itself is asked. An output that does not exist yet is
+     no source, and its source need not be asked (asking costs time in a run of thousands). */
+  int same = lstrcmpiA(paths->inFull, paths->outFull) == 0;
+  if (BAT_FileIdOf(paths->outFull, &paths->outId)) {
+    if (same)
+      paths->inId = paths->outId;
+    else
+      BAT_FileIdOf(paths->inFull, &paths->inId);
+  }
+  return same || SameId(&paths->inId, &paths->outId) ? BAT_JOB_INPLACE : BAT_JOB_GO;
 }
 
-/* One name of the run and where its number goes */
+void BAT_KnowRunSources(BAT_JOBPATHS *jobs, int count)
+{
+  int any = 0;
+  for (int i = 0; i < count && !any; i++)
+    any = jobs[i].outId.known;
+  /* with no output there yet, no output can be any job's source */
+  for (int i = 0; any && i < count; i++)
+    if (jobs[i].inFull[0] && !jobs[i].inId.known)
+      BAT_FileIdOf(jobs[i].inFull, &jobs[i].inId);
+}
+
+/* One file of the run and where its number goes */
 struct RUNFILE {
   const char *name;
+  const BAT_FILEID *id;
   int *no;
 };
 
-static int CompareRunFiles(const void *a, const void *b)
+static int CompareRunFiles(const void *pa, const void *pb)
 {
-  return lstrcmpiA(((const RUNFILE *)a)->name, ((const RUNFILE *)b)->name);
+  const RUNFILE *a = (const RUNFILE *)pa, *b = (const RUNFILE *)pb;
+  /* the files that exist by identity, first; the others (outputs still to be made) by name */
+  if (a->id->known != b->id->known)
+    return a->id->known ? -1 : 1;
+  if (a->id->known) {
+    if (a->id->volume != b->id->volume)
+      return a->id->volume < b->id->volume ? -1 : 1;
+    if (a->id->indexHigh != b->id->indexHigh)
+      return a->id->indexHigh < b->id->indexHigh ? -1 : 1;
+    if (a->id->indexLow != b->id->indexLow)
+      return a->id->indexLow < b->id->indexLow ? -1 : 1;
+    return 0;
+  }
+  return lstrcmpiA(a->name, b->name);
 }
 
 int BAT_NumberRunFiles(BAT_JOBPATHS *jobs, int count)
 {
   /* a comparison of names follows the locale and costs far more than one of numbers: the
-     names are sorted once, and equal neighbours share a number */
+     files are sorted once, and equal neighbours share a number */
   RUNFILE *files = (RUNFILE *)malloc((count > 0 ? (size_t)count : 1) * 2 * sizeof(RUNFILE));
   if (!files)
     return 0;
@@ -138,9 +202,9 @@ int BAT_NumberRunFiles(BAT_JOBPATHS *jobs, int count)
   for (int i = 0; i < count; i++) {
     jobs[i].inNo = jobs[i].outNo = 0;
     if (jobs[i].inFull[0])
-      files[n++] = RUNFILE{jobs[i].inFull, &jobs[i].inNo};
+      files[n++] = RUNFILE{jobs[i].inFull, &jobs[i].inId, &jobs[i].inNo};
     if (jobs[i].outFull[0])
-      files[n++] = RUNFILE{jobs[i].outFull, &jobs[i].outNo};
+      files[n++] = RUNFILE{jobs[i].outFull, &jobs[i].outId, &jobs[i].outNo};
   }
   qsort(files, (size_t)n, sizeof(RUNFILE), CompareRunFiles);
   int number = 0;

@@ -157,6 +157,129 @@ TEST(BatchPure, JobPathsInPlaceOrTooLong)
   SetCurrentDirectoryA(previous);
 }
 
+/* A source that exists is found in its folder under every spelling of the folder: its short
+   alias, another case, another name of the file (a hard link) */
+TEST(BatchPure, JobPathsKnowAFileUnderAnotherSpelling)
+{
+  qvt::TempDir base;
+  std::string folder = base.file("Pictures Of The Long Summer");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_TRUE(qvt::WriteFileBytes(folder + "\\photo.tga", "picture"));
+  ASSERT_TRUE(qvt::WriteFileBytes(folder + "\\other.tga", "another picture"));
+  ASSERT_TRUE(CreateHardLinkA((folder + "\\SECOND.TGA").c_str(), (folder + "\\photo.tga").c_str(), NULL));
+  char shortName[MAX_PATH] = "";
+  DWORD n = GetShortPathNameA(folder.c_str(), shortName, sizeof(shortName));
+  ASSERT_TRUE(n > 0 && n < sizeof(shortName));
+  ASSERT_NE(folder, std::string(shortName)) << "the folder has a short alias";
+  std::string upper = folder;
+  CharUpperA(&upper[0]);
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(sizeof(previous), previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+  static const struct { const char *what; int spelling; const char *output; int result; } cases[] = {
+    {"the folder by its short alias", 1, "PHOTO.TGA", BAT_JOB_INPLACE},
+    {"the folder in capitals", 2, "PHOTO.TGA", BAT_JOB_INPLACE},
+    {"another name of the file", 0, "SECOND.TGA", BAT_JOB_INPLACE},
+    {"another file under the alias", 1, "OTHER.TGA", BAT_JOB_GO},
+    {"a new file under the alias", 1, "PHOTO.BMP", BAT_JOB_GO},
+  };
+  for (const auto &c : cases) {
+    std::string d = c.spelling == 1 ? std::string(shortName) : c.spelling == 2 ? upper : folder;
+    BAT_JOBPATHS paths;
+    EXPECT_EQ(c.result, BAT_JobPaths(d.c_str(), "photo.tga", c.output, &paths)) << c.what;
+    bool exists = strcmp(c.output, "PHOTO.BMP") != 0;
+    EXPECT_EQ(exists, paths.outId.known != 0) << c.what;
+    EXPECT_EQ(exists, paths.inId.known != 0) << c.what << ": the source is asked when its output exists";
+  }
+
+  /* the sources of a run are asked when any output exists already, and only then */
+  static const struct { const char *what; const char *outputs[2]; bool known; } runs[] = {
+    {"every output new", {"PHOTO.BMP", "OTHER.BMP"}, false},
+    {"one output there already", {"PHOTO.BMP", "SECOND.TGA"}, true},
+  };
+  for (const auto &r : runs) {
+    BAT_JOBPATHS jobs[2];
+    BAT_JobPaths(shortName, "photo.tga", r.outputs[0], &jobs[0]);
+    BAT_JobPaths(shortName, "other.tga", r.outputs[1], &jobs[1]);
+    BAT_KnowRunSources(jobs, 2);
+    EXPECT_EQ(r.known, jobs[0].inId.known != 0) << r.what;
+    EXPECT_EQ(r.known, jobs[1].inId.known != 0) << r.what;
+    ASSERT_TRUE(BAT_NumberRunFiles(jobs, 2)) << r.what;
+    /* SECOND.TGA is photo.tga under another name: the first job's source */
+    EXPECT_EQ(r.known ? BAT_JOB_TAKEN : BAT_JOB_GO, BAT_CheckAgainstRun(jobs, 2, 1)) << r.what;
+  }
+  SetCurrentDirectoryA(previous);
+  DeleteFileA((folder + "\\SECOND.TGA").c_str());
+  DeleteFileA((folder + "\\photo.tga").c_str());
+  DeleteFileA((folder + "\\other.tga").c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+/* Files that exist are one file when their identities are equal, whatever their names; files
+   still to be made are one file when their names are */
+TEST(BatchPure, RunFilesAreNumberedByIdentity)
+{
+  struct File { const char *name; int known; DWORD volume, high, low; };
+  static const struct { const char *what; File a, b; bool same; } pairs[] = {
+    {"one file, two spellings", {"C:\\LONGFO~1\\A.TGA", 1, 7, 0, 42}, {"C:\\Long Folder\\A.TGA", 1, 7, 0, 42}, true},
+    {"one name, two files", {"C:\\IN\\A.TGA", 1, 7, 0, 42}, {"C:\\IN\\A.TGA", 1, 7, 0, 43}, false},
+    {"same index, other volume", {"C:\\A.TGA", 1, 7, 0, 42}, {"D:\\A.TGA", 1, 8, 0, 42}, false},
+    {"same low index, other high", {"C:\\A.TGA", 1, 7, 1, 42}, {"C:\\B.TGA", 1, 7, 2, 42}, false},
+    {"an existing file and a name still to be made", {"C:\\A.TGA", 1, 7, 0, 42}, {"c:\\a.tga", 0, 0, 0, 0}, false},
+    {"two names still to be made, cases apart", {"C:\\OUT\\A.BMP", 0, 0, 0, 0}, {"c:\\out\\a.bmp", 0, 0, 0, 0}, true},
+  };
+  for (const auto &p : pairs) {
+    BAT_JOBPATHS job;
+    memset(&job, 0, sizeof(job));
+    lstrcpynA(job.inFull, p.a.name, MAX_PATH);
+    lstrcpynA(job.outFull, p.b.name, MAX_PATH);
+    job.inId = BAT_FILEID{p.a.volume, p.a.high, p.a.low, p.a.known};
+    job.outId = BAT_FILEID{p.b.volume, p.b.high, p.b.low, p.b.known};
+    ASSERT_TRUE(BAT_NumberRunFiles(&job, 1)) << p.what;
+    EXPECT_EQ(p.same, job.inNo == job.outNo) << p.what;
+    EXPECT_EQ(p.same ? BAT_JOB_INPLACE : BAT_JOB_GO, BAT_CheckAgainstRun(&job, 1, 0)) << p.what;
+  }
+
+  /* a run of 400 jobs drawn from a few files, each under several names, against the
+     comparison of every pair */
+  static const File files[] = {
+    {"C:\\P\\A.TGA", 1, 7, 0, 1}, {"C:\\PICTUR~1\\A.TGA", 1, 7, 0, 1}, {"Z:\\x\\A.TGA", 1, 7, 0, 1},
+    {"C:\\P\\B.TGA", 1, 7, 0, 2}, {"C:\\P\\B.TGA", 1, 9, 0, 2}, {"C:\\P\\C.TGA", 1, 7, 1, 1},
+    {"C:\\OUT\\A.BMP", 0, 0, 0, 0}, {"c:\\out\\a.bmp", 0, 0, 0, 0}, {"C:\\OUT\\B.BMP", 0, 0, 0, 0},
+  };
+  const int jobs = 400;
+  std::vector<BAT_JOBPATHS> run(jobs);
+  unsigned rng = 5;
+  auto pick = [&](char *name, BAT_FILEID *id) {
+    rng = rng * 1103515245u + 12345u;
+    const File *f = &files[(rng >> 8) % (sizeof(files) / sizeof(files[0]))];
+    lstrcpynA(name, f->name, MAX_PATH);
+    *id = BAT_FILEID{f->volume, f->high, f->low, f->known};
+    return f;
+  };
+  std::vector<const File *> chosen;
+  for (auto &job : run) {
+    memset(&job, 0, sizeof(job));
+    chosen.push_back(pick(job.inFull, &job.inId));
+    chosen.push_back(pick(job.outFull, &job.outId));
+  }
+  ASSERT_TRUE(BAT_NumberRunFiles(run.data(), jobs));
+  int wrong = 0;
+  for (size_t i = 0; i < chosen.size() && wrong < 5; i++)
+    for (size_t j = i + 1; j < chosen.size() && wrong < 5; j++) {
+      const File *a = chosen[i], *b = chosen[j];
+      bool same = a->known != b->known ? false
+                  : a->known ? a->volume == b->volume && a->high == b->high && a->low == b->low
+                             : lstrcmpiA(a->name, b->name) == 0;
+      int na = i % 2 ? run[i / 2].outNo : run[i / 2].inNo;
+      int nb = j % 2 ? run[j / 2].outNo : run[j / 2].inNo;
+      if (same != (na == nb)) {
+        ADD_FAILURE() << "'" << a->name << "' (" << na << ") and '" << b->name << "' (" << nb << ")";
+        wrong++;
+      }
+    }
+}
+
 /* The run's files are numbered once: names that differ only in case share a number, any other
    two names do not, and a path that did not fit has none. Checked on a table of pairs, then on
    a run of 300 jobs whose 600 names are drawn from a few in every mixture of case, against

@@ -12,6 +12,7 @@
 #include "fmt.h"
 #include "msg.h"
 #include "settings.h"
+#include "tga.h"
 #include "zrklib.h"
 #include "qvt_modal.h"
 
@@ -156,6 +157,75 @@ bool Near(uint32_t a, uint32_t b, int tol)
       return false;
   }
   return true;
+}
+
+/* A writer whose disk fills part way: it starts its file, cannot finish it, and removes what it
+   wrote, saying so, as the program's writers do */
+BOOL CutShortSave(LPCSTR file, HDIB, WORD, WORD, WORD)
+{
+  HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD put = 0;
+    WriteFile(h, "\0\0\2\0", 4, &put, NULL);
+    CloseHandle(h);
+    DeleteFileA(file);
+  }
+  FMT_ReportError(IDS_FMT_E_CANTWRITE, FMT_TypeIndexTGA);
+  return FALSE;
+}
+
+/* A type of TGA files whose writer is cut short, added to the table once, as a plug-in's
+   type is */
+int CutShortTga()
+{
+  static int s_index = -1;
+  if (s_index < 0) {
+    BYTE caps[6] = {0, 0, 7, 5, 5, 5};
+    s_index = FMT_AddType(FTK_IMAGE, "TGA", "TGA- a disk that fills part way", TGA_Load,
+                          CutShortSave, FMT_ValidateBuiltin, caps, NULL, 9901);
+  }
+  return s_index;
+}
+
+/* Spellings of one folder */
+enum { kAsMade, kCapitals, kShortAlias, kDriveZ };
+
+/* The folder under another spelling; "" when this system has no such spelling of it */
+std::string Spelling(const std::string &folder, int how)
+{
+  if (how == kCapitals) {
+    std::string s = folder;
+    CharUpperA(&s[0]);
+    return s;
+  }
+  if (how == kShortAlias) {
+    char s[MAX_PATH];
+    DWORD n = GetShortPathNameA(folder.c_str(), s, sizeof(s));
+    return n && n < sizeof(s) && folder != s ? std::string(s) : std::string();
+  }
+  if (how == kDriveZ) {
+    /* Wine shows the whole Unix file system as drive Z:, where the folder has its Unix name */
+    typedef char *(CDECL * UNIXNAME)(LPCWSTR);
+    UNIXNAME unixName = (UNIXNAME)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"),
+                                                         "wine_get_unix_file_name");
+    WCHAR wide[MAX_PATH];
+    if (!unixName || !MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH))
+      return "";
+    char *u = unixName(wide);
+    if (!u)
+      return "";
+    std::string s = std::string("Z:") + u;
+    HeapFree(GetProcessHeap(), 0, u);
+    /* through the prefix's own folder of drive C:, not the drive's link */
+    size_t at = s.find("/dosdevices/c:/");
+    if (at != std::string::npos)
+      s.replace(at, 15, "/drive_c/");
+    for (auto &c : s)
+      if (c == '/')
+        c = '\\';
+    return GetFileAttributesA(s.c_str()) != INVALID_FILE_ATTRIBUTES ? s : std::string();
+  }
+  return folder;
 }
 
 class Batch : public ::testing::Test {
@@ -553,6 +623,78 @@ TEST_F(Batch, ConvertsInPlaceThroughAWorkFile)
   EXPECT_NE(std::string::npos, rec.boxes[0].text.find("B.TGA")) << rec.boxes[0].text;
   ASSERT_EQ(1u, g_direct.size());
   EXPECT_EQ("Batch Processing Complete", g_direct[0]);
+}
+
+/* A source is found under every spelling of its folder in the output box: its short alias,
+   capitals, a drive that shows the same folder. Converted in place, it goes through the work
+   file, so a writer cut short leaves it whole; and no job's output is written over another
+   job's source. */
+TEST_F(Batch, NoSpellingOfTheFolderLetsTheRunWriteOverASource)
+{
+  static const struct { const char *what; int how; } spellings[] = {
+    {"the folder as made", kAsMade},
+    {"the folder in capitals", kCapitals},
+    {"the folder by its short alias", kShortAlias},
+    {"the folder through drive Z:", kDriveZ},
+  };
+  for (const auto &sp : spellings) {
+    qvt::TempDir base;
+    std::string folder = base.file("Pictures Of The Long Summer");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+    std::string spelt = Spelling(folder, sp.how);
+    if (spelt.empty()) {
+      printf("  %s: this system has no such spelling\n", sp.what);
+      RemoveDirectoryA(folder.c_str());
+      continue;
+    }
+    SCOPED_TRACE(std::string(sp.what) + ": " + spelt);
+
+    /* its own source, the writer cut short */
+    WriteSource(folder + "\\a.tga", FMT_TypeIndexTGA);
+    std::string a = qvt::ReadFileBytes(folder + "\\a.tga");
+    g_ans = Answers();
+    g_ans.inType = FMT_TypeIndexTGA;
+    g_ans.outType = CutShortTga();
+    g_ans.slot = 4;
+    g_ans.outDir = spelt;
+    rec.clear();
+    g_direct.clear();
+    RunBatch(folder);
+    EXPECT_EQ(a, qvt::ReadFileBytes(folder + "\\a.tga")) << "the source is kept whole";
+    EXPECT_EQ(1u, FilesIn(folder)) << "no work file is left";
+    ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
+    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Cannot write TGA file to disk"))
+        << rec.boxes[0].text;
+    ASSERT_EQ(1u, g_direct.size());
+    EXPECT_EQ("Batch Processing Complete", g_direct[0]);
+    DeleteFileA((folder + "\\a.tga").c_str());
+
+    /* every file into TGA: X.BMP's output would land on the source X.TGA */
+    WriteSource(folder + "\\x.bmp", FMT_TypeIndexBMP, 9, 6);
+    WriteSource(folder + "\\x.tga", FMT_TypeIndexTGA, 5, 3);
+    std::string bmp = qvt::ReadFileBytes(folder + "\\x.bmp");
+    g_ans = Answers();
+    g_ans.inType = FMT_TypeIndexAuto;
+    g_ans.outType = FMT_TypeIndexTGA;
+    g_ans.slot = 4;
+    g_ans.outDir = spelt;
+    rec.clear();
+    g_direct.clear();
+    RunBatch(folder);
+    BITMAPINFOHEADER bi = ImageOf(folder + "\\x.tga", FMT_TypeIndexTGA);
+    EXPECT_EQ(5, bi.biWidth) << "x.tga holds its own picture";
+    EXPECT_EQ(3, bi.biHeight) << "x.tga holds its own picture";
+    EXPECT_EQ(bmp, qvt::ReadFileBytes(folder + "\\x.bmp"));
+    ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
+    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Cannot save X.BMP as "))
+        << rec.boxes[0].text;
+    EXPECT_EQ(2u, FilesIn(folder)) << "no work file is left";
+    ASSERT_EQ(1u, g_direct.size());
+    EXPECT_EQ("Batch Processing Complete", g_direct[0]);
+    DeleteFileA((folder + "\\x.bmp").c_str());
+    DeleteFileA((folder + "\\x.tga").c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
 }
 
 /* An output is checked against the source of every job and every earlier output of the run:

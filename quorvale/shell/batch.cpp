@@ -839,16 +839,34 @@ static void FreeJob(BATCHJOB *job)
   job->input = job->output = NULL;
 }
 
-/* Saves the converted window over its own source: the image goes to a work file in the
-   source's folder, which replaces the source only once it was written whole. */
+/* Makes a new, empty work file beside `target` that keeps its extension (MAX_PATH into
+   `work`); 0 when none can be made */
+static int CreateWorkFile(const char *target, char *work)
+{
+  unsigned start = GetTickCount() ^ (GetCurrentProcessId() << 8);
+  for (unsigned i = 0; i < 0x10000; i++) {
+    if (!BAT_WorkFileName(target, start + i, work, MAX_PATH))
+      return 0;
+    HANDLE h = CreateFileA(work, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return 1;
+    }
+    DWORD e = GetLastError();
+    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS)
+      return 0;
+  }
+  return 0;
+}
+
+/* Saves the converted window over its own source. The image goes to a work file in the
+   source's folder, named with the output's extension as the output itself is (a writer may
+   choose what it writes by the extension: the JPEG plug-in tells JPEG from KVX so), which
+   replaces the source only once it was written whole. */
 static void SaveInPlace(HWND window, const char *target)
 {
-  char folder[MAX_PATH], work[MAX_PATH];
-  lstrcpynA(folder, target, sizeof(folder));
-  *ZRKC_UTI_SkipPath(folder) = 0;
-  if (!folder[0])
-    lstrcpynA(folder, ".", sizeof(folder));
-  if (strlen(folder) > MAX_PATH - 14 || !GetTempFileNameA(folder, "qvb", 0, work)) {
+  char work[MAX_PATH];
+  if (!CreateWorkFile(target, work)) {
     MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOREPLACE, target);
     return;
   }

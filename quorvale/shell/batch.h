@@ -40,6 +40,7 @@
 #define IDS_BAT_INDIR        16654
 #define IDS_BAT_TAKEN        16655   /* an output that another job reads or wrote */
 #define IDS_BAT_NOREPLACE    16656   /* a source that its converted form could not replace */
+#define IDS_BAT_BROKEN       16657   /* a source written part way; its converted form is kept */
 
 #ifndef RC_INVOKED
 #include <windows.h>

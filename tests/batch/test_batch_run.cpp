@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include <string.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include "../shell/imw_harness.h"
 #include "batch.h"
 #include "controls.h"
@@ -226,6 +228,53 @@ std::string Spelling(const std::string &folder, int how)
     return GetFileAttributesA(s.c_str()) != INVALID_FILE_ATTRIBUTES ? s : std::string();
   }
   return folder;
+}
+
+/* A file's access list as text ("" when it cannot be read) */
+std::string DaclText(const std::string &path)
+{
+  PSECURITY_DESCRIPTOR sd = NULL;
+  char *text = NULL;
+  std::string s;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, NULL, NULL,
+                            NULL, NULL, &sd) == ERROR_SUCCESS &&
+      ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text, NULL))
+    s = text;
+  if (text)
+    LocalFree(text);
+  if (sd)
+    LocalFree(sd);
+  return s;
+}
+
+/* Gives a file an access list of its own: everyone may do everything */
+bool GiveOwnSecurity(const std::string &path)
+{
+  PSECURITY_DESCRIPTOR sd = NULL;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)", SDDL_REVISION_1, &sd,
+                                                            NULL))
+    return false;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = NULL;
+  bool ok = GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) &&
+            SetNamedSecurityInfoA((char *)path.c_str(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  NULL, NULL, dacl, NULL) == ERROR_SUCCESS;
+  LocalFree(sd);
+  return ok;
+}
+
+/* The number of names a file has */
+DWORD Links(const std::string &path)
+{
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         NULL, OPEN_EXISTING, 0, NULL);
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD n = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 0;
+  if (h != INVALID_HANDLE_VALUE)
+    CloseHandle(h);
+  return n;
 }
 
 class Batch : public ::testing::Test {
@@ -695,6 +744,45 @@ TEST_F(Batch, NoSpellingOfTheFolderLetsTheRunWriteOverASource)
     DeleteFileA((folder + "\\x.tga").c_str());
     RemoveDirectoryA(folder.c_str());
   }
+}
+
+/* A source converted in place stays the file it was, with its contents new: its other name
+   (a hard link) shows the converted image, and its access list is its own still. A read-only
+   source is kept as it was, with a message. */
+TEST_F(Batch, InPlaceKeepsWhatBelongsToTheFile)
+{
+  qvt::TempDir in;
+  for (const char *n : {"a.tga", "b.tga", "fresh.dat"})
+    WriteSource(in.file(n), FMT_TypeIndexTGA);
+  std::string link = in.file("another name.dat");
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), in.file("a.tga").c_str(), NULL));
+  ASSERT_TRUE(GiveOwnSecurity(in.file("a.tga")));
+  std::string security = DaclText(in.file("a.tga"));
+  ASSERT_NE(DaclText(in.file("fresh.dat")), security) << "a.tga's access list is its own";
+  DeleteFileA(in.file("fresh.dat").c_str());
+  ASSERT_TRUE(SetFileAttributesA(in.file("b.tga").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::string srcB = qvt::ReadFileBytes(in.file("b.tga"));
+  g_ans.inType = FMT_TypeIndexTGA;
+  g_ans.outType = FMT_TypeIndexTGA;
+  g_ans.slot = 2;
+  g_ans.outDir = in.path();
+  rec.clear();
+  RunBatch(in.path());
+
+  BITMAPINFOHEADER a = ImageOf(in.file("a.tga"), FMT_TypeIndexTGA);
+  EXPECT_EQ(8, a.biBitCount) << "a.tga holds its 256-colour form";
+  EXPECT_EQ(qvt::ReadFileBytes(in.file("a.tga")), qvt::ReadFileBytes(link))
+      << "its other name shows the converted image";
+  EXPECT_EQ(2u, Links(in.file("a.tga"))) << "it keeps both its names";
+  EXPECT_EQ(security, DaclText(in.file("a.tga"))) << "it keeps its access list";
+  EXPECT_EQ(srcB, qvt::ReadFileBytes(in.file("b.tga"))) << "the read-only source is kept";
+  EXPECT_NE(0u, GetFileAttributesA(in.file("b.tga").c_str()) & FILE_ATTRIBUTE_READONLY);
+  ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
+  EXPECT_NE(std::string::npos, rec.boxes[0].text.find("B.TGA")) << rec.boxes[0].text;
+  EXPECT_EQ(3u, FilesIn(in.path())) << "no work file is left";
+  ASSERT_EQ(1u, g_direct.size());
+  EXPECT_EQ("Batch Processing Complete", g_direct[0]);
+  SetFileAttributesA(in.file("b.tga").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 /* An output is checked against the source of every job and every earlier output of the run:

@@ -3,7 +3,9 @@
    program's services. Each message is sent (never posted) to the frame with a pointer to one
    QVMPARAMS block in lParam; wParam is not used. The sender owns the block, and it must stay
    valid until SendMessage returns: a handler may pump messages while it loads, saves or
-   reduces. The message's result is the frame procedure's return value. */
+   reduces. The message's result is the frame procedure's return value. A block that comes
+   any other way (posted, or sent by another thread or program) is refused: the answer is 0
+   and the block is neither read nor written. */
 #ifndef QVHOST_H
 #define QVHOST_H
 

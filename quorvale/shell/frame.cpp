@@ -298,8 +298,13 @@ LRESULT CALLBACK MPFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return result;
   switch (msg) {
   case WM_CREATE:
+    /* before IMGHOST and the plug-ins send their first requests */
+    HSV_WatchSenders(hwnd);
     MAI_CreateMDIClient(hwnd);
     return 0;
+  case WM_NCDESTROY:
+    HSV_StopWatching();
+    return DefFrameProcA(hwnd, hwndMDIClient, msg, wParam, lParam);
   case WM_DESTROY:
     OnDestroy(hwnd);
     return 0;

@@ -324,14 +324,130 @@ static LRESULT FlatCut(QVMPARAMS *p, BOOL dither)
   return ok ? (LRESULT)out : 0;
 }
 
+/* ---- who sent a block ------------------------------------------------------------------ */
+
+/* A block lies in its sender's memory, so it is read only when the sender is the program's
+   own thread: IMGHOST and the plug-ins send their requests on it. A posted request carries a
+   pointer that nobody keeps valid, and another thread's or program's is not ours to read,
+   whichever loop hands it to the frame (the main loop, a menu, a dialog, a message box, the
+   print job's). Only a hook on the thread's window calls learns who sent a message: the
+   system calls it for every message sent to a window of this thread, saying whether this
+   thread sent it, and a posted message that a loop dispatches passes no hook. The hook keeps
+   the host-service messages to the frame whose handling has begun, innermost last; the frame
+   serves a block only when the innermost one is that very message, sent by this thread, and
+   serves it once. So the plug-ins' own calls are served even while the frame handles another
+   program's message (the second start's file, the end of the session). */
+typedef struct HSV_SENT {
+  UINT msg;
+  LPARAM lParam;
+  BOOL ownThread;
+  BOOL served;
+} HSV_SENT;
+
+#define HSV_MAX_NESTED 32
+
+static HWND s_watched;
+static HHOOK s_callHook, s_returnHook;
+static HSV_SENT s_sent[HSV_MAX_NESTED];
+static int s_depth;     /* entries of s_sent in use */
+static int s_deeper;    /* messages nested past the table: their blocks are refused */
+
+static BOOL IsWatched(HWND hwnd, UINT msg)
+{
+  return s_watched && hwnd == s_watched && msg >= QVM_BASE && msg <= QVM_LAST;
+}
+
+static LRESULT CALLBACK BeforeCall(int code, WPARAM ownThread, LPARAM lParam)
+{
+  const CWPSTRUCT *c = (const CWPSTRUCT *)lParam;
+  if (code == HC_ACTION && c && IsWatched(c->hwnd, c->message)) {
+    if (s_depth < HSV_MAX_NESTED && !s_deeper) {
+      HSV_SENT *e = &s_sent[s_depth++];
+      e->msg = c->message;
+      e->lParam = c->lParam;
+      e->ownThread = ownThread != 0;
+      e->served = FALSE;
+    } else {
+      s_deeper++;
+    }
+  }
+  return CallNextHookEx(NULL, code, ownThread, lParam);
+}
+
+static LRESULT CALLBACK AfterCall(int code, WPARAM ownThread, LPARAM lParam)
+{
+  const CWPRETSTRUCT *c = (const CWPRETSTRUCT *)lParam;
+  if (code == HC_ACTION && c && IsWatched(c->hwnd, c->message)) {
+    if (s_deeper)
+      s_deeper--;
+    else if (s_depth)
+      s_depth--;
+  }
+  return CallNextHookEx(NULL, code, ownThread, lParam);
+}
+
+void HSV_StopWatching(void)
+{
+  if (s_callHook)
+    UnhookWindowsHookEx(s_callHook);
+  if (s_returnHook)
+    UnhookWindowsHookEx(s_returnHook);
+  s_callHook = s_returnHook = NULL;
+  s_watched = NULL;
+  s_depth = s_deeper = 0;
+}
+
+BOOL HSV_WatchSenders(HWND frame)
+{
+  HSV_StopWatching();
+  DWORD thread = GetCurrentThreadId();
+  s_callHook = SetWindowsHookExA(WH_CALLWNDPROC, BeforeCall, NULL, thread);
+  s_returnHook = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterCall, NULL, thread);
+  if (!s_callHook || !s_returnHook) {
+    /* without both hooks nobody is known to have sent a block: every block is refused */
+    HSV_StopWatching();
+    return FALSE;
+  }
+  s_watched = frame;
+  return TRUE;
+}
+
+/* TRUE (once) when the message being handled is the innermost one sent to the frame and this
+   thread sent it, with this block */
+static BOOL SentByThisThread(HWND frame, UINT msg, LPARAM lParam)
+{
+  if (frame != s_watched || s_deeper || !s_depth)
+    return FALSE;
+  HSV_SENT *e = &s_sent[s_depth - 1];
+  if (e->msg != msg || e->lParam != lParam || !e->ownThread || e->served)
+    return FALSE;
+  e->served = TRUE;
+  return TRUE;
+}
+
 /* ---- the dispatch --------------------------------------------------------------------------- */
+
+/* The numbers of the range without a handler: the default frame processing has them (it
+   reads no block) */
+static BOOL HasHandler(UINT msg)
+{
+  static const UINT none[] = {0x1640, 0x1647, 0x1656, 0x1664, 0x1674, 0x1676, 0x1678,
+                              0x1679, 0x167A};
+  if (msg < QVM_BASE || msg > QVM_LAST)
+    return FALSE;
+  for (UINT n : none)
+    if (n == msg)
+      return FALSE;
+  return TRUE;
+}
 
 BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM, LPARAM lParam, LRESULT *result)
 {
-  /* a block is read only when its sender shares this thread (IMGHOST and the plug-ins): the
-     pointer of another thread or program is refused, whatever it points to. The handoff of a
-     second start comes from another program with no block (lParam NULL). */
-  if (lParam && InSendMessageEx(NULL) != ISMEX_NOSEND) {
+  if (!HasHandler(msg))
+    return FALSE;
+  /* a block that this thread did not send is refused; without a block (the second start's
+     handoff among them) a request is served however it came */
+  if (lParam && !SentByThisThread(frame, msg, lParam)) {
     *result = 0;
     return TRUE;
   }

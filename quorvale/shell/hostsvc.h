@@ -8,8 +8,15 @@
 
 /* A host-service message (QVM_BASE to QVM_LAST) reaching the frame: TRUE with *result set
    when the number has a handler, FALSE for the numbers that go to the default frame
-   processing. */
+   processing. A block (lParam) is read only when the program's own thread sent this very
+   message to the frame (HSV_WatchSenders); any other is refused: 0, nothing read or
+   written. */
 BOOL MAI_ServiceMessage(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *result);
+/* From the frame's creation to its end: notes, on the calling thread (the program's), which
+   host-service messages to `frame` that thread sent itself. FALSE when it cannot: every block
+   is then refused. */
+BOOL HSV_WatchSenders(HWND frame);
+void HSV_StopWatching(void);
 
 /* 1 when `hwnd` is an image window of this program ("GenericWClass" of this thread) */
 BOOL HSV_IsImageWindow(HWND hwnd);

@@ -2,7 +2,6 @@
 #include "qvglobals.h"
 #include "frame.h"
 #include "status.h"
-#include "qvhost.h"
 #include <direct.h>
 
 int MAI_Run(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int show)
@@ -21,10 +20,6 @@ int MAI_Run(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int show)
 
   MSG msg;
   while (GetMessageA(&msg, NULL, 0, 0) > 0) {
-    /* host-service blocks come by SendMessage from this thread; a posted one carries a
-       pointer that nobody keeps valid (or another program's), and is dropped */
-    if (msg.message >= QVM_BASE && msg.message <= QVM_LAST && msg.lParam)
-      continue;
     if (TranslateAcceleratorA(hwndFrame, hAccelFrame, &msg))
       STA_Refresh(0);
     else if (!TranslateMDISysAccel(hwndMDIClient, &msg)) {

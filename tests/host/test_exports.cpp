@@ -89,7 +89,7 @@ TEST(ImghostExports, PluginsImportByOrdinalWhereThereIsOne)
   EXPECT_TRUE(fmt.names.empty());
   Imports img = ImportsFrom(qvh::Folder("real") + "\\QVRECIMG.DLL", "IMGHOST.DLL");
   EXPECT_EQ((std::set<int>{36}), img.ordinals);
-  EXPECT_EQ((std::set<std::string>{"QV_ReserveMenu", "QV_ReserveMenuId"}), img.names);
+  EXPECT_EQ((std::set<std::string>{"QV_HostService", "QV_ReserveMenu", "QV_ReserveMenuId"}), img.names);
 }
 
 }  // namespace

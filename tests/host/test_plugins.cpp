@@ -272,6 +272,14 @@ TEST_F(WithPlugins, HostLoadsAndOpensKeepTheirType)
   }
 }
 
+/* The second start's side on a thread of its own, as it runs in a program of its own: the
+   frame serves its request while this thread waits in its loop */
+DWORD WINAPI SecondStart(LPVOID line)
+{
+  MAI_HandOver(hwndFrame, &(*(std::string *)line)[0]);
+  return 0;
+}
+
 TEST_F(WithPlugins, SecondStartHandsOverAPluginFile)
 {
   qvt::DibHolder pic;
@@ -280,18 +288,47 @@ TEST_F(WithPlugins, SecondStartHandsOverAPluginFile)
   ASSERT_TRUE(qvh::WriteQrc(file, pic.h));
   int before = Windows();
   log.Clear();
-  /* the second start's side, sending to this frame */
+  /* the plug-in's calls to the program come on this thread, inside the other thread's
+     request: they are the program's own and are served */
   std::string line = "/NOLOGO " + file;
-  MAI_HandOver(hwndFrame, &line[0]);
+  HANDLE t = CreateThread(NULL, 0, SecondStart, &line, 0, NULL);
+  ASSERT_TRUE(t != NULL);
+  EXPECT_TRUE(qvt::WaitObject("the second start's handoff", t, 10000));
+  CloseHandle(t);
   EXPECT_EQ(before + 1, Windows());
   HWND w = Active();
   ASSERT_TRUE(w != NULL);
   EXPECT_EQ(qrc, IMW_GetType(w));
+  std::string why;
+  EXPECT_TRUE(qvh::SameImage(IMW_GetHDib(w), pic.h, &why)) << "the window shows the file: " << why;
   std::vector<std::string> loads = log.With("load");
   ASSERT_EQ(1u, loads.size()) << log.All();
   std::string want = "load host=" + host + " path=" + file;
   EXPECT_EQ(0, lstrcmpiA(want.c_str(), loads[0].c_str())) << loads[0];
   EXPECT_EQ(1u, log.With("validate host=" + host).size()) << "the type chosen by the name is validated";
+  EXPECT_TRUE(prog.boxes().boxes.empty()) << prog.boxes().last();
+}
+
+/* Another thread (or program) asks the frame whether the session may end; the image plug-in
+   that is asked in turn calls the program, on the program's own thread: it is served */
+DWORD WINAPI QueryEndSession(LPVOID)
+{
+  return (DWORD)SendMessageA(hwndFrame, WM_QUERYENDSESSION, 0, 0);
+}
+
+TEST_F(WithPlugins, PluginCallsInsideAnotherThreadsMessageAreServed)
+{
+  log.Clear();
+  HANDLE t = CreateThread(NULL, 0, QueryEndSession, NULL, 0, NULL);
+  ASSERT_TRUE(t != NULL);
+  EXPECT_TRUE(qvt::WaitObject("the question from another thread", t, 10000));
+  DWORD answer = 0;
+  GetExitCodeThread(t, &answer);
+  CloseHandle(t);
+  EXPECT_EQ(1u, answer) << "the session may end";
+  char want[64];
+  snprintf(want, sizeof(want), "img queryexit service=%x name=Quorvale", QVM_PRODUCTINFO);
+  EXPECT_TRUE(log.Has(want)) << log.All();
 }
 
 TEST_F(WithPlugins, ImagePluginRouting)

@@ -577,6 +577,24 @@ TEST_F(Services, BlocksFromAnotherThreadAreRefused)
   EXPECT_STREQ("Quorvale", f.name);
 }
 
+/* A posted block carries a pointer that nobody keeps valid: it is refused whoever posted it
+   (here the program's own thread) and whichever loop hands it to the frame (here one of the
+   test's own, as the menus, dialogs and boxes run theirs) */
+TEST_F(Services, PostedBlocksAreRefused)
+{
+  char name[64] = "";
+  QVMPARAMS block;
+  memset(&block, 0, sizeof(block));
+  block.lpszFile = name;
+  PostMessageA(hwndFrame, QVM_GetProductInfo, 0, (LPARAM)&block);
+  PostMessageA(hwndFrame, QVM_SetDisplayString, 0, 0x10);
+  qvt::Pump();
+  EXPECT_STREQ("", name) << "a posted block is not written";
+  /* the same block sent is served */
+  EXPECT_EQ((LRESULT)QVM_PRODUCTINFO, SendMessageA(hwndFrame, QVM_GetProductInfo, 0, (LPARAM)&block));
+  EXPECT_STREQ("Quorvale", name);
+}
+
 /* The save's compressed flag by the type's capability byte for the depth */
 TEST(SaveRule, CompressedFlagFollowsTheDepthsCapabilities)
 {

@@ -1,7 +1,9 @@
 /* QVRECIMG.DLL: an image plug-in built for the tests only. It reserves a popup with two
    commands and logs every call that the host makes (reclog.h); REC_SetQueryExit decides
-   what QV_ImgLib_QueryExit answers. */
+   what QV_ImgLib_QueryExit answers, and the question asks the program for its product name
+   and logs the answer. */
 #include <windows.h>
+#include <string.h>
 #include "imghost.h"
 #include "reclog.h"
 
@@ -70,6 +72,13 @@ extern "C" int QV_ImgLib_HelpHandler(DWORD_PTR, WORD command, WORD flags, DWORD 
 extern "C" int QV_ImgLib_QueryExit(void)
 {
   RecLog("img queryexit");
+  /* a service asked while the question is on: what the program answers, and its text */
+  char name[64] = "";
+  QVMPARAMS p;
+  memset(&p, 0, sizeof(p));
+  p.lpszFile = name;
+  LRESULT r = QV_HostService(QVM_GetProductInfo, &p);
+  RecLog("img queryexit service=%llx name=%s", (unsigned long long)r, name);
   return s_queryExit;
 }
 

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <deque>
+#include <set>
 #include "nphost.h"
 #include <commctrl.h>
 
@@ -17,6 +19,8 @@ static const int kMaxRefusals = 500;
 
 LONG NPHost::liveBlocks;
 LONG NPHost::totalBlocks;
+LONG NPHost::deadCalls;
+std::string NPHost::lastDeadCall;
 
 struct PageData {
   NPHost *host = NULL;
@@ -37,16 +41,111 @@ NPHost *NPHost::OfPage(HWND page)
   return d ? d->host : NULL;
 }
 
-static NPHInstance *InstanceOf(NPP npp)
+/* ---- instances that are gone, and freed blocks ----
+
+   An instance is the plug-in's to name from NewInstance until its NPP_Destroy returns. After
+   that (and after a refused NPP_New) its NPP, window record and stream record are filled with
+   0xFE and kept, as are blocks the plug-in frees, so that a plug-in that still writes there
+   is seen; the oldest are let go once enough are kept. */
+static const BYTE kFreedFill = 0xFE;
+static const size_t kKeptBlocks = 256, kKeptInstances = 32;
+
+struct KeptBlock {
+  BYTE *p;
+  SIZE_T size;
+};
+static std::set<NPP> g_live;
+static std::deque<KeptBlock> g_keptBlocks;
+static std::deque<NPHInstance *> g_keptInstances;
+static int g_damaged;   /* changed blocks and instances found when they were let go */
+
+static bool Untouched(const void *p, size_t n)
 {
-  return npp ? (NPHInstance *)npp->ndata : NULL;
+  const BYTE *b = (const BYTE *)p;
+  for (size_t i = 0; i < n; i++)
+    if (b[i] != kFreedFill)
+      return false;
+  return true;
+}
+
+static bool InstanceUntouched(const NPHInstance *inst)
+{
+  return Untouched(&inst->npp, sizeof(inst->npp)) && Untouched(&inst->npwin, sizeof(inst->npwin)) &&
+         Untouched(&inst->stream, sizeof(inst->stream));
+}
+
+int NPHost::DamagedAfterFree()
+{
+  int n = g_damaged;
+  for (size_t i = 0; i < g_keptBlocks.size(); i++)
+    if (!Untouched(g_keptBlocks[i].p, g_keptBlocks[i].size))
+      n++;
+  for (size_t i = 0; i < g_keptInstances.size(); i++)
+    if (!InstanceUntouched(g_keptInstances[i]))
+      n++;
+  return n;
+}
+
+/* The instance is gone for the plug-in: its NPP names nothing from now on. */
+static void Bury(NPHInstance *inst)
+{
+  g_live.erase(&inst->npp);
+  memset(&inst->npp, kFreedFill, sizeof(inst->npp));
+  memset(&inst->npwin, kFreedFill, sizeof(inst->npwin));
+  memset(&inst->stream, kFreedFill, sizeof(inst->stream));
+  inst->destroyed = true;
+  inst->streaming = false;
+}
+
+/* A buried instance that no call of the host uses any more */
+static void Keep(NPHInstance *inst)
+{
+  std::string().swap(inst->data);
+  inst->names.clear();
+  inst->values.clear();
+  g_keptInstances.push_back(inst);
+  while (g_keptInstances.size() > kKeptInstances) {
+    NPHInstance *oldest = g_keptInstances.front();
+    g_keptInstances.pop_front();
+    if (!InstanceUntouched(oldest))
+      g_damaged++;
+    delete oldest;
+  }
+}
+
+/* One call of the host into the plug-in for an instance: an instance destroyed from inside
+   it stays in memory until the outermost such call returns. */
+struct NPHCall {
+  NPHInstance *inst;
+  explicit NPHCall(NPHInstance *i) : inst(i) { inst->calls++; }
+  ~NPHCall()
+  {
+    if (--inst->calls == 0 && inst->destroyed)
+      Keep(inst);
+  }
+  NPHCall(const NPHCall &) = delete;
+  NPHCall &operator=(const NPHCall &) = delete;
+};
+
+/* The instance an NPP names when it is one of the browser's live instances; a call naming
+   any other is counted, and nothing is read through its NPP. */
+static NPHInstance *InstanceOf(NPP npp, const char *function)
+{
+  if (!npp)
+    return NULL;
+  if (!g_live.count(npp)) {
+    InterlockedIncrement(&NPHost::deadCalls);
+    NPHost::lastDeadCall = function;
+    return NULL;
+  }
+  return (NPHInstance *)npp->ndata;
 }
 
 /* ---- the browser's functions ---- */
 
 static NPError NPH_GetURL(NPP npp, const char *url, const char *target)
 {
-  NPHInstance *inst = InstanceOf(npp);
+  NPHInstance *inst = InstanceOf(npp, "NPN_GetURL");
   if (!inst)
     return NPERR_INVALID_INSTANCE_ERROR;
   if (!url)
@@ -77,13 +176,15 @@ static NPError NPH_GetURLNotify(NPP npp, const char *url, const char *target, vo
   return NPH_GetURL(npp, url, target);
 }
 
-static NPError NPH_PostURL(NPP, const char *, const char *, unsigned long, const char *, NPBool)
+static NPError NPH_PostURL(NPP npp, const char *, const char *, unsigned long, const char *, NPBool)
 {
+  InstanceOf(npp, "NPN_PostURL");
   return NPERR_GENERIC_ERROR;
 }
 
-static NPError NPH_PostURLNotify(NPP, const char *, const char *, unsigned long, const char *, NPBool, void *)
+static NPError NPH_PostURLNotify(NPP npp, const char *, const char *, unsigned long, const char *, NPBool, void *)
 {
+  InstanceOf(npp, "NPN_PostURLNotify");
   return NPERR_GENERIC_ERROR;
 }
 
@@ -92,20 +193,22 @@ static NPError NPH_RequestRead(NPStream *, NPByteRange *)
   return NPERR_STREAM_NOT_SEEKABLE;
 }
 
-static NPError NPH_NewStream(NPP, NPMIMEType, const char *, NPStream **)
+static NPError NPH_NewStream(NPP npp, NPMIMEType, const char *, NPStream **)
 {
+  InstanceOf(npp, "NPN_NewStream");
   return NPERR_GENERIC_ERROR;
 }
 
-static long NPH_Write(NPP, NPStream *, long, void *)
+static long NPH_Write(NPP npp, NPStream *, long, void *)
 {
+  InstanceOf(npp, "NPN_Write");
   return -1;
 }
 
 /* The plug-in ends a stream it receives: the stream ends after the call in progress. */
 static NPError NPH_DestroyStream(NPP npp, NPStream *stream, NPReason reason)
 {
-  NPHInstance *inst = InstanceOf(npp);
+  NPHInstance *inst = InstanceOf(npp, "NPN_DestroyStream");
   if (!inst)
     return NPERR_INVALID_INSTANCE_ERROR;
   if (stream != &inst->stream || !inst->streaming)
@@ -117,7 +220,7 @@ static NPError NPH_DestroyStream(NPP npp, NPStream *stream, NPReason reason)
 
 static void NPH_Status(NPP npp, const char *message)
 {
-  NPHInstance *inst = InstanceOf(npp);
+  NPHInstance *inst = InstanceOf(npp, "NPN_Status");
   if (!inst)
     return;
   const char *text = message ? message : "";
@@ -130,8 +233,9 @@ static void NPH_Status(NPP npp, const char *message)
     SendMessageA(d->status, SB_SETTEXTA, 0, (LPARAM)text);
 }
 
-static const char *NPH_UserAgent(NPP)
+static const char *NPH_UserAgent(NPP npp)
 {
+  InstanceOf(npp, "NPN_UserAgent");
   return "nphost/1.0 (a plug-in host of quorvale)";
 }
 
@@ -147,8 +251,28 @@ static void *NPH_MemAlloc(unsigned long size)
 
 static void NPH_MemFree(void *p)
 {
-  if (p && HeapFree(GetProcessHeap(), 0, p))
-    InterlockedDecrement(&NPHost::liveBlocks);
+  if (!p)
+    return;
+  for (size_t i = 0; i < g_keptBlocks.size(); i++)
+    if (g_keptBlocks[i].p == p) {
+      /* freed twice */
+      g_damaged++;
+      return;
+    }
+  SIZE_T size = HeapSize(GetProcessHeap(), 0, p);
+  if (size == (SIZE_T)-1)
+    return;
+  InterlockedDecrement(&NPHost::liveBlocks);
+  memset(p, kFreedFill, size);
+  KeptBlock kept = {(BYTE *)p, size};
+  g_keptBlocks.push_back(kept);
+  while (g_keptBlocks.size() > kKeptBlocks) {
+    KeptBlock oldest = g_keptBlocks.front();
+    g_keptBlocks.pop_front();
+    if (!Untouched(oldest.p, oldest.size))
+      g_damaged++;
+    HeapFree(GetProcessHeap(), 0, oldest.p);
+  }
 }
 
 static unsigned long NPH_MemFlush(unsigned long)
@@ -163,8 +287,9 @@ static NPJavaEnv NPH_GetJavaEnv(void)
   return NULL;
 }
 
-static NPJavaRef NPH_GetJavaPeer(NPP)
+static NPJavaRef NPH_GetJavaPeer(NPP npp)
 {
+  InstanceOf(npp, "NPN_GetJavaPeer");
   return NULL;
 }
 
@@ -310,25 +435,34 @@ NPHInstance *NPHost::NewInstance(HWND page, unsigned short mode, const RECT &pla
   }
   char mime[32];
   lstrcpynA(mime, MimeOf(src ? src : ""), sizeof(mime));
+  /* the instance is the page's from here: a page torn down while NPP_New runs (from a
+     message box the plug-in shows there) destroys it */
+  instances.push_back(inst);
+  g_live.insert(&inst->npp);
+  NPHCall call(inst);
   lastError = plugin.newp(mime, &inst->npp, mode, (short)argn.size(), argn.empty() ? NULL : &argn[0],
                           argv.empty() ? NULL : &argv[0], NULL);
+  if (inst->destroyed)
+    return NULL;
   inst->newResult = lastError;
   if (lastError != NPERR_NO_ERROR) {
-    delete inst;
+    /* a refused instance is not destroyed: it never was */
+    instances.erase(std::find(instances.begin(), instances.end(), inst));
+    Bury(inst);
     return NULL;
   }
   RECT r = mode == NP_FULL ? NPH_PageArea(page) : place;
   inst->window = CreateWindowExA(0, kPluginClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r.left, r.top,
                                  r.right - r.left, r.bottom - r.top, page, NULL, GetModuleHandleA(NULL), NULL);
-  instances.push_back(inst);
   SetPlace(inst, r);
-  return inst;
+  return inst->destroyed ? NULL : inst;
 }
 
 void NPHost::SetPlace(NPHInstance *inst, const RECT &place)
 {
-  if (!inst || !inst->window)
+  if (!inst || !inst->window || inst->destroyed)
     return;
+  NPHCall call(inst);
   MoveWindow(inst->window, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
   inst->npwin.window = inst->window;
   inst->npwin.x = (unsigned long)place.left;
@@ -349,6 +483,7 @@ NPError NPHost::Destroy(NPHInstance *inst)
   if (it == instances.end())
     return NPERR_INVALID_INSTANCE_ERROR;
   instances.erase(it);
+  NPHCall call(inst);
   if (inst->streaming)
     EndStream(inst, NPRES_USER_BREAK);
   if (inst->page)
@@ -359,9 +494,10 @@ NPError NPHost::Destroy(NPHInstance *inst)
     NPH_MemFree(saved->buf);
     NPH_MemFree(saved);
   }
+  Bury(inst);
   if (inst->window)
     DestroyWindow(inst->window);
-  delete inst;
+  inst->window = NULL;
   return e;
 }
 
@@ -376,10 +512,13 @@ void NPHost::DestroyAll(HWND page)
 NPError NPHost::StartStream(NPHInstance *inst, const std::string &url, const std::string &bytes, bool knownLength,
                             const NPHChunking &chunking)
 {
-  if (!inst || !plugin.newstream)
+  if (!inst || !plugin.newstream || inst->destroyed)
     return NPERR_INVALID_INSTANCE_ERROR;
+  NPHCall call(inst);
   if (inst->streaming)
     EndStream(inst, NPRES_USER_BREAK);
+  if (inst->destroyed)
+    return NPERR_INVALID_INSTANCE_ERROR;
   inst->url = url;
   inst->data = bytes;
   inst->sent = 0;
@@ -396,6 +535,8 @@ NPError NPHost::StartStream(NPHInstance *inst, const std::string &url, const std
   char mime[32];
   lstrcpynA(mime, MimeOf(url), sizeof(mime));
   NPError e = plugin.newstream(&inst->npp, mime, &inst->stream, FALSE, &stype);
+  if (inst->destroyed)
+    return NPERR_INVALID_INSTANCE_ERROR;
   if (e != NPERR_NO_ERROR)
     inst->streaming = false;
   return e;
@@ -405,6 +546,7 @@ void NPHost::EndStream(NPHInstance *inst, NPReason reason)
 {
   if (!inst || !inst->streaming)
     return;
+  NPHCall call(inst);
   inst->streaming = false;
   inst->endReason = reason;
   if (inst->stopAsked)
@@ -421,6 +563,7 @@ int NPHost::StreamStep(NPHInstance *inst)
     return 0;
   if (inst->writing)
     return 1;   /* a write is in progress further up this thread */
+  NPHCall call(inst);
   if (inst->stopAsked) {
     EndStream(inst, inst->stopReason);
     return 0;
@@ -432,6 +575,8 @@ int NPHost::StreamStep(NPHInstance *inst)
   }
   inst->writing = true;
   long ready = plugin.writeready(&inst->npp, &inst->stream);
+  if (inst->destroyed)
+    return 0;
   if (inst->stopAsked) {
     inst->writing = false;
     EndStream(inst, inst->stopReason);
@@ -457,6 +602,8 @@ int NPHost::StreamStep(NPHInstance *inst)
       n = most;
   }
   long took = plugin.write(&inst->npp, &inst->stream, (long)inst->sent, (long)n, &inst->data[inst->sent]);
+  if (inst->destroyed)
+    return 0;
   inst->writing = false;
   inst->lastWrite = took;
   if (took < 0 || inst->stopAsked) {
@@ -474,7 +621,10 @@ int NPHost::StreamStep(NPHInstance *inst)
 
 void NPHost::StreamAll(NPHInstance *inst)
 {
-  while (StreamStep(inst)) {
+  if (!inst)
+    return;
+  NPHCall call(inst);
+  while (!inst->destroyed && StreamStep(inst)) {
     MSG m;
     for (int i = 0; i < 100 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); i++) {
       TranslateMessage(&m);

@@ -47,6 +47,11 @@ struct NPHInstance {
   NPHChunking chunking;
   unsigned rng = 0;
   UINT delayMs = 0;          /* between writes when streamed by the page's timer */
+  /* the host's calls into the plug-in for this instance in progress: an instance destroyed
+     from inside one (from a message loop the plug-in runs there) is kept until the last
+     one returns, and none of them goes on with it */
+  int calls = 0;
+  bool destroyed = false;    /* NPP_Destroy was called (or NPP_New failed) */
 };
 
 typedef void (*NPHStatusFn)(NPHInstance *instance, const char *text);
@@ -68,12 +73,15 @@ public:
   /* An instance of the plug-in in the page: embedded at `place` (page coordinates), or as
      the whole page (place is ignored). The page's parameters are name/value pairs; "SRC" is
      added in front when `src` is given. NULL when the plug-in refused (its answer in
-     lastError); the instance's window exists only for an instance the plug-in took. */
+     lastError), or when the instance was destroyed while it was being made (from a message
+     loop of the plug-in's); the instance's window exists only for an instance the plug-in
+     took. */
   NPHInstance *NewInstance(HWND page, unsigned short mode, const RECT &place, const char *src,
                            const std::vector<std::pair<std::string, std::string>> &params);
   /* Moves or resizes the instance's window and tells the plug-in. */
   void SetPlace(NPHInstance *inst, const RECT &place);
-  /* NPP_Destroy, then the window goes; the instance is freed. */
+  /* NPP_Destroy, then the window goes; the instance is freed (from inside a call of the
+     host's for it, once that call has returned). */
   NPError Destroy(NPHInstance *inst);
   void DestroyAll(HWND page = NULL);
 
@@ -105,6 +113,15 @@ public:
   /* the browser's allocator: blocks the plug-in holds now, and in all */
   static LONG liveBlocks;
   static LONG totalBlocks;
+
+  /* What plug-ins did with instances after their NPP_Destroy (or a failed NPP_New): the
+     browser's functions called naming one (or naming an instance this browser never made),
+     the last such function, and writes into a gone instance or into a block freed with
+     NPN_MemFree. Gone instances and freed blocks are kept for a while, filled with 0xFE, to
+     see such writes; DamagedAfterFree checks them all and counts those changed so far. */
+  static LONG deadCalls;
+  static std::string lastDeadCall;
+  static int DamagedAfterFree();
 
   /* the host of a page window */
   static NPHost *OfPage(HWND page);

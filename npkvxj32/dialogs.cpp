@@ -3,6 +3,7 @@
 #include <string.h>
 #include "dialogs.h"
 #include "streamimg.h"
+#include "plugin.h"
 #include "packdib.h"
 #include "npkres.h"
 
@@ -143,6 +144,9 @@ void CPasswordDlg::Ask()
 
 void CPasswordDlg::OnOK()
 {
+  /* the decode started here may show a notice, and the page may be closed meanwhile: this
+     dialog then goes with its image once OK is done */
+  CInstanceCall call(m_image ? m_image->Record() : NULL);
   if (!UpdateData(TRUE))
     return;
   /* hidden first: a wrong password opens it again from inside the call below */

@@ -103,6 +103,64 @@ static void Unlink(PluginInstance *record)
     }
 }
 
+/* ---- the end of an instance ---- */
+
+/* What the browser's windows and the browser must see go at once: the frame hook and the
+   view let go of the browser's windows (the browser destroys them next), the browser's window
+   has its own palette back, the image paints nothing and asks nothing more, and the record
+   leaves the list. */
+static void CutOff(PluginInstance *record)
+{
+  if (record->frameHook && record->hookAttached) {
+    record->frameHook->UnsubclassWindow();
+    record->hookAttached = 0;
+  }
+  CStreamImage *image = record->image;
+  HWND viewWnd = record->view ? record->view->GetSafeHwnd() : NULL;
+  if (image && image->Palette() && image->BrowserPalette() && viewWnd) {
+    HDC dc = GetDC(viewWnd);
+    if (dc) {
+      HPALETTE old = SelectPalette(dc, image->BrowserPalette(), FALSE);
+      RealizePalette(dc);
+      if (old)
+        SelectPalette(dc, old, TRUE);
+      RealizePalette(dc);
+      ReleaseDC(viewWnd, dc);
+    }
+  }
+  if (image)
+    image->SetPaintTarget(NULL);
+  if (record->view)
+    record->view->UnsubclassWindow();
+  Unlink(record);
+  record->destroyed = TRUE;
+}
+
+/* The objects and the record: no call of the plug-in for the instance is left. */
+static void FreeRecord(PluginInstance *record)
+{
+  delete record->frameHook;
+  record->frameHook = NULL;
+  CStreamImage *image = record->image;
+  record->image = NULL;
+  delete image;
+  delete record->view;
+  record->view = NULL;
+  NPN_MemFree(record);
+}
+
+CInstanceCall::CInstanceCall(PluginInstance *record) : m_record(record)
+{
+  if (m_record)
+    m_record->busy++;
+}
+
+CInstanceCall::~CInstanceCall()
+{
+  if (m_record && --m_record->busy == 0 && m_record->destroyed)
+    FreeRecord(m_record);
+}
+
 /* ---- the plug-in's functions ---- */
 
 NPError NPP_New(NPMIMEType, NPP instance, unsigned short mode, short argc, char *argn[], char *argv[],
@@ -115,17 +173,20 @@ NPError NPP_New(NPMIMEType, NPP instance, unsigned short mode, short argc, char 
     return NPERR_OUT_OF_MEMORY_ERROR;
   memset(record, 0, sizeof(*record));
   record->mode = mode;
-  instance->pdata = record;
+  /* the instance gets its record only once the image is there: the codec loader's message
+     runs a message loop, from which the browser may destroy the instance, and then the
+     instance must not be touched again */
+  instance->pdata = NULL;
   CStreamImage *image = new (std::nothrow) CStreamImage();
   if (!image || image->State() == SS_ERROR) {
     /* the codec loader has shown its message; the instance keeps no record */
-    instance->pdata = NULL;
     NPN_MemFree(record);
     delete image;
     return NPERR_GENERIC_ERROR;
   }
+  instance->pdata = record;
   record->image = image;
-  image->SetInstance(instance);
+  image->SetInstance(instance, record);
   image->SetMode(mode);
   image->MakeDisplay();
   for (int i = 0; i < argc && argn && argv; i++) {
@@ -146,39 +207,11 @@ NPError NPP_Destroy(NPP instance, NPSavedData **)
   PluginInstance *record = NPK_Record(instance);
   if (!record)
     return NPERR_NO_ERROR;
-  if (record->frameHook) {
-    if (record->hookAttached) {
-      record->frameHook->UnsubclassWindow();
-      record->hookAttached = 0;
-    }
-    delete record->frameHook;
-    record->frameHook = NULL;
-  }
-  if (CStreamImage *image = record->image) {
-    /* the browser's window gets the palette it had before ours */
-    HWND viewWnd = record->view ? record->view->GetSafeHwnd() : NULL;
-    if (image->Palette() && image->BrowserPalette() && viewWnd) {
-      HDC dc = GetDC(viewWnd);
-      if (dc) {
-        HPALETTE old = SelectPalette(dc, image->BrowserPalette(), FALSE);
-        RealizePalette(dc);
-        if (old)
-          SelectPalette(dc, old, TRUE);
-        RealizePalette(dc);
-        ReleaseDC(viewWnd, dc);
-      }
-    }
-    record->image = NULL;
-    delete image;
-  }
-  if (record->view) {
-    record->view->UnsubclassWindow();
-    delete record->view;
-    record->view = NULL;
-  }
-  Unlink(record);
-  NPN_MemFree(record);
   instance->pdata = NULL;
+  CutOff(record);
+  /* from inside a call of the plug-in for the instance, that call frees the rest */
+  if (!record->busy)
+    FreeRecord(record);
   return NPERR_NO_ERROR;
 }
 
@@ -189,6 +222,7 @@ NPError NPP_SetWindow(NPP instance, NPWindow *window)
   PluginInstance *record = NPK_Record(instance);
   if (!record)
     return NPERR_INVALID_INSTANCE_ERROR;
+  CInstanceCall call(record);
   HWND hwnd = window ? (HWND)window->window : NULL;
   if (!hwnd && record->view)
     return NPERR_NO_ERROR;
@@ -269,6 +303,7 @@ NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, unsign
   CStreamImage *image = record ? record->image : NULL;
   if (!image || !stream)
     return NPERR_NO_ERROR;
+  CInstanceCall call(record);
   image->ReserveInput(StreamReserve(stream->end, 0));
   image->SetStreamUrl(stream->url);
   return NPERR_NO_ERROR;
@@ -289,14 +324,17 @@ long NPP_WriteReady(NPP instance, NPStream *stream)
   CStreamImage *image = record ? record->image : NULL;
   if (!image)
     return 0;
+  CInstanceCall call(record);
   if (image->InputLost()) {
     StopStream(instance, stream);
     return 0;
   }
   if (image->InputFree() == 0) {
     unsigned long long want = (stream ? (unsigned long long)stream->end : 0) + 10;
+    /* the lost data's notice may have outlived the instance */
     if (!image->ReserveInput(StreamReserve(want, image->Input().Capacity()))) {
-      StopStream(instance, stream);
+      if (call.Alive())
+        StopStream(instance, stream);
       return 0;
     }
   }
@@ -312,9 +350,12 @@ long NPP_Write(NPP instance, NPStream *stream, long, long len, void *buffer)
   CStreamImage *image = record ? record->image : NULL;
   if (!image || len <= 0 || !buffer)
     return len;
-  /* bytes that could not be kept are reported, and the stream stopped */
+  CInstanceCall call(record);
+  /* bytes that could not be kept are reported, and the stream stopped (unless the instance
+     went during the report) */
   if (image->InputLost() || image->AppendInput(buffer, (DWORD)len) != (DWORD)len) {
-    StopStream(instance, stream);
+    if (call.Alive())
+      StopStream(instance, stream);
     return -1;
   }
   if (image->State() == SS_ERROR)
@@ -333,6 +374,7 @@ NPError NPP_DestroyStream(NPP instance, NPStream *, NPReason reason)
   CStreamImage *image = record ? record->image : NULL;
   if (!image)
     return NPERR_NO_ERROR;
+  CInstanceCall call(record);
   image->StreamEnded(reason == NPRES_DONE);
   return NPERR_NO_ERROR;
 }
@@ -366,6 +408,7 @@ void NPP_Print(NPP instance, NPPrint *platformPrint)
   PluginInstance *record = NPK_Record(instance);
   if (!record)
     return;
+  CInstanceCall call(record);
   if (!platformPrint) {
     NPK_PrintCommand(record->view);
     return;

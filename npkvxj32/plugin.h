@@ -21,6 +21,33 @@ struct PluginInstance {
   CFrameHook *frameHook;     /* full page only: the hook on the browser's parent window */
   DWORD hookAttached;        /* 1 while the frame hook subclasses the parent window */
   LONG lastX, lastY, lastWidth, lastHeight;   /* the geometry last applied */
+  LONG busy;                 /* calls of the plug-in for the instance in progress (CInstanceCall) */
+  BOOL destroyed;            /* NPP_Destroy came while one was in progress: the rest waits for it */
+};
+
+/* The instance is still the browser's: not destroyed (while a call holds the record) */
+inline BOOL NPK_Alive(const PluginInstance *record)
+{
+  return record && !record->destroyed;
+}
+
+/* One call of the plug-in for an instance: an entry from the browser, a message of the view
+   or of the frame hook, the OK of the password dialog. Inside it a notice, a dialog, a menu or
+   the browser's own window procedure runs a message loop, and from there the browser may
+   destroy the instance. NPP_Destroy then only cuts the instance off (the browser's windows are
+   let go, the list left, nothing more is shown or asked of the browser for it); the record and
+   its objects stay in memory until the outermost call ends, which frees them. Back from a
+   loop, a caller asks Alive() and, when the instance is gone, returns without doing more. */
+class CInstanceCall {
+public:
+  explicit CInstanceCall(PluginInstance *record);
+  ~CInstanceCall();
+  BOOL Alive() const { return NPK_Alive(m_record); }
+
+private:
+  PluginInstance *m_record;
+  CInstanceCall(const CInstanceCall &);
+  CInstanceCall &operator=(const CInstanceCall &);
 };
 
 /* the plug-in's functions (the browser's table points at them) */

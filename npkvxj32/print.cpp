@@ -653,10 +653,14 @@ BOOL NPK_PrintCommand(CPluginView *view)
   if (!image || !image->Dib())
     return FALSE;
   CPrintSetupDlg dlg(image->Dib(), view->GetSafeHwnd());
-  if (dlg.DoModal() != IDOK)
+  /* a page closed while the dialog was up prints nothing; one closed during a notice of
+     the job is told nothing more */
+  if (dlg.DoModal() != IDOK || !NPK_Alive(record))
     return FALSE;
   if (image->PrintImage(dlg.PrinterDC(), dlg.PrintRect()))
     return TRUE;
+  if (!NPK_Alive(record))
+    return FALSE;
   char text[200], caption[64];
   NPK_LoadString(IDS_PRINT_ERROR, text, sizeof(text));
   NPK_LoadString(IDS_PLUGIN_CAPTION, caption, sizeof(caption));

@@ -379,7 +379,8 @@ void NPK_SaveAsCommand(CPluginView *view)
   if (!image)
     return;
   SaveRequest req;
-  if (!DoSaveAs(*image, req, view->ParentWindow()))
+  /* a page closed while the dialog was up keeps nothing of the choice */
+  if (!DoSaveAs(*image, req, view->ParentWindow()) || !NPK_Alive(record))
     return;
   HCURSOR old = SetCursor(LoadCursor(NULL, IDC_WAIT));
   SaveImage(*image, req);

@@ -84,7 +84,7 @@ static CStreamImage *Step(CStreamImage &input, BOOL applyOptions, DWORD target, 
   CStreamImage *result = new (std::nothrow) CStreamImage;
   if (!result)
     return NULL;
-  result->SetInstance(input.Instance());
+  result->SetInstance(input.Instance(), input.Record());
   if (TranscodeStep(input, applyOptions, target, *result, req)) {
     if (applyOptions)
       req.applyOptimize = req.applyRotation = req.commentChanged = req.applyPassword = 0;

@@ -30,7 +30,7 @@ int GetPlatform()
 }
 
 CStreamDisplay::CStreamDisplay()
-  : m_paintTarget(NULL), m_instance(NULL), m_mode(0), m_isDisplay(FALSE),
+  : m_paintTarget(NULL), m_instance(NULL), m_record(NULL), m_mode(0), m_isDisplay(FALSE),
     m_browserPalette(NULL), m_platform(GetPlatform()), m_rowsShown(0), m_passwordDialog(NULL)
 {
 }
@@ -197,8 +197,16 @@ void CStreamDisplay::Repaint(const RECT *area, HDC dc, const COutputDib &picture
 
 /* ---- the view and the interface layer ---- */
 
+BOOL CStreamDisplay::Gone() const
+{
+  return m_record && m_record->destroyed;
+}
+
 void CStreamDisplay::Notify(LPCSTR text) const
 {
+  /* a page closed during an earlier notice is told nothing more */
+  if (Gone())
+    return;
   if (m_instance)
     NPN_Status(m_instance, text);
   NPK_MessageBox(NULL, text, NULL, MB_OK);
@@ -206,7 +214,7 @@ void CStreamDisplay::Notify(LPCSTR text) const
 
 void CStreamDisplay::Finished() const
 {
-  PluginInstance *record = m_isDisplay ? NPK_Record(m_instance) : NULL;
+  PluginInstance *record = m_isDisplay && !Gone() ? m_record : NULL;
   if (record && m_mode == NP_FULL && record->view && record->view->GetSafeHwnd()) {
     record->view->EnableScrollBars();
     ::SetFocus(record->view->GetSafeHwnd());
@@ -215,8 +223,8 @@ void CStreamDisplay::Finished() const
 
 void CStreamDisplay::AskPassword(CStreamImage *image)
 {
-  PluginInstance *record = NPK_Record(m_instance);
-  if (!record || !m_isDisplay)
+  PluginInstance *record = m_record;
+  if (!record || !m_isDisplay || Gone())
     return;
   /* one dialog per image: a wrong password asks again in the same one */
   if (m_passwordDialog) {

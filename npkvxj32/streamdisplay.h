@@ -12,6 +12,7 @@
 
 class CStreamImage;
 class CPasswordDlg;
+struct PluginInstance;
 
 class CStreamDisplay {
 public:
@@ -19,8 +20,17 @@ public:
   /* destroys the password dialog's window and the dialog */
   ~CStreamDisplay();
 
-  void SetInstance(NPP npp) { m_instance = npp; }
+  /* The browser instance and its record (NULL, NULL for an image of no instance) */
+  void SetInstance(NPP npp, PluginInstance *record)
+  {
+    m_instance = npp;
+    m_record = record;
+  }
   NPP Instance() const { return m_instance; }
+  PluginInstance *Record() const { return m_record; }
+  /* The browser destroyed the instance while a call of the plug-in for it still runs: the
+     image shows nothing more and asks nothing of the browser (CInstanceCall). */
+  BOOL Gone() const;
   void SetMode(WORD mode) { m_mode = mode; }
   BOOL Embedded() const { return m_mode == NP_EMBED; }
   /* the instance's display object: paints rows, asks for passwords in the page */
@@ -53,7 +63,8 @@ public:
   /* Paints the picture into the paint target at the view's scroll positions: the area, or
      the whole client area when NULL (into `dc` when given, as from a paint handler). */
   void Repaint(const RECT *area, HDC dc, const COutputDib &picture) const;
-  /* The text on the browser's status line, then in a message box. */
+  /* The text on the browser's status line, then in a message box; nothing once the
+     instance is gone. */
   void Notify(LPCSTR text) const;
   /* The decode ended: a full page gets its scroll bars and the keyboard focus. */
   void Finished() const;
@@ -75,6 +86,7 @@ private:
 
   HWND m_paintTarget;
   NPP m_instance;
+  PluginInstance *m_record;
   WORD m_mode;
   BOOL m_isDisplay;
   HPALETTE m_browserPalette;

@@ -460,7 +460,7 @@ CStreamImage *CStreamImage::NewWorker(DWORD target, const SaveRequest &options) 
   CStreamImage *w = new (std::nothrow) CStreamImage;
   if (!w)
     return NULL;
-  w->SetInstance(Instance());
+  w->SetInstance(Instance(), Record());
   w->SetTarget(target, options);
   w->m_password = m_password;
   DWORD n = m_input.Held();

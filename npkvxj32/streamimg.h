@@ -46,8 +46,11 @@ public:
   virtual ~CStreamImage();
 
   /* ---- set up by the interface layer ---- */
-  void SetInstance(NPP npp) { m_display.SetInstance(npp); }
+  /* The browser instance and its record (for an off-screen object those of the image it
+     works for) */
+  void SetInstance(NPP npp, PluginInstance *record) { m_display.SetInstance(npp, record); }
   NPP Instance() const { return m_display.Instance(); }
+  PluginInstance *Record() const { return m_display.Record(); }
   void SetMode(WORD mode) { m_display.SetMode(mode); }
   BOOL Embedded() const { return m_display.Embedded(); }
   /* The instance's display object: it paints rows and asks for passwords in the page. */
@@ -125,7 +128,8 @@ public:
   /* Realizes the display palette in the paint target (in the background when embedded): 1
      when colours changed. */
   BOOL RealizeDisplayPalette();
-  /* The text on the browser's status line, then in a message box. */
+  /* The text on the browser's status line, then in a message box; nothing once the
+     instance is gone. */
   void Notify(LPCSTR text);
 
   /* ---- off-screen work: Save As and printing ---- */

@@ -253,6 +253,7 @@ void CPluginView::OpenHelp()
 
 void CPluginView::OnCommand(UINT id)
 {
+  CInstanceCall call(m_record);
   CStreamImage *image = Image();
   if (!image)
     return;
@@ -280,6 +281,9 @@ void CPluginView::OnCommand(UINT id)
 
 LRESULT CPluginView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+  /* the menu and the commands' dialogs run message loops: the instance may be destroyed
+     from inside one, and this view with it once this message is done */
+  CInstanceCall call(m_record);
   if (!Image())
     return DefWindowProc(msg, wParam, lParam);
   LRESULT r;
@@ -332,6 +336,8 @@ CFrameHook::CFrameHook() : m_record(NULL) {}
 
 LRESULT CFrameHook::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+  /* the browser's own procedure, called from here, may destroy the instance */
+  CInstanceCall call(m_record);
   HWND view = m_record && m_record->view ? m_record->view->GetSafeHwnd() : NULL;
   LRESULT r;
   switch (msg) {

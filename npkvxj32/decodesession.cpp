@@ -115,8 +115,12 @@ BOOL CDecodeSession::SetupTranscode(DWORD target, DWORD source, const SaveReques
   } else {
     t.commentMode = KVXN13_COMMENTS_KEEP;
   }
-  if (o.applyPassword == 1)
+  if (o.applyPassword == 1) {
+    /* an all-zero new password keeps the source's protection: never what protecting asks */
+    if (!o.password[0])
+      return FALSE;
     CPasswordState::SetField(t.newPassword, o.password);
+  }
   return TRUE;
 }
 

@@ -124,7 +124,9 @@
 #define IDS_SHORT_WRITE      1021   /* "Unable to write file:\n%s" */
 #define IDS_ROTATE_FAILED    1022   /* the BMP could not be turned: nothing written */
 #define IDS_CANNOT_SAVE_TYPE 1023   /* no way to make the chosen type from this image */
+#define IDS_PASSWORD_NEEDED  1024   /* protection is ticked and no password was given */
 #define IDS_PRINT_ERROR      1025   /* "A printing error occurred. ..." */
+#define IDS_NO_PASSWORD      1026   /* a save asked to protect without a password: nothing written */
 #define IDS_PRINTER_ON       1501   /* " on " */
 #define IDS_ADVANCED_SHOWN   1502   /* "Advanced<<" */
 #define IDS_ADVANCED_HIDDEN  1503   /* "Advanced>>" */

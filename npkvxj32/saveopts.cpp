@@ -745,12 +745,31 @@ void CSaveOptSheet::SetFormat(DWORD tag)
     ((CAdvPropertyPage *)GetPage(i))->SetFormat(active, tag);
 }
 
+/* Protection with an empty password would leave the file unprotected (the codec keeps the
+   source's protection, none for a JPEG): the password page is shown and the user told. */
+BOOL CSaveOptSheet::ProtectionHasPassword()
+{
+  if (m_req.applyPassword != 1 || (m_formatSet && !IsKvxTag(m_format)) || encrypt.password[0])
+    return TRUE;
+  if (m_hWnd)
+    PropSheet_SetCurSel(m_hWnd, NULL, 1);
+  char text[160], caption[64];
+  NPK_LoadString(IDS_PASSWORD_NEEDED, text, sizeof(text));
+  NPK_LoadString(IDS_PLUGIN_CAPTION, caption, sizeof(caption));
+  NPK_MessageBox(m_hWnd, text, caption, MB_OK | MB_ICONSTOP);
+  if (HWND edit = encrypt.GetSafeHwnd() ? encrypt.GetDlgItem(IDC_ENC_PASSWORD) : NULL)
+    ::SetFocus(edit);
+  return FALSE;
+}
+
 BOOL CSaveOptSheet::DoDataExchange(BOOL save)
 {
   optimize.UpdateDataIfCreated(save);
   m_req.luminance = optimize.luminance;
   m_req.chrominance = optimize.chrominance;
   if (!encrypt.UpdateDataIfCreated(save))
+    return FALSE;
+  if (save && !ProtectionHasPassword())
     return FALSE;
   lstrcpynA(m_req.password, encrypt.password, sizeof(m_req.password));
   rotate.UpdateDataIfCreated(save);

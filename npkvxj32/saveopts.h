@@ -198,7 +198,9 @@ public:
   /* A new output type for every page, when it differs from the last one */
   void SetFormat(DWORD tag);
   /* The pages' values into the request; when saving, every page then writes its changed
-     settings. FALSE when the password page refused (the passwords differ). */
+     settings. FALSE, with nothing written, when the password page refused: the passwords
+     differ, or protection is asked for (the request's applyPassword) and no password was
+     given. */
   BOOL DoDataExchange(BOOL save);
   /* The sheet inside the Save As dialog */
   BOOL CreateChild(HWND parent);
@@ -215,6 +217,7 @@ protected:
   virtual void OnInitDialog();
 
 private:
+  BOOL ProtectionHasPassword();
   static LRESULT CALLBACK HelpHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
   SaveRequest &m_req;
   DWORD m_format;

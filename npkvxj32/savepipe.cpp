@@ -71,7 +71,8 @@ BOOL TranscodeStep(CStreamImage &input, BOOL applyOptions, DWORD target, CStream
   if (ok) {
     /* the result takes the worker's output as its own bytes */
     result.TakeOutputOf(*w);
-    if (applyOptions && req.applyPassword == 1)
+    /* an empty password protects nothing */
+    if (applyOptions && req.applyPassword == 1 && req.password[0])
       result.ProtectedWith(req.password);
   }
   delete w;
@@ -244,6 +245,12 @@ BOOL WriteStreamFile(CStreamImage &object, LPCSTR path)
 
 BOOL SaveImage(CStreamImage &source, SaveRequest &req)
 {
+  /* the codec reads an empty new password as "keep the source's protection": a file asked
+     to be protected would come out unprotected */
+  if (IsKvxTag(req.outputTag) && req.applyPassword == 1 && !req.password[0]) {
+    Report(source, IDS_NO_PASSWORD);
+    return FALSE;
+  }
   BOOL ok;
   switch (req.outputTag) {
   case 0: ok = SaveAsBmp(source, req); break;

@@ -277,6 +277,8 @@ TEST(SaveDialog, StoredExclusionAndSave)
   CleanSettings clean;
   NPK_SetSetting("APPLYPASSWORD", 1);
   NPK_SetSetting("APPLYSCREENSAVER", 1);
+  /* protection needs a password to be accepted */
+  NPK_SetPasswordSetting("PASSWORD", "kept");
   qvt::TempDir dir;
   Browser b;
   CStreamImage *image = Browser::Image(b.Show(KvxOf(Fixture("p97.jpg"))));
@@ -349,6 +351,139 @@ TEST(SaveDialog, DifferentPasswordsKeepItOpen)
   EXPECT_EQ("The second password does not match the first.\nPlease reenter the passwords.", boxes.last());
   EXPECT_EQ("", StoredText("PASSWORD")) << "nothing persisted";
   EXPECT_FALSE(qvt::FileExists(target));
+}
+
+/* Save As from the picture's menu, as the user does it: the view's command, the system's
+   dialog with the option sheet */
+namespace {
+
+/* a window under `top` that has a control of that id */
+HWND Holding(HWND top, int id)
+{
+  struct Find {
+    int id;
+    HWND found;
+    static BOOL CALLBACK Each(HWND w, LPARAM p)
+    {
+      Find *f = (Find *)p;
+      if (GetDlgItem(w, f->id)) {
+        f->found = w;
+        return FALSE;
+      }
+      return TRUE;
+    }
+  } f = {id, NULL};
+  EnumChildWindows(top, Find::Each, (LPARAM)&f);
+  return f.found;
+}
+
+void SetNameBox(HWND fileDialog, const std::string &name)
+{
+  HWND box = GetDlgItem(fileDialog, cmb13);
+  if (!box)
+    box = GetDlgItem(fileDialog, edt1);
+  SetWindowTextA(box, name.c_str());
+}
+
+}  // namespace
+
+TEST(SaveDialog, ProtectionNeedsAPassword)
+{
+  /* Password ticked by the user with nothing typed, or stored so with a password that is
+     empty or cannot be read back: Save is refused, on the password page, until a password is
+     given or protection is turned off; nothing is written or stored meanwhile */
+  static const struct {
+    const char *name;
+    bool stored;            /* APPLYPASSWORD stored as 1 (else the box is ticked) */
+    const char *password;   /* the PASSWORD value as it lies in the registry; NULL: none */
+    bool turnOff;           /* then protection is turned off (else "pw" is typed twice) */
+  } cases[] = {
+      {"ticked, nothing typed, then typed", false, NULL, false},
+      {"stored on without a password, then typed", true, NULL, false},
+      {"stored on with an unreadable password, then turned off", true, "DPAPI:0123456789ABCDEF", true},
+  };
+  std::string jpeg = Fixture("p97.jpg");
+  for (const auto &c : cases) {
+    CleanSettings clean;
+    if (c.stored)
+      NPK_SetSetting("APPLYPASSWORD", 1);
+    if (c.password)
+      NPK_SetSettingText("PASSWORD", c.password);
+    qvt::TempDir dir;
+    std::string target = dir.file("locked.kvx");
+    Browser b;
+    Boxes boxes;
+    NPHInstance *inst = b.Show(jpeg);
+    ASSERT_EQ(SS_END, Browser::Image(inst)->State());
+    HWND fd = NULL;
+    bool stayed = false, onPasswordPage = false, written = true, appliedStored = true;
+    std::string passwordStored = "?";
+    bool done = false;
+    qvjt::RunModal(
+        [&] {
+          SendMessageA(inst->window, WM_COMMAND, IDM_SAVE_AS, 0);
+          return (INT_PTR)0;
+        },
+        {[&] {
+           fd = qvjt::FindCaption("Save As");
+           HWND child = fd ? Holding(fd, IDC_SAVE_PASSWORD) : NULL;
+           if (!child || !Holding(fd, 0x3020))
+             return false;
+           if (!c.stored)
+             SendMessageA(child, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PASSWORD, BN_CLICKED),
+                          (LPARAM)GetDlgItem(child, IDC_SAVE_PASSWORD));
+           SetNameBox(fd, target);
+           PostMessageA(fd, WM_COMMAND, IDOK, 0);
+           return true;
+         },
+         [&] {
+           if (boxes.boxes.empty())
+             return false;
+           stayed = IsWindowVisible(fd) != 0;
+           HWND sheet = Holding(fd, 0x3020);
+           HWND page = sheet ? PropSheet_GetCurrentPageHwnd(sheet) : NULL;
+           onPasswordPage = page && page == PropSheet_IndexToHwnd(sheet, 1);
+           written = qvt::FileExists(target);
+           appliedStored = StoredDWord("APPLYPASSWORD", 0) == 1;
+           passwordStored = StoredText("PASSWORD");
+           HWND child = Holding(fd, IDC_SAVE_PASSWORD);
+           if (c.turnOff) {
+             SendMessageA(child, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PASSWORD, BN_CLICKED),
+                          (LPARAM)GetDlgItem(child, IDC_SAVE_PASSWORD));
+           } else {
+             SetDlgItemTextA(page, IDC_ENC_PASSWORD, "pw");
+             SetDlgItemTextA(page, IDC_ENC_VERIFY, "pw");
+           }
+           PostMessageA(fd, WM_COMMAND, IDOK, 0);
+           return true;
+         }},
+        &done);
+    EXPECT_TRUE(done) << c.name;
+    ASSERT_EQ(1u, boxes.boxes.size()) << c.name << ": " << boxes.last();
+    EXPECT_EQ("Enter a password, or turn password protection off.", boxes.last()) << c.name;
+    EXPECT_EQ("Velmiora Plugin", boxes.boxes[0].caption);
+    EXPECT_EQ((UINT)(MB_OK | MB_ICONSTOP), boxes.boxes[0].style);
+    EXPECT_TRUE(stayed) << c.name << ": Save is refused without a password";
+    EXPECT_TRUE(onPasswordPage) << c.name;
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_EQ(c.stored, appliedStored) << c.name << ": nothing stored by the refused Save";
+    EXPECT_EQ(c.password ? c.password : "", passwordStored) << c.name;
+    /* then saved: protected with the password typed, or not protected at all */
+    std::string file = qvt::ReadFileBytes(target);
+    ASSERT_FALSE(file.empty()) << c.name;
+    LONG status = 0;
+    kvt::Decode(file, 24, 0, 0, &status);
+    EXPECT_EQ(c.turnOff ? 0 : KVXN13_ERR_PASSWORD_NEEDED, status) << c.name;
+    if (!c.turnOff) {
+      kvt::Image img = kvt::Decode(file, 24, 0, 0, &status, "pw");
+      EXPECT_EQ(0, status) << c.name;
+      EXPECT_EQ(97, img.width) << c.name;
+      char stored[9];
+      NPK_GetPasswordSetting("PASSWORD", stored);
+      EXPECT_STREQ("pw", stored) << c.name;
+    }
+    EXPECT_EQ(c.turnOff ? 0u : 1u, StoredDWord("APPLYPASSWORD")) << c.name;
+  }
 }
 
 TEST(SaveDialog, UnlistedSourceSavesTheFirstType)
@@ -896,6 +1031,47 @@ TEST(SavePipeline, FailuresAreReportedAndLeaveNoFile)
     EXPECT_FALSE(SaveImage(*page.image, req));
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ("Unable to create file:\n" + path, boxes.last());
+  }
+}
+
+TEST(SavePipeline, ProtectionWithoutAPasswordWritesNothing)
+{
+  /* a request that asks for protection and carries no password, from every source kind
+     that makes a KVX file: nothing coded, nothing written, and the user told */
+  std::string jpeg = Fixture("p97.jpg");
+  static const struct {
+    const char *name;
+    int source;   /* 0 JPEG, 1 progressive JPEG, 2 KVX */
+    DWORD output;
+  } cases[] = {
+      {"JPEG to KVX", 0, KX2E},
+      {"progressive JPEG to KVX", 1, KX2E},
+      {"KVX to KVX", 2, KX2E},
+      {"KVX to its own kind", 2, KX2J},
+  };
+  std::string sources[] = {jpeg, Fixture("p97_prog.jpg"), KvxOf(jpeg)};
+  for (const auto &c : cases) {
+    SavePage page(sources[c.source]);
+    ASSERT_EQ(SS_END, page.image->State()) << c.name;
+    Boxes boxes;
+    StepLog log;
+    std::string path = page.dir.file("locked.kvx");
+    SaveRequest req = Request(c.output, path);
+    req.applyPassword = 1;
+    EXPECT_FALSE(SaveImage(*page.image, req)) << c.name;
+    EXPECT_FALSE(qvt::FileExists(path)) << c.name;
+    EXPECT_TRUE(g_steps.empty()) << c.name << ": nothing coded";
+    ASSERT_EQ(1u, boxes.boxes.size()) << c.name;
+    EXPECT_EQ("Password protection is on, but there is no password.\nNothing was saved.", boxes.last()) << c.name;
+    EXPECT_EQ(boxes.last(), page.b.host.lastStatus) << c.name << ": also on the status line";
+    /* a step that applies the options to a sequential file, asked the same, refuses too
+       rather than keep the source's protection */
+    if (c.source != 1) {
+      CStreamImage result;
+      EXPECT_FALSE(TranscodeStep(*page.image, TRUE, KX2E, result, req)) << c.name;
+      EXPECT_EQ(0u, result.Input().Held()) << c.name;
+      EXPECT_FALSE(result.Password().Asked()) << c.name << ": not taken as protected";
+    }
   }
 }
 

@@ -108,10 +108,16 @@ typedef struct KvWalk {
 void KvWalkBytes(KvWalk *w, const BYTE *p, size_t n);
 
 /* libjpeg's source over the caller's input queue (or over a buffer the library owns). It reads
-   straight from the queue while the unread bytes lie in one piece; when they wrap, or when
-   the data must be held whole (arithmetic-coded scans, whose decoder cannot wait for input)
-   and has not all come, the queue's bytes move into `stage` and are read from there, and the
-   queue is free again. */
+   straight from the queue while the unread bytes lie in one piece; when they wrap, when they
+   fill the queue and libjpeg needs more than that at once (a whole marker segment, a whole
+   MCU: the caller could add nothing), or when the data must be held whole (arithmetic-coded
+   scans, whose decoder cannot wait for input) and has not all come, the queue's bytes move
+   into `stage` and are read from there, and the queue is free again.
+   libjpeg is handed the bytes a window of at most KV_WINDOW_BYTES at a time, however many
+   there are: it decodes Huffman data along one of two paths by how many bytes it holds, and
+   only one of them reports a code no table has, so a file's answer would otherwise depend on
+   how its bytes arrived. */
+#define KV_WINDOW_BYTES 256
 typedef struct KvSrc {
   struct jpeg_source_mgr pub;
   j_decompress_ptr d;
@@ -122,9 +128,14 @@ typedef struct KvSrc {
   size_t stageAt;           /* the first of them libjpeg has not read */
   BOOL staged;              /* this request reads from stage */
   BOOL holdAll;             /* arithmetic-coded data: nothing is read before all of it came */
-  const BYTE *bufStart;     /* what libjpeg was given at the start of this request */
+  const BYTE *bufStart;     /* what libjpeg may read in this request */
   size_t bufLen;
   ULONGLONG bufAt;          /* stream offset of bufStart */
+  const BYTE *winStart;     /* the window libjpeg was last handed, within bufStart..+bufLen */
+  const BYTE *winEnd;
+  const BYTE *restart;      /* where libjpeg last recorded its place: it resumes there after
+                               waiting for input */
+  BOOL suspended;           /* libjpeg asked for bytes that have not come */
   BOOL endGiven;            /* the data ran out for good: an end marker was handed out */
   size_t skipPending;
   BOOL walking;             /* arithmetic-coded data: the walk follows the bytes */
@@ -146,12 +157,16 @@ LONG KvStatusOfJpegError(int code);
 /* leaves through the request's setjmp with a status */
 void KvFail(j_common_ptr cinfo, LONG status);
 
-void KvSrcQueue(j_decompress_ptr d, KvSrc *s, KVXN13_QUEUE *q);
+/* `taken` (or NULL): bytes already taken out of the queue, which come first; the source takes
+   over its memory */
+void KvSrcQueue(j_decompress_ptr d, KvSrc *s, KVXN13_QUEUE *q, KvBuf *taken);
 void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n);
 /* before each request: takes up the queue as the caller left it (long-jumps when the stage
    cannot grow) */
 void KvSrcRefresh(KvSrc *s);
-/* after each request: the queue front (or the stage) follows what libjpeg used */
+/* after each request: the queue front (or the stage) follows what libjpeg used; a queue that
+   libjpeg left full, waiting for more than it holds, is emptied into the stage (long-jumps
+   when the stage cannot grow) */
 void KvSrcSync(KvSrc *s);
 /* From libjpeg's place in the stream on (the first byte of a scan's data, right after the
    header): the bytes are held until the walk reaches the end marker, and KvSrcComplete
@@ -271,7 +286,8 @@ struct KvState {
   size_t payloadLen;
   char openPassword[8];   /* key text that opened the source */
   int sourceKind;         /* 0 not yet known, 1 KVX, 2 JPEG */
-  KvBuf gather;           /* a KVX file taken out of the queue as it comes */
+  KvBuf gather;           /* a KVX file taken out of the queue as it comes, or the first bytes
+                             of a file while a queue too small for them brings them */
   BOOL useQueueSource;
 
   struct jpeg_decompress_struct d;

@@ -181,16 +181,43 @@ static BOOL KvSrcInputComplete(const KvSrc *s)
   return !s->q || (s->q->flags & KVXN13_QF_INPUT_COMPLETE);
 }
 
-/* Suspends until more input comes. When no more will come, an end marker stands in once (a
-   file whose last marker is missing decodes; data that is really cut short then fails as
-   truncated), and a second call fails. Arithmetic-coded data carries no sign of where it
-   stops, so input that ends inside it is truncated at once. */
+/* Hands libjpeg the next window of what it may read in this request, from p on */
+static void KvSrcGive(KvSrc *s, const BYTE *p)
+{
+  size_t n = (size_t)(s->bufStart + s->bufLen - p);
+  if (n > KV_WINDOW_BYTES)
+    n = KV_WINDOW_BYTES;
+  s->winStart = s->pub.next_input_byte = p;
+  s->pub.bytes_in_buffer = n;
+  s->winEnd = p + n;
+}
+
+/* Gives libjpeg the next window while this request has bytes for it. libjpeg writes its place
+   back only when a whole unit (a marker segment, an MCU) is read, and never from inside a
+   window just handed to it: a place other than the window's start is the one it recorded.
+   With no more bytes it suspends until more input comes, to go on from that place. When no
+   more will come, an end marker stands in once (a file whose last marker is missing decodes;
+   data that is really cut short then fails as truncated), and a second call fails.
+   Arithmetic-coded data carries no sign of where it stops, so input that ends inside it is
+   truncated at once. */
 static boolean KvSrcFill(j_decompress_ptr d)
 {
   static const JOCTET kEnd[2] = {0xFF, (JOCTET)JPEG_EOI};
   KvSrc *s = (KvSrc *)d->src;
-  if (!KvSrcInputComplete(s))
+  if (!s->endGiven) {
+    if (s->pub.next_input_byte != s->winStart)
+      s->restart = s->pub.next_input_byte;
+    if (s->winEnd < s->bufStart + s->bufLen) {
+      KvSrcGive(s, s->winEnd);
+      return TRUE;
+    }
+  }
+  if (!KvSrcInputComplete(s)) {
+    s->suspended = TRUE;
+    s->pub.next_input_byte = s->restart;
+    s->pub.bytes_in_buffer = (size_t)(s->bufStart + s->bufLen - s->restart);
     return FALSE;
+  }
   if (d->arith_code) {
     if (s->mem && !s->walking) {
       memset(&s->walk, 0, sizeof(s->walk));
@@ -211,23 +238,35 @@ static boolean KvSrcFill(j_decompress_ptr d)
   return FALSE;
 }
 
+/* libjpeg records its place before it skips: the place after the skip is its new one */
 static void KvSrcSkip(j_decompress_ptr d, long n)
 {
   KvSrc *s = (KvSrc *)d->src;
   if (n <= 0)
     return;
   size_t left = (size_t)n;
-  if (left > s->pub.bytes_in_buffer) {
+  if (left <= s->pub.bytes_in_buffer) {
+    s->pub.next_input_byte += left;
+    s->pub.bytes_in_buffer -= left;
+    return;
+  }
+  if (!s->endGiven) {
+    const BYTE *end = s->bufStart + s->bufLen;
+    size_t there = (size_t)(end - s->pub.next_input_byte);
+    const BYTE *to = left <= there ? s->pub.next_input_byte + left : end;
+    left -= (size_t)(to - s->pub.next_input_byte);
+    s->restart = to;
+    KvSrcGive(s, to);
+    if (!left)
+      return;
+  } else {
     left -= s->pub.bytes_in_buffer;
     s->pub.next_input_byte += s->pub.bytes_in_buffer;
     s->pub.bytes_in_buffer = 0;
-    if (KvSrcInputComplete(s))
-      KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
-    s->skipPending += left;   /* skipped once the bytes arrive */
-    return;
   }
-  s->pub.next_input_byte += left;
-  s->pub.bytes_in_buffer -= left;
+  if (KvSrcInputComplete(s))
+    KvFail((j_common_ptr)d, KVXN13_ERR_TRUNCATED);
+  s->skipPending += left;   /* skipped once the bytes arrive */
 }
 
 static void KvSrcSetup(j_decompress_ptr d, KvSrc *s)
@@ -241,10 +280,14 @@ static void KvSrcSetup(j_decompress_ptr d, KvSrc *s)
   d->src = &s->pub;
 }
 
-void KvSrcQueue(j_decompress_ptr d, KvSrc *s, KVXN13_QUEUE *q)
+void KvSrcQueue(j_decompress_ptr d, KvSrc *s, KVXN13_QUEUE *q, KvBuf *taken)
 {
   memset(s, 0, sizeof(*s));
   s->q = q;
+  if (taken) {
+    s->stage = *taken;
+    memset(taken, 0, sizeof(*taken));
+  }
   KvSrcSetup(d, s);
   KvSrcRefresh(s);
 }
@@ -255,8 +298,9 @@ void KvSrcMemory(j_decompress_ptr d, KvSrc *s, const BYTE *p, size_t n)
   s->mem = p;
   s->memLen = n;
   KvSrcSetup(d, s);
-  s->bufStart = s->pub.next_input_byte = p;
-  s->bufLen = s->pub.bytes_in_buffer = n;
+  s->bufStart = s->restart = p;
+  s->bufLen = n;
+  KvSrcGive(s, p);
 }
 
 /* the stage's bytes libjpeg has not read */
@@ -322,8 +366,9 @@ void KvSrcRefresh(KvSrc *s)
     s->bufStart = q->front;
     s->bufLen = (size_t)(q->rear - q->front);
   }
-  s->pub.next_input_byte = s->bufStart;
-  s->pub.bytes_in_buffer = s->bufLen;
+  s->restart = s->bufStart;
+  s->suspended = FALSE;
+  KvSrcGive(s, s->bufStart);
 }
 
 void KvSrcSync(KvSrc *s)
@@ -344,6 +389,9 @@ void KvSrcSync(KvSrc *s)
   s->bufAt += used;
   s->bufStart = s->staged ? s->stage.data + s->stageAt : q->front;
   s->bufLen -= used;
+  /* libjpeg waits for more than the queue holds and the caller has no room for a byte */
+  if (s->suspended && !s->staged && KvqAvail(q) && !KvqFree(q) && !KvStageTake(s, q))
+    KvFail((j_common_ptr)s->d, KVXN13_ERR_NO_MEMORY);
 }
 
 void KvSrcHoldScans(KvSrc *s)

@@ -207,16 +207,23 @@ LONG KvOpenSource(KvState *s)
     if (!KvqValid(q) || (q->flags & KVXN13_QF_REVERSE))
       return KvFailStatus(s, KVXN13_ERR_BAD_QUEUE);
     if (!s->sourceKind) {
+      /* the first bytes, some of them already taken out of a queue too small for them all */
       BYTE head[4];
-      size_t n = KvqAvail(q) < 4 ? KvqAvail(q) : 4;
-      KvqPeek(q, 0, head, n);
+      size_t n = s->gather.len < 4 ? s->gather.len : 4;
+      if (n)
+        memcpy(head, s->gather.data, n);
+      size_t more = KvqAvail(q) < 4 - n ? KvqAvail(q) : 4 - n;
+      KvqPeek(q, 0, head + n, more);
+      n += more;
       if (n >= 4 && KvIsKvx(head, n))
         s->sourceKind = 1;
       else if (n >= 3 && KvIsJpeg(head, n))
         s->sourceKind = 2;
-      else if (n < 4 && !(q->flags & KVXN13_QF_INPUT_COMPLETE))
+      else if (n < 4 && !(q->flags & KVXN13_QF_INPUT_COMPLETE)) {
+        if (!KvqFree(q) && !KvBufTakeQueue(&s->gather, q))
+          return KvFailStatus(s, KVXN13_ERR_NO_MEMORY);
         return KVXN13_RES_NEED_INPUT;
-      else
+      } else
         return KvFailStatus(s, n < 4 ? KVXN13_ERR_TRUNCATED : KVXN13_ERR_NOT_RECOGNISED);
     }
     if (s->sourceKind == 1) {
@@ -240,7 +247,7 @@ LONG KvOpenSource(KvState *s)
       KvSrcMemory(&s->d, &s->src, s->payload, s->payloadLen);
     } else {
       KvStartDecompress(s);
-      KvSrcQueue(&s->d, &s->src, q);
+      KvSrcQueue(&s->d, &s->src, q, &s->gather);
       s->useQueueSource = TRUE;
     }
     s->stage = 1;
@@ -523,7 +530,7 @@ static LONG KvQueryJpeg(KVXN13_QUEUE *q, KvInfo *info)
   }
   jpeg_create_decompress(&d);
   KvDecompressCaps(&d, &pm);
-  KvSrcQueue(&d, &src, q);
+  KvSrcQueue(&d, &src, q, NULL);
   int r = jpeg_read_header(&d, TRUE);
   LONG status = 0;
   if (r == JPEG_SUSPENDED)

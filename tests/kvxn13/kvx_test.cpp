@@ -245,10 +245,12 @@ LONG Drive(KVXN13_BLOCK &b, Call &r, bool pixelOutput)
   size_t size = r.input.size(), given = 0;
   unsigned rng = r.feed.seed;
   KVXN13_QUEUE &q = b.input;
-  std::vector<BYTE> inRing(r.feed.ring && !r.inputReverse ? r.feed.ring : 0);
-  if (!inRing.empty()) {
-    q.start = q.front = q.rear = inRing.data();
-    q.end = inRing.data() + inRing.size();
+  size_t ringBytes = r.feed.ring && !r.inputReverse ? r.feed.ring : 0;
+  qvt::Guarded ringMemory(std::string(ringBytes, '\0'));
+  if (ringBytes) {
+    q.start = (BYTE *)ringMemory.data();
+    q.end = q.start + ringBytes;
+    q.front = q.rear = q.start + r.feed.ringStart % ringBytes;
   } else {
     q.start = base;
     q.end = base + size;
@@ -258,9 +260,9 @@ LONG Drive(KVXN13_BLOCK &b, Call &r, bool pixelOutput)
   /* gives up to n more bytes; false when none could be given */
   auto give = [&](size_t n) {
     n = std::min(n, size - given);
-    if (!inRing.empty()) {
-      size_t held = q.rear >= q.front ? (size_t)(q.rear - q.front) : inRing.size() - (size_t)(q.front - q.rear);
-      n = std::min(n, inRing.size() - 1 - held);   /* one byte always stays free */
+    if (ringBytes) {
+      size_t held = q.rear >= q.front ? (size_t)(q.rear - q.front) : ringBytes - (size_t)(q.front - q.rear);
+      n = std::min(n, ringBytes - 1 - held);   /* one byte always stays free */
       for (size_t i = 0; i < n; i++) {
         if (q.rear == q.end)
           q.rear = q.start;
@@ -270,7 +272,7 @@ LONG Drive(KVXN13_BLOCK &b, Call &r, bool pixelOutput)
         q.rear = q.start;
     }
     given += n;
-    if (inRing.empty())
+    if (!ringBytes)
       q.rear = r.inputReverse ? base + size - given : base + given;
     if (given == size && r.feed.complete)
       q.flags |= KVXN13_QF_INPUT_COMPLETE;

@@ -47,12 +47,14 @@ Image Pattern(int width, int height, int bits, int colours = 0, unsigned seed = 
 
 /* How the caller feeds input: all at once, fixed chunks, or random chunks of 1..chunk; with
    `ring`, through a queue of that many bytes that wraps (the bytes are copied in as the
-   library frees room) */
+   library frees room, one byte always left free), lying against an inaccessible page, its
+   front and rear starting `ringStart` bytes in */
 struct Feed {
   size_t chunk = 0;
   unsigned seed = 0;
   bool complete = true;   /* flag the input complete once everything is given */
   size_t ring = 0;
+  size_t ringStart = 0;
 };
 
 struct Call {

@@ -97,8 +97,10 @@
    depth, 32 as 24), scaled down by 2^`scale` (0-3) on each side, rounding up. INIT reports the
    output header (biCompression 0, biHeight positive for reverse output, negative otherwise,
    biSizeImage = rowBytes x rows), the colour table when the palette is known then, rowBytes
-   and the quality triple. EXECUTE answers RES_ROWS as rows arrive and DONE at the end; `scans`
-   holds the scans read. Outputs of 8 bits or fewer:
+   and the quality triple. EXECUTE answers RES_ROWS as rows arrive and DONE at the end, once
+   the file has been read on to its end marker (damage between the last row's data and the end
+   marker ends it in ERROR like damage anywhere; bytes after the end marker are not read);
+   `scans` holds the scans read. Outputs of 8 bits or fewer:
    - a KVX image whose stored palette fits the output depth comes back as indices into that
      palette (never dithered); a grey image at 8 bits as grey levels;
    - else with KVXN13_F_TWO_PASS the colours are chosen from the image (`chooseColours` of them

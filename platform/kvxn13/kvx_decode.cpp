@@ -445,8 +445,13 @@ LONG KvDecodeStep(KvState *s)
       break;
     case DS_END:
       b->p.decode.scans = (DWORD)d->input_scan_number;
-      if (!buffered)
+      if (!buffered) {
+        /* on to the end marker, past whatever follows the last row's data: damage there is
+           damage to the file */
+        if (!jpeg_finish_decompress(d))
+          return KvNeedMore(s);
         return KVXN13_RES_DONE;
+      }
       if (!jpeg_finish_output(d))
         return KvNeedMore(s);
       if (jpeg_input_complete(d) && s->lastScanShown == (DWORD)d->input_scan_number)

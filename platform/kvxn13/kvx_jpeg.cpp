@@ -345,6 +345,9 @@ void KvSrcRefresh(KvSrc *s)
     KvqSkip(q, n);
     s->skipPending -= n;
     s->bufAt += n;
+    /* a segment that runs past the end of the file */
+    if (s->skipPending && KvSrcInputComplete(s))
+      KvFail((j_common_ptr)s->d, KVXN13_ERR_TRUNCATED);
   }
   if (q->front == q->end && q->rear < q->front)
     q->front = q->start;

@@ -257,3 +257,107 @@ TEST(Damaged, RandomDamageInRandomPieces)
   EXPECT_GT(errors, 50);
   EXPECT_GT(done, 10);
 }
+
+/* What the operations on a JPEG file say of it, each fed whole and in 7-byte pieces: the
+   status of each (0 when DONE) */
+static std::vector<LONG> StatusOfEveryOp(const std::string &file)
+{
+  static const struct {
+    DWORD op;
+    int kind;
+  } ops[] = {{KVXN13_OP_DECODE, 0},
+             {KVXN13_OP_DECODE_PROGRESSIVE, 0},
+             {KVXN13_OP_TO_SEQUENTIAL, 0},
+             {KVXN13_OP_TO_PROGRESSIVE, 0},
+             {KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG},
+             {KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2J},
+             {KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E}};
+  std::vector<LONG> out;
+  for (const auto &o : ops) {
+    for (size_t chunk : {(size_t)0, (size_t)7}) {
+      KVXN13_BLOCK b;
+      NewBlock(b);
+      b.operation = o.op;
+      bool pixels = o.op == KVXN13_OP_DECODE || o.op == KVXN13_OP_DECODE_PROGRESSIVE;
+      if (pixels)
+        b.p.decode.outBits = 24;
+      if (o.op == KVXN13_OP_TRANSCODE) {
+        b.p.transcode.kind = (DWORD)o.kind;
+        b.p.transcode.commentMode = KVXN13_COMMENTS_KEEP;
+      }
+      Call r;
+      r.input = file;
+      r.feed = Feed{chunk, 0, true};
+      r.allPasses = true;
+      LONG resp = Drive(b, r, pixels);
+      out.push_back(resp == KVXN13_RES_DONE ? 0 : resp == KVXN13_RES_ERROR ? r.status : -resp);
+    }
+  }
+  return out;
+}
+
+static std::string Names(const std::vector<LONG> &statuses)
+{
+  std::string s;
+  for (LONG v : statuses)
+    s += std::to_string(v) + " ";
+  return s;
+}
+
+/* The decode reads on past the last row to the end marker, as the other operations do: what
+   lies between the last row's data and the end marker is damage when it is damaged, and bytes
+   after the end marker are nobody's business. Every operation, fed whole or in pieces, gives
+   DONE or refuses with the same status. */
+TEST(Damaged, DataAfterTheLastRow)
+{
+  std::string jpeg = Fixture("im_q50_420.jpg"), arith = Fixture("cj_arithmetic.jpg");
+  ASSERT_FALSE(arith.empty());
+  size_t sos = FindMarker(jpeg, 0xDA);
+  ASSERT_NE(std::string::npos, sos);
+  size_t sosLength = 2 + (size_t)qvt::GetBe16(jpeg, sos + 2);
+  /* bytes put in before the end marker */
+  auto beforeEnd = [](const std::string &s, const std::string &bytes) {
+    return s.substr(0, s.size() - 2) + bytes + s.substr(s.size() - 2);
+  };
+  size_t arithSos = FindMarker(arith, 0xDA);
+  ASSERT_NE(std::string::npos, arithSos);
+  size_t arithData = arithSos + 2 + (size_t)qvt::GetBe16(arith, arithSos + 2);
+  /* one byte of the data made 0xFF, which makes a marker of the byte after it */
+  std::string arithMarker = arith;
+  arithMarker[arithData + 20] = (char)0xFF;
+  arithMarker[arithData + 21] = 0x04;
+  /* the data cut off by a restart marker, where the file ends */
+  std::string arithRestart = arith.substr(0, arithData + (arith.size() - arithData) / 2) + "\xFF\xD3";
+  struct Case {
+    const char *name;
+    std::string file;
+    bool damaged;
+  } cases[] = {
+      {"intact", jpeg, false},
+      {"unknown marker", beforeEnd(jpeg, std::string("\xFF\x04", 2)), true},
+      {"a second scan", beforeEnd(jpeg, jpeg.substr(sos, sosLength + 40)), true},
+      {"bogus restart interval length", beforeEnd(jpeg, std::string("\xFF\xDD\x00\x05\x00\x01\x00", 7)), true},
+      {"bogus table length", beforeEnd(jpeg, std::string("\xFF\xDB\x00\x01", 4)), true},
+      {"segment past the end", beforeEnd(jpeg, std::string("\xFF\xE3\x00\x40" "abc", 7)), true},
+      {"start marker again", beforeEnd(jpeg, std::string("\xFF\xD8", 2)), true},
+      {"a comment", beforeEnd(jpeg, std::string("\xFF\xFE\x00\x05" "abc", 7)), false},
+      {"appended after the end marker", jpeg + std::string("\x00\x11trailing data\xFF\xD8\xFF\x04", 19), false},
+      {"a second picture after the end marker", jpeg + jpeg, false},
+      {"arithmetic, intact", arith, false},
+      {"arithmetic, a marker made in the data", arithMarker, true},
+      {"arithmetic, data cut off by a restart marker", arithRestart, true},
+      {"arithmetic, appended after the end marker", arith + std::string("\x01\x02\xFF\xFF\x00\x00zz", 8), false},
+  };
+  for (const Case &c : cases) {
+    std::vector<LONG> st = StatusOfEveryOp(c.file);
+    for (size_t i = 0; i < st.size(); i++) {
+      if (c.damaged) {
+        EXPECT_TRUE(st[i] == KVXN13_ERR_CORRUPT || st[i] == KVXN13_ERR_TRUNCATED)
+            << c.name << ": operation " << i / 2 << (i % 2 ? " in pieces" : " whole") << " gave " << st[i];
+      } else {
+        EXPECT_EQ(0, st[i]) << c.name << ": operation " << i / 2 << (i % 2 ? " in pieces" : " whole");
+      }
+      EXPECT_EQ(st[0], st[i]) << c.name << ": " << Names(st);
+    }
+  }
+}

@@ -701,12 +701,21 @@ LONG KvCheckFrame(j_decompress_ptr d)
     return KVXN13_ERR_TOO_LARGE;
   if (d->num_components != 1 && d->num_components != 3 && d->num_components != 4)
     return KVXN13_ERR_CORRUPT;
+  int maxH = 1, maxV = 1;
   for (int i = 0; i < d->num_components; i++) {
     const jpeg_component_info *c = &d->comp_info[i];
     if (c->quant_tbl_no < 0 || c->quant_tbl_no >= NUM_QUANT_TBLS || c->h_samp_factor < 1 ||
         c->h_samp_factor > MAX_SAMP_FACTOR || c->v_samp_factor < 1 || c->v_samp_factor > MAX_SAMP_FACTOR)
       return KVXN13_ERR_CORRUPT;
+    maxH = c->h_samp_factor > maxH ? c->h_samp_factor : maxH;
+    maxV = c->v_samp_factor > maxV ? c->v_samp_factor : maxV;
   }
+  /* a component whose sampling does not divide the largest cannot be put together into
+     pixels: the decode refuses it, and so does every operation, which would otherwise write a
+     file that nothing here opens */
+  for (int i = 0; i < d->num_components; i++)
+    if (maxH % d->comp_info[i].h_samp_factor || maxV % d->comp_info[i].v_samp_factor)
+      return KVXN13_ERR_CORRUPT;
   if (d->data_precision != 8)
     return KVXN13_ERR_UNSUPPORTED;
   return 0;

@@ -361,3 +361,63 @@ TEST(Damaged, DataAfterTheLastRow)
     }
   }
 }
+
+/* What the decode refuses, no transcode writes out as a new file */
+TEST(Damaged, TranscodesRefuseWhatTheDecodeRefuses)
+{
+  std::string jpeg = Fixture("im_q50_420.jpg"), q444 = Fixture("im_q95_444.jpg");
+  size_t sof = FindMarker(jpeg, 0xC0), sof444 = FindMarker(q444, 0xC0);
+  ASSERT_NE(std::string::npos, sof);
+  ASSERT_NE(std::string::npos, sof444);
+  std::string three = q444, threeV = q444, tall = jpeg, tallest = jpeg;
+  three[sof444 + 11] = 0x31;   /* sampling 3x1 against 1x1 */
+  threeV[sof444 + 11] = 0x13;
+  qvt::SetBe16(tall, sof + 5, 61 * 30);
+  qvt::SetBe16(tallest, sof + 5, 60000);
+  std::string progressive = Fixture("im_progressive.jpg"), arith = Fixture("cj_arithmetic.jpg");
+  size_t sofP = FindMarker(progressive, 0xC2), sofA = FindMarker(arith, 0xC9);
+  ASSERT_NE(std::string::npos, sofP);
+  ASSERT_NE(std::string::npos, sofA);
+  qvt::SetBe16(progressive, sofP + 5, 61 * 30);
+  qvt::SetBe16(arith, sofA + 5, 61 * 30);
+  /* Sampling 3x1 against 2x1, which no decode here puts together, over data that fits it: a
+     flat grey picture whose tables (made by a transcode) give every block the same two bits,
+     so that any layout of blocks reads as well as any other */
+  Image grey = Pattern(48, 16, 24);
+  grey.rows.assign(grey.rows.size(), 128);
+  std::string flat = Transcode(Encode(grey, KVXN13_KIND_JPEG, 8, 8, 0), KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG);
+  size_t sofF = FindMarker(flat, 0xC1) != std::string::npos ? FindMarker(flat, 0xC1) : FindMarker(flat, 0xC0);
+  ASSERT_NE(std::string::npos, sofF);
+  ASSERT_EQ(3, (BYTE)flat[sofF + 9]);
+  std::string fractional = flat;
+  fractional[sofF + 11] = 0x31;
+  fractional[sofF + 14] = 0x21;
+  fractional[sofF + 17] = 0x21;
+  struct Case {
+    const char *name;
+    std::string file;
+    bool refused;   /* by the decode, and so by every operation */
+  } cases[] = {
+      {"flat picture", flat, false},
+      {"sampling 3x1 against 1x1", three, true},
+      {"sampling 1x3 against 1x1", threeV, true},
+      {"sampling 3x1 against 2x1", fractional, true},
+      {"height 30 times the data", tall, true},
+      {"height 60000", tallest, true},
+      {"progressive, height 30 times the data", progressive, true},
+      /* arithmetic-coded data reads as zeros past its end, which the decode takes (a
+         transcode into Huffman coding may still find coefficients it cannot code) */
+      {"arithmetic, height 30 times the data", arith, false},
+  };
+  for (const Case &c : cases) {
+    std::vector<LONG> st = StatusOfEveryOp(c.file);
+    EXPECT_EQ(c.refused, st[0] != 0) << c.name << ": the decode gives " << st[0];
+    for (size_t i = 0; i < st.size(); i++) {
+      if (st[0]) {
+        EXPECT_NE(0, st[i]) << c.name << ": operation " << i / 2 << (i % 2 ? " in pieces" : " whole") << ": "
+                            << Names(st);
+      }
+    }
+  }
+  EXPECT_EQ(std::vector<LONG>(14, 0), StatusOfEveryOp(flat)) << Names(StatusOfEveryOp(flat));
+}

@@ -290,6 +290,8 @@ LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *pas
   h.payloadBytes = (DWORD)n;
 
   out->len = 0;
+  /* the payload lies in it in the clear until it is encrypted in place */
+  out->secret = out->secret || (password && password[0]);
   if (!KvBufReserve(out, sizeof(h) + 1024 + h.commentBytes + n))
     return KVXN13_ERR_NO_MEMORY;
   size_t headAt = out->len;

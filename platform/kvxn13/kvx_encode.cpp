@@ -105,6 +105,7 @@ static void KvStartCompress(KvState *s)
   c->err = &s->err.pub;
   jpeg_create_compress(c);
   s->cLive = TRUE;
+  s->dst.buf.secret = s->newPassword[0] != 0;
   KvDstInit(c, &s->dst, s->kind == KVXN13_KIND_JPEG ? &b->output : NULL);
   c->image_width = (JDIMENSION)s->srcHead.biWidth;
   c->image_height = (JDIMENSION)s->srcHead.biHeight;

@@ -41,6 +41,8 @@ typedef struct KvBuf {
   BYTE *data;
   size_t len;
   size_t cap;
+  BOOL secret;   /* holds a protected picture in the clear: every block it lets go, as it
+                    grows or at the end, is wiped first */
 } KvBuf;
 BOOL KvBufReserve(KvBuf *b, size_t more);
 BOOL KvBufAppend(KvBuf *b, const void *p, size_t n);

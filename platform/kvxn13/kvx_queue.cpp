@@ -152,7 +152,18 @@ BOOL KvBufReserve(KvBuf *b, size_t more)
   size_t cap = b->cap ? b->cap : 65536;
   while (cap < need)
     cap = cap > (size_t)KVXN13_MAX_OUTPUT / 2 ? (size_t)KVXN13_MAX_OUTPUT : cap * 2;
-  BYTE *p = (BYTE *)realloc(b->data, cap);
+  BYTE *p;
+  if (!b->secret) {
+    p = (BYTE *)realloc(b->data, cap);
+  } else {
+    /* a block realloc let go would keep the clear bytes: the new one is made, the old wiped */
+    p = (BYTE *)malloc(cap);
+    if (p && b->data) {
+      memcpy(p, b->data, b->cap);
+      SecureZeroMemory(b->data, b->cap);
+      free(b->data);
+    }
+  }
   if (!p)
     return FALSE;
   b->data = p;
@@ -185,6 +196,8 @@ BOOL KvBufTakeQueue(KvBuf *b, KVXN13_QUEUE *q)
 
 void KvBufFree(KvBuf *b)
 {
+  if (b->secret && b->data)
+    SecureZeroMemory(b->data, b->cap);
   free(b->data);
   b->data = NULL;
   b->len = b->cap = 0;

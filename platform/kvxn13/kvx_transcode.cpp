@@ -135,6 +135,8 @@ static LONG KvRewrite(KvState *s)
   c->err = &s->err.pub;
   jpeg_create_compress(c);
   s->cLive = TRUE;
+  /* the stream of a protected picture, in the clear until the container protects it again */
+  s->dst.buf.secret = s->info.isProtected || s->newPassword[0];
   KvDstInit(c, &s->dst, kvx ? NULL : &b->output);
   jpeg_copy_critical_parameters(d, c);
   if (progressive) {

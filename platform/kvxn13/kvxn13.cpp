@@ -30,13 +30,10 @@ void KvReleaseJpeg(KvState *s)
 static void KvStateFree(KvState *s)
 {
   KvReleaseJpeg(s);
-  /* the clear payload of a protected file, and the clear stream of a file to protect */
-  if (s->info.isProtected || s->newPassword[0]) {
-    if (s->payload)
-      SecureZeroMemory(s->payload, s->payloadLen);
-    if (s->dst.buf.data)
-      SecureZeroMemory(s->dst.buf.data, s->dst.buf.cap);
-  }
+  /* the clear payload of a protected file (the clear stream of a file to protect is wiped by
+     its buffer, which knows it is secret) */
+  if (s->info.isProtected && s->payload)
+    SecureZeroMemory(s->payload, s->payloadLen);
   free(s->payload);
   if (s->mapLive)
     KvMapFree(&s->map);

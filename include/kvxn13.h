@@ -141,7 +141,12 @@
    `newPassword` protects a KVX result; all zero keeps the source's protection (re-protected
    with the password that opened it). JPEG results are never protected.
    KVXN13_OP_TO_PROGRESSIVE 14010 (p.repack: `scans`, `scanCount`): a progressive JPEG ("PJPG";
-   "KVXP" with KVXN13_F_KVX) from the same coefficients, comments and orientation.
+   "KVXP" with KVXN13_F_KVX) from the same coefficients, comments and orientation. The repack
+   is lossless: the scans (records naming a component the image lacks left out, a record for
+   all components carrying each component of the file, four of a CMYK one) must send every
+   bit of every coefficient of every component, each coefficient's bits in the order
+   progressive JPEG allows; any other script is refused with KVXN13_ERR_BAD_SCRIPT. A count of
+   0 takes the library's standard progression, which sends everything.
    KVXN13_OP_TO_SEQUENTIAL 16010 (p.repack): a baseline file from the same coefficients:
    "JPEG" from JPEG input, "KX2J" (same palette, protection, comments) from KVX input.
    The three byte-output operations end in one DONE, with KVXN13_F_FINAL_PASS set in flags.

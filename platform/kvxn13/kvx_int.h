@@ -364,5 +364,8 @@ LONG KvOpenSource(KvState *s);
 /* scan records to libjpeg's form; components missing from the image are left out */
 LONG KvScanScript(KvState *s, const SCANREC *recs, DWORD count, int components, jpeg_scan_info **out,
                   int *outCount);
+/* TRUE when the scans are in an order libjpeg accepts and carry every bit of every coefficient
+   of every component: what a lossless repack must send */
+BOOL KvScansCarryAll(const jpeg_scan_info *scans, int n, int components);
 
 #endif

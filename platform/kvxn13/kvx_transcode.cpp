@@ -39,6 +39,9 @@ LONG KvTranscodeInit(KvState *s)
       KVXN13_REPACK *p = &b->p.repack;
       if ((r = KvScanScript(s, p->scans, p->scanCount, s->d.num_components, &s->scanInfo, &s->scanCount)) != 0)
         return r;
+      /* the repack is lossless: a script that leaves anything out is refused */
+      if (s->scanCount && !KvScansCarryAll(s->scanInfo, s->scanCount, s->d.num_components))
+        return KvFailStatus(s, KVXN13_ERR_BAD_SCRIPT);
     }
     s->kind = KvTranscodeKind(s);
     s->stage = 3;

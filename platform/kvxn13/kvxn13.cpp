@@ -283,9 +283,11 @@ LONG KvScanScript(KvState *s, const SCANREC *recs, DWORD count, int components, 
   *outCount = 0;
   if (!count)
     return 0;
-  if (!recs || count > 256)
+  if (!recs || count > 256 || components < 1 || components > MAX_COMPS_IN_SCAN)
     return KvFailStatus(s, KVXN13_ERR_BAD_SCRIPT);
-  jpeg_scan_info *scans = (jpeg_scan_info *)calloc((size_t)count * 3, sizeof(jpeg_scan_info));
+  /* a record for all components becomes one scan per component when it carries AC
+     coefficients: four for a CMYK or YCCK file */
+  jpeg_scan_info *scans = (jpeg_scan_info *)calloc((size_t)count * (size_t)components, sizeof(jpeg_scan_info));
   if (!scans)
     return KvFailStatus(s, KVXN13_ERR_NO_MEMORY);
   int n = 0;
@@ -330,6 +332,48 @@ LONG KvScanScript(KvState *s, const SCANREC *recs, DWORD count, int components, 
   *out = scans;
   *outCount = n;
   return 0;
+}
+
+/* Checks scans as libjpeg's own script check orders them (a coefficient's first scan has
+   Ah 0, each later one takes it one bit further, AC only after the component's DC, AC scans
+   of one component) and, beyond it, that they carry everything: every coefficient of every
+   component down to its last bit. */
+BOOL KvScansCarryAll(const jpeg_scan_info *scans, int n, int components)
+{
+  enum { MAX_BIT = 10 };   /* libjpeg's limit of Ah and Al for 8-bit data */
+  int last[MAX_COMPS_IN_SCAN][DCTSIZE2];
+  if (!scans || n < 1 || components < 1 || components > MAX_COMPS_IN_SCAN)
+    return FALSE;
+  for (int ci = 0; ci < components; ci++)
+    for (int k = 0; k < DCTSIZE2; k++)
+      last[ci][k] = -1;   /* not yet sent */
+  for (int i = 0; i < n; i++) {
+    const jpeg_scan_info *sc = &scans[i];
+    int Ss = sc->Ss, Se = sc->Se, Ah = sc->Ah, Al = sc->Al;
+    if (sc->comps_in_scan < 1 || sc->comps_in_scan > components)
+      return FALSE;
+    if (Ss < 0 || Ss >= DCTSIZE2 || Se < Ss || Se >= DCTSIZE2 || Ah < 0 || Ah > MAX_BIT || Al < 0 || Al > MAX_BIT)
+      return FALSE;
+    if ((Ss == 0 && Se != 0) || (Ss != 0 && sc->comps_in_scan != 1))
+      return FALSE;
+    for (int j = 0; j < sc->comps_in_scan; j++) {
+      int ci = sc->component_index[j];
+      if (ci < 0 || ci >= components || (j > 0 && ci <= sc->component_index[j - 1]))
+        return FALSE;
+      if (Ss != 0 && last[ci][0] < 0)
+        return FALSE;
+      for (int k = Ss; k <= Se; k++) {
+        if (last[ci][k] < 0 ? Ah != 0 : (Ah != last[ci][k] || Al != Ah - 1))
+          return FALSE;
+        last[ci][k] = Al;
+      }
+    }
+  }
+  for (int ci = 0; ci < components; ci++)
+    for (int k = 0; k < DCTSIZE2; k++)
+      if (last[ci][k] != 0)
+        return FALSE;
+  return TRUE;
 }
 
 /* ---- the exports ---- */

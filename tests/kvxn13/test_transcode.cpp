@@ -4,6 +4,8 @@
 #include <string.h>
 #include "kvx_test.h"
 #include "qvt_support.h"
+#include "guardheap.h"
+#include "scanscr.h"
 
 using namespace kvt;
 
@@ -61,14 +63,27 @@ TEST(Transcode, PixelsStayAndTagsChange)
   EXPECT_STREQ("kept", comment);
 }
 
-/* Scan records from the caller: the file gets exactly those scans */
+/* Scan records from the caller: the file gets exactly those scans. A repack is lossless, so a
+   script that leaves out any bit of any coefficient of any component is refused; a record for
+   all components (3) carries each component of the file, four of a CMYK one. The library's
+   own memory lies against guard pages: a scan list written past its end stops the test. */
 TEST(Transcode, ScanScripts)
 {
   const SCANREC three[] = {{3, 0, 0, 0, 0}, {0, 1, 63, 0, 2}, {0, 1, 63, 2, 1}, {0, 1, 63, 1, 0},
                            {1, 1, 63, 0, 0}, {2, 1, 63, 0, 0}};
   const SCANREC split[] = {{3, 0, 0, 0, 0}, {1, 1, 63, 0, 0}, {2, 1, 63, 0, 0}, {0, 1, 63, 0, 2},
                            {0, 1, 63, 2, 1}, {0, 1, 30, 1, 0}, {0, 31, 63, 1, 0}};
+  const SCANREC all[] = {{3, 0, 0, 0, 0}, {3, 1, 63, 0, 2}, {3, 1, 63, 2, 1}, {3, 1, 63, 1, 0}};
+  const SCANREC dcRefined[] = {{3, 0, 0, 0, 1}, {3, 1, 5, 0, 0}, {3, 6, 63, 0, 0}, {3, 0, 0, 1, 0}};
   const SCANREC dcOnly[] = {{3, 0, 0, 0, 0}};
+  const SCANREC dcLastBitMissing[] = {{3, 0, 0, 0, 1}, {3, 1, 63, 0, 0}};
+  const SCANREC acLastBitMissing[] = {{3, 0, 0, 0, 0}, {3, 1, 63, 0, 2}, {3, 1, 63, 2, 1}};
+  const SCANREC acBitSkipped[] = {{3, 0, 0, 0, 0}, {3, 1, 63, 0, 2}, {3, 1, 63, 2, 0}};
+  const SCANREC lastCoefMissing[] = {{3, 0, 0, 0, 0}, {3, 1, 62, 0, 0}};
+  const SCANREC chromaMissing[] = {{3, 0, 0, 0, 0}, {0, 1, 63, 0, 0}};
+  const SCANREC sentTwice[] = {{3, 0, 0, 0, 0}, {3, 1, 63, 0, 0}, {0, 1, 63, 0, 0}};
+  const SCANREC acBeforeDc[] = {{0, 1, 63, 0, 0}, {3, 0, 0, 0, 0}, {1, 1, 63, 0, 0}, {2, 1, 63, 0, 0}};
+  const SCANREC dcWithAc[] = {{3, 0, 63, 0, 0}};
   const SCANREC bad[] = {{3, 0, 0, 0, 0}, {0, 5, 2, 0, 0}};
   const SCANREC noDc[] = {{0, 1, 63, 0, 0}};
   struct Case {
@@ -78,16 +93,33 @@ TEST(Transcode, ScanScripts)
     DWORD count;
     DWORD scans;   /* scans the decode reads, 0 = not checked */
     LONG status;
-    BOOL samePixels;
   } cases[] = {
-      {"six records", "im_q75_422.jpg", three, 6, 6, 0, TRUE},
-      {"seven records", "im_q75_422.jpg", split, 7, 7, 0, TRUE},
-      {"grey keeps its own scans", "im_grey.jpg", three, 6, 4, 0, TRUE},
-      {"standard progression", "im_q75_422.jpg", NULL, 0, 10, 0, TRUE},
-      {"DC only", "im_q75_422.jpg", dcOnly, 1, 1, 0, FALSE},
-      {"Ss after Se", "im_q75_422.jpg", bad, 2, 0, KVXN13_ERR_BAD_SCRIPT, FALSE},
-      {"no DC scan", "im_q75_422.jpg", noDc, 1, 0, KVXN13_ERR_BAD_SCRIPT, FALSE},
+      {"six records", "im_q75_422.jpg", three, 6, 6, 0},
+      {"seven records", "im_q75_422.jpg", split, 7, 7, 0},
+      {"grey keeps its own scans", "im_grey.jpg", three, 6, 4, 0},
+      {"standard progression", "im_q75_422.jpg", NULL, 0, 10, 0},
+      {"standard progression of cmyk", "im_cmyk.jpg", NULL, 0, 0, 0},
+      {"all components", "im_q75_422.jpg", all, 4, 10, 0},
+      {"all four components of cmyk", "im_cmyk.jpg", all, 4, 13, 0},
+      {"all components of grey", "im_grey.jpg", all, 4, 4, 0},
+      {"dc refined last", "im_cmyk.jpg", dcRefined, 4, 10, 0},
+      {"cmyk by the three-component script", "im_cmyk.jpg", three, 6, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"cmyk by the split script", "im_cmyk.jpg", split, 7, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"DC only", "im_q75_422.jpg", dcOnly, 1, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"grey DC only", "im_grey.jpg", dcOnly, 1, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"DC without its last bit", "im_q75_422.jpg", dcLastBitMissing, 2, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"AC without its last bit", "im_cmyk.jpg", acLastBitMissing, 3, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"AC skipping a bit", "im_q75_422.jpg", acBitSkipped, 3, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"last coefficient missing", "im_q75_422.jpg", lastCoefMissing, 2, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"chroma missing", "im_q75_422.jpg", chromaMissing, 2, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"a coefficient sent twice", "im_q75_422.jpg", sentTwice, 3, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"AC before DC", "im_q75_422.jpg", acBeforeDc, 4, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"DC and AC in one scan", "im_q75_422.jpg", dcWithAc, 1, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"Ss after Se", "im_q75_422.jpg", bad, 2, 0, KVXN13_ERR_BAD_SCRIPT},
+      {"no DC scan", "im_q75_422.jpg", noDc, 1, 0, KVXN13_ERR_BAD_SCRIPT},
   };
+  GuardedHeap guard(Library);
+  ASSERT_TRUE(guard.active());
   for (const Case &c : cases) {
     KVXN13_BLOCK b;
     NewBlock(b);
@@ -110,14 +142,62 @@ TEST(Transcode, ScanScripts)
     Call back;
     back.input = r.bytes;
     ASSERT_EQ(KVXN13_RES_DONE, Drive(d, back, true)) << c.name;
-    EXPECT_EQ(c.scans, d.p.decode.scans) << c.name;
-    int diff = MaxDiff(Decode(r.input, 24), back.image);
-    if (c.samePixels) {
-      EXPECT_EQ(0, diff) << c.name;
-    } else {
-      EXPECT_GT(diff, 0) << c.name;
+    if (c.scans) {
+      EXPECT_EQ(c.scans, d.p.decode.scans) << c.name;
     }
+    EXPECT_EQ(0, MaxDiff(Decode(r.input, 24), back.image)) << c.name;
   }
+  EXPECT_EQ(0u, GuardedHeap::Live()) << "blocks the library kept";
+}
+
+/* The plug-ins' own scripts on every kind of file: the complete ones repack every coefficient
+   (a grey file leaves out the colour records), the ones that send only part are refused, and
+   no script of three components carries the fourth component of a CMYK file. */
+TEST(Transcode, OwnScriptsRepackEverythingOrNothing)
+{
+  static const struct {
+    const char *script;
+    bool complete;   /* of one- and three-component files */
+  } scripts[] = {
+      {"scan143.txt", true}, {"scan144.txt", true}, {"scan145.txt", true},
+      {"scan146.txt", false}, {"scan147.txt", false}, {"scan148.txt", false},
+  };
+  static const struct {
+    const char *file;
+    int components;
+  } files[] = {{"im_q50_420.jpg", 3}, {"im_grey.jpg", 1}, {"im_cmyk.jpg", 4}};
+  GuardedHeap guard(Library);
+  ASSERT_TRUE(guard.active());
+  for (const auto &sc : scripts) {
+    std::string text = qvt::ReadFileBytes(qvt::SourceDir() + "\\common\\scanscript\\" + sc.script);
+    ASSERT_FALSE(text.empty()) << sc.script;
+    SCANREC *recs = NULL;
+    int count = 0;
+    ASSERT_TRUE(ParseScanScript(text.data(), (int)text.size(), &recs, &count)) << sc.script;
+    for (const auto &f : files) {
+      std::string name = std::string(sc.script) + " on " + f.file;
+      KVXN13_BLOCK b;
+      NewBlock(b);
+      b.operation = KVXN13_OP_TO_PROGRESSIVE;
+      b.p.repack.scans = recs;
+      b.p.repack.scanCount = (DWORD)count;
+      Call r;
+      r.input = Fixture(f.file);
+      Drive(b, r, false);
+      if (!sc.complete || f.components == 4) {
+        EXPECT_EQ(KVXN13_RES_ERROR, r.response) << name;
+        EXPECT_EQ(KVXN13_ERR_BAD_SCRIPT, r.status) << name;
+        continue;
+      }
+      ASSERT_EQ(KVXN13_RES_DONE, r.response) << name << " status " << r.status;
+      KVXN13_BLOCK q;
+      ASSERT_TRUE(QueryFile(r.bytes, q)) << name;
+      EXPECT_EQ((DWORD)KVXN13_TAG_PJPG, q.header.biCompression) << name;
+      EXPECT_EQ(0, MaxDiff(Decode(r.input, 24), Decode(r.bytes, 24))) << name;
+    }
+    SCR_FreeRecords(recs);
+  }
+  EXPECT_EQ(0u, GuardedHeap::Live()) << "blocks the library kept";
 }
 
 TEST(Transcode, OptionsOfATranscode)

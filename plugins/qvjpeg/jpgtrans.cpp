@@ -191,8 +191,23 @@ BOOL JPG_LosslessResave(JPG_CONTEXT *ctx)
     NextOperation(ctx, KVXN13_OP_TO_PROGRESSIVE);
     b->p.repack.flags = KVXN13_F_DIB_ROWS | KVXN13_F_JPEG;
     JPG_LoadScanScript(ctx, FALSE);
-    if (!RunTranscode(ctx))
-      return FALSE;
+    KVXN13_QUEUE in = b->input, out = b->output;
+    if (!RunTranscode(ctx)) {
+      /* The codec refuses a script that cannot send every coefficient of this file (the
+         scripts name three components, a CMYK file has four): the library's own progression
+         sends them all, so the re-save stays lossless. */
+      if (b->status != KVXN13_ERR_BAD_SCRIPT || !b->p.repack.scanCount)
+        return FALSE;
+      NextOperation(ctx, KVXN13_OP_TO_PROGRESSIVE);
+      b->p.repack.flags = KVXN13_F_DIB_ROWS | KVXN13_F_JPEG;
+      b->p.repack.scans = NULL;
+      b->p.repack.scanCount = 0;
+      b->input = in;
+      b->output = out;
+      ctx->status = JPG_OK;
+      if (!RunTranscode(ctx))
+        return FALSE;
+    }
   }
 
   KVXN13_QUEUE *q = &b->output;

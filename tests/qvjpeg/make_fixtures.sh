@@ -11,6 +11,7 @@ convert $src -quality 90 -sampling-factor 2x2 b420.jpg
 convert $src -quality 90 -sampling-factor 1x1 b444.jpg
 convert $src -quality 85 -interlace JPEG prog.jpg
 convert $src -colorspace gray -quality 90 grey.jpg
+convert $src -quality 90 -colorspace CMYK cmyk.jpg
 for f in b420 b444 prog; do convert $f.jpg rgb:$f.rgb; done
 convert grey.jpg gray:grey.gray
 # an asymmetric picture in every Exif orientation, and how it looks set upright

@@ -559,25 +559,31 @@ TEST_F(Codec, SlackAndTopDownDibsSaveAsTheyLook)
 }
 
 /* A lossless re-save as progressive JPEG keeps every coefficient whatever scan script is
-   stored: the scripts that send only part of them are not used for it. */
+   stored: the scripts that send only part of them are not used for it, nor, for a CMYK file,
+   the scripts of three components, which cannot name its fourth. */
 TEST_F(Codec, ProgressiveResaveKeepsEveryCoefficient)
 {
-  qvt::TempDir dir;
-  qvt::DibHolder shown;
-  ASSERT_TRUE((shown.h = OpenShown(dir, "b420.jpg")) != NULL);
-  g_jpgHost.GetBatchMode = [] { return 1; };
-  for (const char *level : {"1", "2", "3", "4", "5", "6"}) {
-    static const char *settings[][2] = {{"WANTJPROG", "1"}, {"COMMENTFLAGS", "0"}, {"BATCHSESSION", "0"}};
-    for (auto &v : settings)
-      CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", v[0], v[1]);
-    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "SCRIPTLEVEL", level);
-    std::string path = dir.file(std::string("level") + level + ".jpg");
-    ASSERT_TRUE(QV_Fmt_Save(NULL, path.c_str(), shown.h, 1, 1, 24)) << level << ": " << rec->last();
-    ASSERT_EQ(1u, qvjt::g_host.setDibs.size()) << level << ": re-saved, not encoded";
-    EXPECT_TRUE(SameImage(shown.h, qvjt::g_host.setDibs[0])) << "script level " << level;
-    GlobalFree(qvjt::g_host.setDibs[0]);
-    qvjt::g_host.setDibs.clear();
+  for (const char *fixture : {"b420.jpg", "cmyk.jpg"}) {
+    qvt::TempDir dir;
+    qvt::DibHolder shown;
+    ASSERT_TRUE((shown.h = OpenShown(dir, fixture)) != NULL) << fixture << ": " << rec->last();
+    g_jpgHost.GetBatchMode = [] { return 1; };
+    for (const char *level : {"1", "2", "3", "4", "5", "6"}) {
+      static const char *settings[][2] = {{"WANTJPROG", "1"}, {"COMMENTFLAGS", "0"}, {"BATCHSESSION", "0"}};
+      for (auto &v : settings)
+        CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", v[0], v[1]);
+      CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "SCRIPTLEVEL", level);
+      std::string path = dir.file(std::string("level") + level + ".jpg");
+      ASSERT_TRUE(QV_Fmt_Save(NULL, path.c_str(), shown.h, 1, 1, 24)) << fixture << " " << level << ": " << rec->last();
+      ASSERT_EQ(1u, qvjt::g_host.setDibs.size()) << fixture << " " << level << ": re-saved, not encoded";
+      EXPECT_TRUE(SameImage(shown.h, qvjt::g_host.setDibs[0])) << fixture << " script level " << level;
+      int type = -1;
+      EXPECT_TRUE(JPG_returnInfo(path.c_str(), NULL, NULL, &type, NULL, NULL, NULL, NULL));
+      EXPECT_EQ(2, type) << fixture << " " << level << ": a progressive file";
+      GlobalFree(qvjt::g_host.setDibs[0]);
+      qvjt::g_host.setDibs.clear();
+    }
+    CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+    ForgetWindow();
   }
-  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
-  ForgetWindow();
 }

@@ -466,6 +466,61 @@ TEST_F(Entry, LosslessChains)
   CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
 }
 
+/* A scan script the codec refuses for the file (one that cannot send all of a CMYK file) gives
+   way to the codec's own progression, from the same input; any other failure fails the save. */
+TEST_F(Entry, LosslessProgressiveWhenTheScriptIsRefused)
+{
+  qvt::DibHolder shown;
+  std::string source = File("src.jpg", "source");
+  shown.h = Loaded(source);
+  g_host.active = (HWND)0x1234;
+  g_host.dib = shown.h;
+  g_host.path = Text(source);
+  static const struct {
+    LONG status;   /* of the first repack */
+    bool saved;
+    std::vector<DWORD> operations;
+  } cases[] = {
+    {KVXN13_ERR_BAD_SCRIPT, true,
+     {KVXN13_OP_TRANSCODE, KVXN13_OP_TO_PROGRESSIVE, KVXN13_OP_TO_PROGRESSIVE, KVXN13_OP_DECODE}},
+    {KVXN13_ERR_CORRUPT, false, {KVXN13_OP_TRANSCODE, KVXN13_OP_TO_PROGRESSIVE}},
+  };
+  for (const auto &c : cases) {
+    std::string target = File("prog.jpg", "old");
+    fake->operations.clear();
+    fake->at = 0;
+    fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
+    std::vector<std::pair<DWORD, size_t>> repacks;   /* script length, input bytes unread */
+    auto seen = [&](KVXN13_BLOCK *b) {
+      repacks.push_back({b->p.repack.scanCount, (size_t)(b->input.rear - b->input.front)});
+      b->input.front = b->input.rear;   /* as if the repack had read all of it */
+    };
+    fake->script = Writes("one") + std::vector<Answer>{{seen, KVXN13_RES_ERROR, c.status}} + Writes("two") +
+                   Decodes(4, 4, 24);
+    fake->script[3].act = seen;   /* the INIT of the second repack */
+    JPG_ClearContext(&g_jpg);
+    g_host.batch = 1;
+    g_host.session = 0;
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "WANTJPROG", "1");
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "SCRIPTLEVEL", "1");
+    CFG_SetString(HKEY_CURRENT_USER, "Quorvale", "JPEG", "BATCHSESSION", "0");
+    rec->clear();
+    EXPECT_EQ(c.saved, !!QV_Fmt_Save(NULL, target.c_str(), shown.h, 1, 1, 24)) << c.status << ": " << rec->last();
+    EXPECT_EQ(c.operations, fake->operations) << c.status;
+    EXPECT_EQ(c.saved ? "two" : "old", qvt::ReadFileBytes(target)) << c.status;
+    ASSERT_FALSE(repacks.empty()) << c.status;
+    EXPECT_EQ(6u, repacks[0].first) << c.status << ": the three-scan script first";
+    if (c.saved) {
+      ASSERT_EQ(2u, repacks.size());
+      EXPECT_EQ(0u, repacks[1].first) << "then the codec's own progression";
+      EXPECT_EQ(3u, repacks[1].second) << "over the whole of the first transcode's output";
+    } else {
+      EXPECT_EQ(1u, repacks.size());
+    }
+  }
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
+}
+
 TEST_F(Entry, LosslessResaveOfAProtectedFile)
 {
   /* the source needs a password: the one it was opened with is tried without asking, and the

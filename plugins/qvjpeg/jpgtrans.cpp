@@ -246,8 +246,13 @@ static BOOL SameFile(const JPG_FILEID *a, const JPG_FILEID *b)
 /* enough for every window a user keeps open; an older load is encoded when re-saved */
 #define JPG_LOADS_KEPT 64
 
+/* A load's image is known by its handle and by its contents: the host frees images without a
+   word to the plug-in, and a handle value it gives out again to another picture (the
+   program's thumbnail made at open, for one) must not pass for the image that was read. */
 typedef struct JPG_LOADED {
   HGLOBAL dib;
+  SIZE_T bytes;
+  ULONGLONG digest;
   char path[MAX_PATH];
   JPG_FILEID file;
 } JPG_LOADED;
@@ -255,9 +260,51 @@ typedef struct JPG_LOADED {
 static JPG_LOADED s_loads[JPG_LOADS_KEPT];
 static int s_nextLoad;
 
+/* The size and a digest of all the bytes of a block (header, colours and rows), in four
+   independent lanes of eight bytes so that a large image costs little; FALSE when the block
+   cannot be read */
+static ULONGLONG DigestStep(ULONGLONG h, ULONGLONG v)
+{
+  h ^= v * 0xC2B2AE3D27D4EB4Full;
+  return ((h << 31) | (h >> 33)) * 0x9E3779B185EBCA87ull;
+}
+
+static BOOL DibDigest(HGLOBAL dib, SIZE_T *bytes, ULONGLONG *digest)
+{
+  SIZE_T n = GlobalSize(dib);
+  const BYTE *p = n ? (const BYTE *)GlobalLock(dib) : NULL;
+  if (!p)
+    return FALSE;
+  ULONGLONG lane[4] = {0x9E3779B97F4A7C15ull ^ (ULONGLONG)n, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                       0x27D4EB2F165667C5ull};
+  SIZE_T i = 0;
+  for (; i + 32 <= n; i += 32) {
+    ULONGLONG v[4];
+    memcpy(v, p + i, 32);
+    for (int k = 0; k < 4; k++)
+      lane[k] = DigestStep(lane[k], v[k]);
+  }
+  BYTE rest[32] = {0};
+  memcpy(rest, p + i, n - i);
+  GlobalUnlock(dib);
+  ULONGLONG v[4];
+  memcpy(v, rest, 32);
+  ULONGLONG h = (ULONGLONG)n;
+  for (int k = 0; k < 4; k++)
+    h = DigestStep(h, DigestStep(lane[k], v[k]));
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  *bytes = n;
+  *digest = h;
+  return TRUE;
+}
+
 void JPG_RememberLoad(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file)
 {
-  if (!dib || !path || !file || strlen(path) >= MAX_PATH)
+  SIZE_T bytes;
+  ULONGLONG digest;
+  if (!dib || !path || !file || strlen(path) >= MAX_PATH || !DibDigest(dib, &bytes, &digest))
     return;
   /* a handle given out again is a new image: its old record goes */
   JPG_LOADED *slot = NULL;
@@ -269,6 +316,8 @@ void JPG_RememberLoad(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file)
     s_nextLoad = (s_nextLoad + 1) % JPG_LOADS_KEPT;
   }
   slot->dib = dib;
+  slot->bytes = bytes;
+  slot->digest = digest;
   strcpy(slot->path, path);
   slot->file = *file;
 }
@@ -277,9 +326,19 @@ BOOL JPG_LoadedFrom(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file)
 {
   if (!dib || !path || !file)
     return FALSE;
-  for (int i = 0; i < JPG_LOADS_KEPT; i++)
-    if (s_loads[i].dib == dib)
-      return lstrcmpiA(s_loads[i].path, path) == 0 && SameFile(&s_loads[i].file, file);
+  for (int i = 0; i < JPG_LOADS_KEPT; i++) {
+    if (s_loads[i].dib != dib)
+      continue;
+    if (lstrcmpiA(s_loads[i].path, path) != 0 || !SameFile(&s_loads[i].file, file))
+      return FALSE;
+    /* the same handle holding other pixels is another image */
+    SIZE_T bytes;
+    ULONGLONG digest;
+    if (DibDigest(dib, &bytes, &digest) && bytes == s_loads[i].bytes && digest == s_loads[i].digest)
+      return TRUE;
+    s_loads[i].dib = NULL;
+    return FALSE;
+  }
   return FALSE;
 }
 

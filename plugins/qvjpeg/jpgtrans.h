@@ -22,11 +22,12 @@ typedef struct JPG_FILEID {
 } JPG_FILEID;
 /* The identity of an open file; 0 when it cannot be had. */
 BOOL JPG_FileIdOf(HANDLE file, JPG_FILEID *id);
-/* The loads remembered for re-saves: the image a load handed back, the path it read and the
-   file as it was then. The most recent loads are kept. */
+/* The loads remembered for re-saves: the image a load handed back (its handle and a digest of
+   its bytes), the path it read and the file as it was then. The most recent loads are kept. */
 void JPG_RememberLoad(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file);
-/* Whether `dib` is the image a load read from `path` when the file was `file` (a re-save
-   then transcodes that file instead of encoding the image). */
+/* Whether `dib` is the image a load read from `path` when the file was `file`, still holding
+   the bytes the load gave it (a re-save then transcodes that file instead of encoding the
+   image); another picture under a handle value given out again is not. */
 BOOL JPG_LoadedFrom(HGLOBAL dib, LPCSTR path, const JPG_FILEID *file);
 
 #endif

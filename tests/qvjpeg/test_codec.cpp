@@ -3,6 +3,7 @@
    quality row read back, an unchanged JPEG re-saved keeps its coefficients, KVX round trips,
    and the messages of a damaged file and of a missing library. */
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "jpgload.h"
@@ -586,4 +587,49 @@ TEST_F(Codec, ProgressiveResaveKeepsEveryCoefficient)
     CFG_DeleteSection(HKEY_CURRENT_USER, "Quorvale", "JPEG");
     ForgetWindow();
   }
+}
+
+/* What a load remembers for a lossless re-save belongs to the image it handed back. Once that
+   image is freed, another picture given the same handle value in a window not flagged changed
+   (the program's thumbnail made at open, for one) is saved as it looks, not replaced by the
+   whole file the handle once came from. */
+TEST_F(Codec, ResaveRecordGoesWithItsImage)
+{
+  qvt::TempDir dir;
+  std::string source = dir.file("shown.jpg");
+  qvt::WriteFileBytes(source, qvt::ReadFileBytes(qvt::FixturePath("b420.jpg")));
+  HGLOBAL loaded = NULL;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, source.c_str(), &loaded)) << rec->last();
+  GlobalFree(loaded);
+  /* a small flat picture, made until it gets the freed handle */
+  std::vector<HGLOBAL> others;
+  HGLOBAL thumb = NULL;
+  for (int i = 0; i < 64 && !thumb; i++) {
+    HGLOBAL d = qvt::MakeDib(16, 8, 24, {}, [](int, int) { return 0x3080C0u; });
+    if (d == loaded)
+      thumb = d;
+    else
+      others.push_back(d);
+  }
+  for (HGLOBAL d : others)
+    GlobalFree(d);
+  ASSERT_TRUE(thumb != NULL) << "the freed handle value was not given out again";
+  qvt::DibHolder shown;
+  shown.h = thumb;
+  ShowInWindow(shown.h, source);
+  ASSERT_TRUE(QV_Fmt_Save(NULL, source.c_str(), shown.h, 0, 0, 0xFFFF)) << rec->last();
+  ForgetWindow();
+  qvt::DibHolder back;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, source.c_str(), &back.h)) << rec->last();
+  BITMAPINFOHEADER h = qvt::DibHeader(back.h);
+  ASSERT_EQ(16, h.biWidth) << "the picture shown was written, not the file it replaced";
+  ASSERT_EQ(8, h.biHeight);
+  int worst = 0;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 16; x++) {
+      uint32_t c = qvt::DibColour(back.h, x, y);
+      worst = std::max({worst, std::abs((int)(c >> 16 & 255) - 0x30), std::abs((int)(c >> 8 & 255) - 0x80),
+                        std::abs((int)(c & 255) - 0xC0)});
+    }
+  EXPECT_LE(worst, 3);
 }

@@ -200,6 +200,87 @@ TEST(Transcode, OwnScriptsRepackEverythingOrNothing)
   EXPECT_EQ(0u, GuardedHeap::Live()) << "blocks the library kept";
 }
 
+/* Scripts made by changing the good ones at random (fields set to edge values, records
+   dropped, doubled or swapped), on files of one, three and four components: a repack either
+   gives the source's pixels exactly or refuses the script, and a progressive encode either
+   writes a file or refuses; nothing reads or writes outside the library's blocks. */
+TEST(Transcode, ChangedScriptsRepackExactlyOrNot)
+{
+  const std::vector<SCANREC> seeds[] = {
+      {{3, 0, 0, 0, 0}, {0, 1, 63, 0, 2}, {0, 1, 63, 2, 1}, {0, 1, 63, 1, 0}, {1, 1, 63, 0, 0}, {2, 1, 63, 0, 0}},
+      {{3, 0, 0, 0, 0}, {3, 1, 63, 0, 2}, {3, 1, 63, 2, 1}, {3, 1, 63, 1, 0}},
+      {{3, 0, 0, 0, 1}, {3, 1, 5, 0, 0}, {3, 6, 63, 0, 0}, {3, 0, 0, 1, 0}},
+  };
+  const char *files[] = {"im_q75_422.jpg", "im_grey.jpg", "im_cmyk.jpg"};
+  std::string sources[3];
+  Image decoded[3];
+  for (int f = 0; f < 3; f++) {
+    sources[f] = Fixture(files[f]);
+    decoded[f] = Decode(sources[f], 24);
+  }
+  Image pattern = Pattern(24, 16, 24);
+  static const LONG edge[] = {-1, 0, 1, 2, 3, 4, 10, 11, 13, 14, 62, 63, 64, 0x7FFFFFFF};
+  unsigned rng = 12345;
+  auto next = [&](unsigned n) {
+    rng = rng * 1103515245u + 12345u;
+    return (rng >> 8) % n;
+  };
+  GuardedHeap guard(Library);
+  ASSERT_TRUE(guard.active());
+  int exact = 0, refused = 0;
+  for (int round = 0; round < 150; round++) {
+    std::vector<SCANREC> recs = seeds[next(3)];
+    for (unsigned k = 1 + next(3); k > 0; k--) {
+      size_t i = next((unsigned)recs.size());
+      switch (next(5)) {
+      case 0: recs.erase(recs.begin() + (long)i); break;
+      case 1: recs.insert(recs.begin() + (long)i, recs[i]); break;
+      case 2: std::swap(recs[i], recs[next((unsigned)recs.size())]); break;
+      default: (&recs[i].component)[next(5)] = edge[next(sizeof(edge) / sizeof(edge[0]))]; break;
+      }
+      if (recs.empty())
+        recs.push_back({3, 0, 0, 0, 0});
+    }
+    int f = round % 3;
+    std::string name = "round " + std::to_string(round) + " on " + files[f];
+    KVXN13_BLOCK b;
+    NewBlock(b);
+    b.operation = KVXN13_OP_TO_PROGRESSIVE;
+    b.p.repack.scans = recs.data();
+    b.p.repack.scanCount = (DWORD)recs.size();
+    Call r;
+    r.input = sources[f];
+    Drive(b, r, false);
+    if (r.response == KVXN13_RES_DONE) {
+      exact++;
+      EXPECT_EQ(0, MaxDiff(decoded[f], Decode(r.bytes, 24))) << name;
+    } else {
+      refused++;
+      EXPECT_EQ(KVXN13_RES_ERROR, r.response) << name;
+      EXPECT_EQ(KVXN13_ERR_BAD_SCRIPT, r.status) << name;
+    }
+    /* the same records for an encode of three components */
+    KVXN13_BLOCK e;
+    NewBlock(e);
+    e.operation = KVXN13_OP_ENCODE_PROGRESSIVE;
+    SetSource(e, pattern);
+    e.p.encode.kind = KVXN13_KIND_JPEG;
+    e.p.encode.luminance = e.p.encode.chrominance = 20;
+    e.p.encode.scans = recs.data();
+    e.p.encode.scanCount = (DWORD)recs.size();
+    Call w;
+    w.input = DibRows(pattern);
+    w.inputReverse = true;
+    Drive(e, w, false);
+    if (w.response != KVXN13_RES_DONE) {
+      EXPECT_EQ(KVXN13_ERR_BAD_SCRIPT, w.status) << name << " (encode)";
+    }
+  }
+  EXPECT_GT(exact, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(0u, GuardedHeap::Live()) << "blocks the library kept";
+}
+
 TEST(Transcode, OptionsOfATranscode)
 {
   std::string source = Fixture("im_q95_444.jpg");

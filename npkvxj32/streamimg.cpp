@@ -113,8 +113,15 @@ void CStreamImage::Run()
 
 void CStreamImage::ErrorNotice()
 {
-  char text[64];
-  snprintf(text, sizeof(text), "MorvaneError %d/%d", (int)m_session.Block().status, SS_ERROR);
+  char text[128];
+  LONG status = m_session.Block().status;
+  /* a picture refused for its size, by a cap or for want of memory, is no damaged file */
+  BOOL size = status == KVXN13_ERR_TOO_LARGE || status == KVXN13_ERR_NO_MEMORY || status == NPK_ERR_ALLOC ||
+              status == NPK_ERR_DIB || status == NPK_ERR_OUTPUT;
+  snprintf(text, sizeof(text),
+           size ? "The image is too large, or there is not enough memory for it (MorvaneError %d/%d)"
+                : "MorvaneError %d/%d",
+           (int)status, SS_ERROR);
   Notify(text);
 }
 

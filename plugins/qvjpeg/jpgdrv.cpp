@@ -412,6 +412,13 @@ void JPG_SetupDecode(JPG_CONTEXT *ctx)
   d->flags = flags;
 }
 
+BOOL JPG_RefusedForSize(const JPG_CONTEXT *ctx, LONG result)
+{
+  LONG codec = ctx->block.status;
+  return ctx->status == JPG_ERR_MEMORY || result == JPG_RES_NO_MEMORY || result == JPG_RES_NO_OUTPUT ||
+         codec == KVXN13_ERR_TOO_LARGE || codec == KVXN13_ERR_NO_MEMORY;
+}
+
 /* What a decode clears of the parameters before it starts */
 static void ClearDecodeParameters(KVXN13_BLOCK *b)
 {

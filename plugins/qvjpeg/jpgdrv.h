@@ -63,6 +63,10 @@ LONG JPG_Drive(JPG_CONTEXT *ctx);
 /* The output buffer for the rows of the geometry (with room for a header in front when the
    header-room flag is set): 0, or JPG_RES_NO_ROWS / JPG_RES_NO_MEMORY. */
 LONG JPG_AllocOutput(JPG_CONTEXT *ctx);
+/* TRUE when what failed, with `result` from the driver, was refused for its size: a cap of
+   the codec library or memory that could not be had, never damaged data. Its message says
+   so (Insufficient memory available). */
+BOOL JPG_RefusedForSize(const JPG_CONTEXT *ctx, LONG result);
 /* Writes bytes to the output file, leaving a status on failure. */
 void JPG_WriteOutput(JPG_CONTEXT *ctx, const BYTE *data, DWORD count);
 /* Frees the comment, extra, scan, input and output buffers (a source DIB is only unlocked). */

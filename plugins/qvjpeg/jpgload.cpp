@@ -258,9 +258,10 @@ extern "C" BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
   Progress(50);
   JPG_QueryType(ctx);
   if (ctx->status != JPG_OK) {
-    /* without the codec library its own message has been shown */
+    /* without the codec library its own message has been shown; a picture past the caps is
+       no damaged file */
     if (ctx->block.status != KVXN13_ERR_NO_LIBRARY)
-      JPG_Message(IDS_QVJ_CORRUPT);
+      JPG_Message(JPG_RefusedForSize(ctx, 0) ? IDS_QVJ_NOMEMORY : IDS_QVJ_CORRUPT);
     JPG_ReleaseBuffers(ctx);
     return FALSE;
   }
@@ -272,8 +273,7 @@ extern "C" BOOL QV_Fmt_Load(HINSTANCE, LPCSTR path, HGLOBAL *out)
   HGLOBAL dib = Decoded(ctx, r) ? CompleteDib(ctx) : NULL;
   if (!dib) {
     if (ctx->status != JPG_CANCELLED && ctx->block.status != KVXN13_ERR_NO_LIBRARY)
-      JPG_Message(ctx->status == JPG_ERR_MEMORY || r == JPG_RES_NO_MEMORY ? IDS_QVJ_NOMEMORY
-                                                                        : IDS_QVJ_CORRUPT);
+      JPG_Message(JPG_RefusedForSize(ctx, r) ? IDS_QVJ_NOMEMORY : IDS_QVJ_CORRUPT);
     JPG_ReleaseBuffers(ctx);
     Progress(100);
     return FALSE;

@@ -466,7 +466,12 @@ static HGLOBAL ConvertInMemory(HWND owner, LPCSTR source, const BYTE *data, DWOR
       r = CMorvane(b, KVXN13_REQ_CONTINUE);
     if (r == KVXN13_RES_DONE)
       continue;
-    failure = r == KVXN13_RES_ERROR ? IDS_QVJ_CONV_ERROR : IDS_QVJ_CONV_RESPONSE;
+    if (r != KVXN13_RES_ERROR)
+      failure = IDS_QVJ_CONV_RESPONSE;
+    else if (b->status == KVXN13_ERR_TOO_LARGE || b->status == KVXN13_ERR_NO_MEMORY)
+      failure = IDS_QVJ_CONV_MEMORY;   /* past the codec's caps: no conversion error */
+    else
+      failure = IDS_QVJ_CONV_ERROR;
     if (r != KVXN13_RES_ERROR)
       CMorvane(b, KVXN13_REQ_END);
     break;
@@ -523,6 +528,7 @@ int FOR_CopyImageToTempJfif(HWND owner, LPCSTR source, LPCSTR target, BOOL onlyI
   KVXN13_BLOCK *q = (KVXN13_BLOCK *)calloc(1, sizeof(KVXN13_BLOCK));
   BOOL known = FALSE;
   DWORD tag = 0;
+  LONG refusal = 0;
   if (q) {
     q->size = sizeof(*q);
     q->versionMajor = KVXN13_VERSION_MAJOR;
@@ -534,11 +540,14 @@ int FOR_CopyImageToTempJfif(HWND owner, LPCSTR source, LPCSTR target, BOOL onlyI
     q->p.query.queryFlags = 0x20;
     known = CMorvaneQuery(q);
     tag = q->header.biCompression;
+    refusal = q->status;
     free(q);
   }
   BOOL write = FALSE;
   if (!known) {
-    CopierText(owner, "%s %s", source, IDS_QVJ_UNKNOWNTYPE, NULL);
+    /* a picture past the codec's caps is known well enough: it is too large */
+    BOOL size = refusal == KVXN13_ERR_TOO_LARGE || refusal == KVXN13_ERR_NO_MEMORY;
+    CopierText(owner, "%s %s", source, size ? IDS_QVJ_CONV_MEMORY : IDS_QVJ_UNKNOWNTYPE, NULL);
   } else if (tag == KVXN13_TAG_JPEG || tag == KVXN13_TAG_KVXJ || tag == KVXN13_TAG_JPGE ||
              tag == KVXN13_TAG_KX2J || tag == KVXN13_TAG_KX2E) {
     /* arithmetic coding, which many readers cannot open, is no plain copy: the transcode

@@ -12,6 +12,11 @@
 #include "kvx_test.h"
 #include "qvt_support.h"
 
+/* The error notice of a picture refused for its size (a cap, or memory that could not be
+   had), with the status it names */
+#define NPKT_SIZE_NOTICE(status) \
+  "The image is too large, or there is not enough memory for it (MorvaneError " #status "/9)"
+
 namespace npkt {
 
 /* the bytes of a fixture (tests/npkvxj32/make_fixtures.sh), "" when missing */

@@ -382,7 +382,7 @@ TEST(Streams, LostBufferStopsTheStream)
   EXPECT_EQ(SS_ERROR, image->State()) << "decoding does not go on from the middle";
   EXPECT_TRUE(image->Input().Handle() == NULL);
   ASSERT_EQ(1u, boxes.boxes.size());
-  EXPECT_EQ("MorvaneError -5003/9", boxes.last());
+  EXPECT_EQ(NPKT_SIZE_NOTICE(-5003), boxes.last());
 
   /* bytes that cannot be kept are reported, not taken */
   boxes.clear();

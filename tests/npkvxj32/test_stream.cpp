@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include "npk_test.h"
+#include "qvt_bytes.h"
 #include "dialogs.h"
 #include "view.h"
 #include "modal.h"
@@ -187,6 +188,30 @@ TEST(Stream, UnknownData)
   EXPECT_EQ("MorvaneError 0/9", boxes.boxes[1].text);
   EXPECT_TRUE(boxes.boxes[0].nullCaption);
   EXPECT_EQ("MorvaneError 0/9", b.host.lastStatus) << "also on the status line";
+}
+
+/* A picture past the codec's caps is no damaged file: the notice says it is too large, or
+   that there is not enough memory for it. 65500 x 65500 pixels pass the pixel cap of every
+   build; 30000 x 30000 in colour pass the 64-bit build's pixel cap but not its output cap. */
+TEST(Stream, PictureOverTheCapsSaysItIsTooLarge)
+{
+  static const struct {
+    const char *name;
+    std::string file;
+  } cases[] = {
+      {"65500 x 65500 grey", qvt::FlatJpeg(65500, 65500, 1, false)},
+      {"30000 x 30000 colour", qvt::FlatJpeg(30000, 30000, 3, false)},
+  };
+  for (const auto &c : cases) {
+    Browser b;
+    Boxes boxes;
+    NPHInstance *inst = b.Show(c.file);
+    ASSERT_TRUE(inst) << c.name;
+    EXPECT_EQ(SS_ERROR, Browser::Image(inst)->State()) << c.name;
+    ASSERT_FALSE(boxes.boxes.empty()) << c.name;
+    EXPECT_EQ(NPKT_SIZE_NOTICE(-1507), boxes.last()) << c.name;
+    EXPECT_EQ(NPKT_SIZE_NOTICE(-1507), b.host.lastStatus) << c.name << ": also on the status line";
+  }
 }
 
 /* A frame header naming quantisation table 20 for a component: the stream ends in its error,
@@ -499,7 +524,7 @@ TEST(Stream, NoMemoryForANewPictureStopsTheDecode)
   EXPECT_EQ(61, shown.height);
   EXPECT_EQ(8, shown.bits);
   ASSERT_FALSE(boxes.boxes.empty());
-  EXPECT_EQ("MorvaneError -6703/9", boxes.last());
+  EXPECT_EQ(NPKT_SIZE_NOTICE(-6703), boxes.last());
   /* the object goes without touching freed memory */
   b.host.Destroy(inst);
 }
@@ -522,7 +547,7 @@ TEST(Stream, TooLongWhileAPasswordIsAwaitedIsAnAllocationFailure)
   CStreamImage::SetInputLimitForTest(0);
   EXPECT_EQ(SS_ERROR, image->State());
   ASSERT_EQ(1u, boxes.boxes.size());
-  EXPECT_EQ("MorvaneError -5003/9", boxes.last());
+  EXPECT_EQ(NPKT_SIZE_NOTICE(-5003), boxes.last());
   b.host.Destroy(inst);
 }
 

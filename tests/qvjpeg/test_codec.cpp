@@ -386,6 +386,51 @@ TEST_F(Codec, JfifCopyIsHuffmanCoded)
   EXPECT_TRUE(rec->boxes.empty()) << rec->last();
 }
 
+/* A picture the codec refuses for its size is reported as such, never as a damaged file:
+   refused by the query (65500 x 65500, past the pixel cap of every build), by the decode
+   (30000 x 30000 in colour: past the 64-bit build's output cap), or by the conversion of the
+   JFIF copier (arithmetic-coded, 65500 x 65500). The files are headers only: what follows
+   would be read only were they not refused. */
+TEST_F(Codec, PicturesPastTheCapsAreTooLargeNotDamaged)
+{
+  qvt::TempDir dir;
+  std::string arith = qvt::FlatJpeg(65500, 65500, 1, false);
+  size_t sof = arith.find("\xFF\xC0");
+  ASSERT_NE(std::string::npos, sof);
+  arith[sof + 1] = (char)0xC9;
+  static const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"grey 65500 x 65500.jpg", qvt::FlatJpeg(65500, 65500, 1, false)},
+      {"colour 30000 x 30000.jpg", qvt::FlatJpeg(30000, 30000, 3, false)},
+  };
+  for (const auto &c : cases) {
+    rec->clear();
+    std::string path = dir.file(c.name);
+    ASSERT_TRUE(qvt::WriteFileBytes(path, c.bytes));
+    HGLOBAL out = (HGLOBAL)1;
+    EXPECT_FALSE(QV_Fmt_Load(NULL, path.c_str(), &out)) << c.name;
+    EXPECT_TRUE(out == NULL) << c.name;
+    ASSERT_EQ(1u, rec->boxes.size()) << c.name;
+    EXPECT_EQ("Insufficient memory available", rec->last()) << c.name;
+  }
+  /* the copier: refused by the query, and by the conversion, whose coefficients for 30000 x
+     30000 in colour would take more than the codec's memory cap */
+  std::string arithColour = qvt::FlatJpeg(30000, 30000, 3, false);
+  arithColour[arithColour.find("\xFF\xC0") + 1] = (char)0xC9;
+  const std::pair<const char *, std::string> copied[] = {{"arithmetic grey.jpg", arith},
+                                                         {"arithmetic colour.jpg", arithColour}};
+  for (const auto &c : copied) {
+    rec->clear();
+    std::string source = dir.file(c.first);
+    ASSERT_TRUE(qvt::WriteFileBytes(source, c.second));
+    EXPECT_EQ(-1, FOR_CopyImageToTempJfif(NULL, source.c_str(), dir.file("copy.jpg").c_str(), FALSE)) << source;
+    ASSERT_EQ(1u, rec->boxes.size()) << source;
+    EXPECT_EQ(source + " could not be converted. An unexpected memory allocation error occurred.", rec->last());
+  }
+}
+
 TEST_F(Codec, DamagedFileAndMissingLibrary)
 {
   HGLOBAL out = NULL;

@@ -46,4 +46,25 @@ std::string BmpFile(HGLOBAL dib)
   return file;
 }
 
+std::string FlatJpeg(uint32_t width, uint32_t height, int components, bool data)
+{
+  std::string f = Bytes({0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00}) + std::string(64, '\x01');
+  f += Bytes({0xFF, 0xC0}) + Be16(8 + 3 * components) + Bytes({8}) + Be16(height) + Be16(width) +
+       Bytes({components});
+  for (int c = 1; c <= components; c++)
+    f += Bytes({c, 0x11, 0});
+  /* one code of one bit in each table: category 0 for the DC difference, the end of block */
+  for (int cls : {0x00, 0x10})
+    f += Bytes({0xFF, 0xC4, 0x00, 0x14, cls, 1}) + std::string(15, '\0') + Bytes({0});
+  f += Bytes({0xFF, 0xDA}) + Be16(6 + 2 * components) + Bytes({components});
+  for (int c = 1; c <= components; c++)
+    f += Bytes({c, 0x00});
+  f += Bytes({0, 63, 0});
+  if (data) {
+    unsigned long long blocks = (unsigned long long)((width + 7) / 8) * ((height + 7) / 8) * components;
+    f += std::string((size_t)((blocks * 2 + 7) / 8), '\0');
+  }
+  return f + Bytes({0xFF, 0xD9});
+}
+
 }  // namespace qvt

@@ -33,6 +33,12 @@ std::string BmpFile(const void *dib, size_t size);
 /* The same of an image block, all of its GlobalSize */
 std::string BmpFile(HGLOBAL dib);
 
+/* A baseline JPEG file of one flat grey level, of 1 or 3 components (each sampled 1x1), of
+   any size in a few bytes: its tables give every block the same two bits (no change of the
+   DC value, then the end of the block), so the data is a run of zero bytes. Without `data`,
+   the header up to and with the scan header only, and the end marker. */
+std::string FlatJpeg(uint32_t width, uint32_t height, int components, bool data = true);
+
 }  // namespace qvt
 
 #endif

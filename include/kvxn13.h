@@ -336,10 +336,17 @@
 #define KVXN13_ERR_PASSWORD_NEEDED  (-1519)
 #define KVXN13_ERR_PASSWORD_WRONG   (-1520)
 
-/* caps on what one block may produce */
+/* caps on what one block may produce. The 64-bit library takes the pictures the 64-bit
+   program itself takes: an output of up to its image cap, 0x7FFFFFF0 bytes, and as many
+   pixels as that holds at 8 bits (the library checks that the numbers are the program's). */
 #define KVXN13_MAX_DIMENSION   65500
-#define KVXN13_MAX_PIXELS      ((ULONGLONG)150000000)   /* width x height */
-#define KVXN13_MAX_OUTPUT      ((ULONGLONG)0x30000000)  /* bytes of one output image or file */
+#if defined(_WIN64)
+#define KVXN13_MAX_PIXELS      ((ULONGLONG)0x7FFFFFF0)  /* width x height */
+#define KVXN13_MAX_OUTPUT      ((ULONGLONG)0x7FFFFFF0)  /* bytes of one output image or file */
+#else
+#define KVXN13_MAX_PIXELS      ((ULONGLONG)150000000)
+#define KVXN13_MAX_OUTPUT      ((ULONGLONG)0x30000000)
+#endif
 #define KVXN13_MAX_SCANS       1000
 
 /* One progressive scan: component (0-2; 3 = all components), spectral start and end,

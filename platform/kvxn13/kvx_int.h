@@ -12,6 +12,12 @@
 #include <stdint.h>
 #include "kvxn13.h"
 #include "jpeglib.h"
+#include "dibgeom.h"
+
+#if defined(_WIN64)
+static_assert(KVXN13_MAX_OUTPUT == ZRK_DIB_MAXBYTES && KVXN13_MAX_PIXELS == ZRK_DIB_MAXBYTES,
+              "the 64-bit caps are the program's image cap");
+#endif
 
 /* ---- queues (kvx_queue.cpp) ---- */
 BOOL KvqValid(const KVXN13_QUEUE *q);

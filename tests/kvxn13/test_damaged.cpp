@@ -54,8 +54,8 @@ TEST(Damaged, FileTable)
   noTables.erase(dqt, 2 + (size_t)qvt::GetBe16(jpeg, dqt + 2));   /* the first DQT segment */
   std::string kvxBig = kvx, kvxBigOk = kvx, kvxPayload = kvx, kvxComment = kvx, kvxWidth = kvx;
   qvt::SetLe32(kvxBig, 12, 65535);
-  qvt::SetLe32(kvxBigOk, 12, 20000);
-  qvt::SetLe32(kvxBigOk, 16, 20000);
+  qvt::SetLe32(kvxBigOk, 12, 60000);
+  qvt::SetLe32(kvxBigOk, 16, 60000);
   qvt::SetLe32(kvxPayload, 40, 0x7FFFFFFF);
   qvt::SetLe32(kvxWidth, 12, 10);
   size_t commentAt = 128 + 40 * 4;
@@ -93,7 +93,7 @@ TEST(Damaged, FileTable)
       {"kvx 300 colours", edit(kvx, 22, std::string("\x2C\x01", 2)), NULL, KVXN13_ERR_DAMAGED},
       {"kvx width 0", edit(kvx, 12, std::string("\0\0\0\0", 4)), NULL, KVXN13_ERR_DAMAGED},
       {"kvx width 65535", kvxBig, NULL, KVXN13_ERR_DAMAGED},
-      {"kvx 20000 x 20000", kvxBigOk, NULL, KVXN13_ERR_TOO_LARGE},
+      {"kvx 60000 x 60000", kvxBigOk, NULL, KVXN13_ERR_TOO_LARGE},
       {"kvx orientation 9", edit(kvx, 32, "\x09"), NULL, KVXN13_ERR_DAMAGED},
       {"kvx payload size 2 GB", kvxPayload, NULL, KVXN13_ERR_DAMAGED},
       {"kvx payload cut", kvx.substr(0, kvx.size() - 30), NULL, KVXN13_ERR_TRUNCATED},

@@ -204,3 +204,13 @@ void SCR_FreeRecords(SCANREC *records)
     GlobalFree(h);
   }
 }
+
+BOOL SCR_OwnProgressionAfterRefusal(KVXN13_BLOCK *block)
+{
+  if (!block || block->operation != KVXN13_OP_TO_PROGRESSIVE || block->status != KVXN13_ERR_BAD_SCRIPT ||
+      !block->p.repack.scanCount)
+    return FALSE;
+  block->p.repack.scans = NULL;
+  block->p.repack.scanCount = 0;
+  return TRUE;
+}

@@ -29,6 +29,14 @@ BOOL ParseScanScriptFile(LPCSTR path, SCANREC **records, int *count);
 /* Frees records of the parsers (NULL does nothing). */
 void SCR_FreeRecords(SCANREC *records);
 
+/* A lossless repack to progressive (KVXN13_OP_TO_PROGRESSIVE) that the codec refused for its
+   scan records (KVXN13_ERR_BAD_SCRIPT: they cannot send every coefficient of the file; the
+   built-in scripts name three components, so none sends all of a CMYK file) can run again
+   from the same input with the codec's own progression, which sends everything. TRUE when the
+   block holds such a refusal: its records are then dropped (none, count 0) for that second
+   run. FALSE, the block untouched, for any other outcome, the own progression's too. */
+BOOL SCR_OwnProgressionAfterRefusal(KVXN13_BLOCK *block);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 #include "jpgdib.h"
 #include "jpgload.h"
 #include "jpgopts.h"
+#include "scanscr.h"
 #include "dibgeom.h"
 #include <ctype.h>
 #include <stdlib.h>
@@ -196,7 +197,7 @@ BOOL JPG_LosslessResave(JPG_CONTEXT *ctx)
       /* The codec refuses a script that cannot send every coefficient of this file (the
          scripts name three components, a CMYK file has four): the library's own progression
          sends them all, so the re-save stays lossless. */
-      if (b->status != KVXN13_ERR_BAD_SCRIPT || !b->p.repack.scanCount)
+      if (!SCR_OwnProgressionAfterRefusal(b))
         return FALSE;
       NextOperation(ctx, KVXN13_OP_TO_PROGRESSIVE);
       b->p.repack.flags = KVXN13_F_DIB_ROWS | KVXN13_F_JPEG;

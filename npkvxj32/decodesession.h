@@ -9,6 +9,7 @@
 #include "codec.h"
 #include "commenttext.h"
 #include "saverequest.h"
+#include "scanscr.h"
 
 class CDecodeSession {
 public:
@@ -35,6 +36,10 @@ public:
   /* The transcode of a `source` file into a `target` one with the Save As choices: FALSE
      when the codec cannot make that target from that source. */
   BOOL SetupTranscode(DWORD target, DWORD source, const SaveRequest &options);
+  /* The codec refused the scan script of a transcode to progressive (none of the stored
+     scripts can send all of a CMYK file): TRUE, the block then set for the codec's own
+     progression, which sends every coefficient; FALSE for any other error. */
+  BOOL OwnProgressionAfterRefusal() { return SCR_OwnProgressionAfterRefusal(&m_block); }
   /* A decode at the depth a BMP file is saved at (4, 8 or 24 bits; others leave the block). */
   void SetupFileDepth(int bmpBits);
   /* The decode operation for the source's kind. */

@@ -33,6 +33,12 @@ public:
   void HoldUpTo(const KVXN13_QUEUE &queue);
   /* Aims the queue at the bytes held, from the first. */
   void Rewind(KVXN13_QUEUE &queue) const { Aim(queue, 0); }
+  /* Holds no bytes any more (the block stays for new ones) and aims the queue at it. */
+  void Empty(KVXN13_QUEUE &queue)
+  {
+    m_held = 0;
+    Aim(queue, 0);
+  }
   /* Frees the bytes and clears the queue. */
   void Release(KVXN13_QUEUE &queue);
   /* Takes the other buffer's bytes as its own (the ones it had are freed); the other is left

@@ -29,7 +29,7 @@ void CStreamImage::FailDibForTest(int nth)
 
 CStreamImage::CStreamImage()
   : m_state(SS_QUERY), m_sourceTag(0), m_targetTag(0), m_ownPalette(FALSE), m_sourceBits(0), m_thumbnail(0),
-    m_passCount(0), m_streamDone(FALSE), m_inputLost(FALSE), m_running(FALSE)
+    m_passCount(0), m_streamDone(FALSE), m_inputLost(FALSE), m_running(FALSE), m_restart(FALSE)
 {
   if (!m_session.Load())
     m_state = SS_ERROR;
@@ -91,6 +91,7 @@ void CStreamImage::Run()
   m_running = TRUE;
   int before = m_state;
   do {
+    m_restart = FALSE;
     if (m_state == SS_WAIT_INPUT)
       m_state = SS_CONTINUE;
     if (m_state == SS_PASS_DONE)
@@ -105,7 +106,7 @@ void CStreamImage::Run()
       ExecuteStep(KVXN13_REQ_CONTINUE);
     if (m_state == SS_END)
       End();
-  } while (m_state == SS_PASS_DONE);
+  } while (m_state == SS_PASS_DONE || m_restart);
   m_running = FALSE;
   if (m_state == SS_ERROR && before != SS_ERROR)
     ErrorNotice();
@@ -338,14 +339,23 @@ void CStreamImage::End()
 
 /* ---- passwords ---- */
 
-/* A refusal for want of a password asks for one and starts again from INIT; any other
-   error ends the decode. */
+/* A refusal for want of a password asks for one and starts again from INIT; a repack's scan
+   script refused starts again at once without it; any other error ends the decode. */
 void CStreamImage::OnCodecError()
 {
-  LONG status = m_session.Block().status;
+  KVXN13_BLOCK &block = m_session.Block();
+  LONG status = block.status;
   if (status == KVXN13_ERR_PASSWORD_NEEDED || status == KVXN13_ERR_PASSWORD_WRONG) {
     PasswordStep();
     m_state = SS_INIT;
+  } else if (m_session.OwnProgressionAfterRefusal()) {
+    /* the stored scripts name three components: a CMYK file's fourth would lose its detail,
+       so the codec refuses them for the lossless repack. Its own progression sends every
+       coefficient: the repack runs again with it, from the first byte into an empty output. */
+    m_input.Rewind(block.input);
+    m_output.Empty(block.output);
+    m_state = SS_INIT;
+    m_restart = TRUE;
   } else {
     m_state = SS_ERROR;
   }

@@ -215,6 +215,7 @@ private:
   BOOL m_streamDone;        /* the browser stream ended normally */
   BOOL m_inputLost;
   BOOL m_running;           /* inside Run: a nested call (a notice's message loop) does nothing */
+  BOOL m_restart;           /* the operation starts again from INIT within this Run */
 };
 
 #endif

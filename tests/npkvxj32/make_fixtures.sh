@@ -16,6 +16,11 @@ convert -seed 9 -size 640x480 plasma:fractal -quality 80 big.jpg
 convert $src -quality 85 -set comment "first comment" c1.jpg
 wrjpgcom -comment "second comment" c1.jpg > comments.jpg
 rm -f c1.jpg
+# a CMYK picture (four components), sequential and progressive, and ImageMagick's CMYK samples
+# of it, which a lossless copy must give again
+convert $src -quality 85 -colorspace CMYK p97_cmyk.jpg
+jpegtran -progressive p97_cmyk.jpg > p97_cmyk_prog.jpg
+convert p97_cmyk.jpg -depth 8 cmyk:p97_cmyk.cmyk
 for f in p97 p97_prog p97_grey big; do
   convert "$f.jpg" -depth 8 -colorspace sRGB -type TrueColor ppm:"$f.ppm"
 done

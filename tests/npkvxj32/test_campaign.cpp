@@ -78,6 +78,8 @@ TEST(DISABLED_Campaign, MutatedStreams)
       {"p97_prog.jpg", Fixture("p97_prog.jpg"), NULL},
       {"p97_arith_prog.jpg", Fixture("p97_arith_prog.jpg"), NULL},
       {"p97_grey.jpg", Fixture("p97_grey.jpg"), NULL},
+      {"p97_cmyk.jpg", Fixture("p97_cmyk.jpg"), NULL},
+      {"p97_cmyk_prog.jpg", Fixture("p97_cmyk_prog.jpg"), NULL},
       {"p97.kx2e", KvxOf(jpeg), NULL},
       {"p97_pw.kx2e", KvxOf(jpeg, "pw12"), "pw12"},
       {"p97_pal.kx2e", KvxOf(jpeg, NULL, 40), NULL},

@@ -831,6 +831,158 @@ TEST(SavePipeline, StepsPerSourceAndType)
   }
 }
 
+namespace {
+
+/* A CMYK picture's file kept for the read-back check, with the CMYK samples ImageMagick reads
+   from the source, which a lossless copy must give again */
+void KeepCmyk(const std::string &name, const std::string &bytes)
+{
+  Keep(name + ".jpg", bytes, 97, 61, NULL);
+  qvt::WriteFileBytes(qvt::WrittenPath("s_" + name + ".jpg") + ".cmyk", Fixture("p97_cmyk.cmyk"));
+}
+
+}  // namespace
+
+/* A CMYK picture shown in the page, saved as progressive JPEG from its menu with each scan
+   script. The scripts name three components, so none can send the fourth's detail and the
+   codec refuses each for a lossless copy: the save writes a progressive file all the same,
+   with every coefficient of the source. */
+TEST(SavePipeline, CmykSavedProgressiveFromTheMenu)
+{
+  std::string source = Fixture("p97_cmyk.jpg");
+  ASSERT_FALSE(source.empty());
+  kvt::Image pic = kvt::Decode(source, 24);
+  ASSERT_EQ(97, pic.width);
+  for (int passes : {3, 4, 5}) {
+    std::string name = "cmyk_menu_" + std::to_string(passes);
+    CleanSettings clean;
+    NPK_SetSetting("PROGPASSES", passes);
+    qvt::TempDir dir;
+    std::string target = dir.file(name + ".jpg");
+    Browser b;
+    Boxes boxes;
+    NPHInstance *inst = b.Show(source);
+    ASSERT_EQ(SS_END, Browser::Image(inst)->State()) << name << ": " << boxes.last();
+    StepLog log;
+    bool done = false;
+    qvjt::RunModal(
+        [&] {
+          SendMessageA(inst->window, WM_COMMAND, IDM_SAVE_AS, 0);
+          return (INT_PTR)0;
+        },
+        {[&] {
+          HWND fd = qvjt::FindCaption("Save As");
+          if (!fd || !Holding(fd, IDC_SAVE_PASSWORD) || !Holding(fd, 0x3020))
+            return false;
+          ChooseType(fd, 2);   /* Progressive JPEG File */
+          SetNameBox(fd, target);
+          PostMessageA(fd, WM_COMMAND, IDOK, 0);
+          return true;
+        }},
+        &done);
+    EXPECT_TRUE(done) << name;
+    EXPECT_TRUE(boxes.boxes.empty()) << name << ": " << boxes.last();
+    ASSERT_EQ(1u, g_steps.size()) << name << ": one repack";
+    EXPECT_EQ((DWORD)KVXN13_OP_TO_PROGRESSIVE, g_steps[0].op) << name;
+    EXPECT_EQ(SS_END, g_steps[0].state) << name;
+    std::string out = qvt::ReadFileBytes(target);
+    KVXN13_BLOCK q;
+    ASSERT_TRUE(kvt::QueryFile(out, q)) << name << ": nothing saved";
+    EXPECT_EQ(PJPG, q.header.biCompression) << name << " made " << Tag(q.header.biCompression);
+    EXPECT_EQ(0, kvt::MaxDiff(pic, kvt::Decode(out, 24))) << name << ": not the source's pixels";
+    KeepCmyk(name, out);
+  }
+}
+
+/* A CMYK picture as progressive JPEG by the pipeline's other roads: from a KVX file, after a
+   re-quantising transcode, and from a progressive file with a new comment. The repack keeps
+   every coefficient of what it is given; any other failure of it still fails the save with
+   nothing written, whether it comes with the stored script (three components) or after the
+   codec's own progression (four). */
+TEST(SavePipeline, CmykProgressiveKeepsEveryCoefficient)
+{
+  std::string cmyk = Fixture("p97_cmyk.jpg"), prog = Fixture("p97_cmyk_prog.jpg"), rgb = Fixture("p97.jpg");
+  LONG status = 0;
+  std::string kvx = kvt::Transcode(cmyk, KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, &status);
+  ASSERT_EQ(0, status) << "a CMYK KVX file";
+  std::string cmykCut = cmyk.substr(0, cmyk.size() / 2), rgbCut = rgb.substr(0, rgb.size() / 2);
+  struct Op {
+    DWORD op, input, target;
+  };
+  const DWORD TRANS = KVXN13_OP_TRANSCODE, SEQ = KVXN13_OP_TO_SEQUENTIAL, PROG = KVXN13_OP_TO_PROGRESSIVE;
+  static const struct {
+    const char *name;
+    int file;   /* 0 CMYK JPEG, 1 CMYK progressive, 2 CMYK KVX, 3 and 4 the CMYK and RGB JPEG cut */
+    int passes, optimize, comment;
+    std::vector<Op> steps;
+    bool saved;
+    int scans;   /* of the last repack: -1 the stored script's */
+  } cases[] = {
+      {"cmyk_kvx_prog", 2, 3, 0, 0, {{PROG, KX2E, PJPG}}, true, 0},
+      {"cmyk_opt_prog", 0, 4, 1, 0, {{TRANS, JPEG, JPEG}, {PROG, JPEG, PJPG}}, true, 0},
+      {"cmyk_prog_comment", 1, 5, 0, 1, {{SEQ, PJPG, JPEG}, {TRANS, JPEG, JPEG}, {PROG, JPEG, PJPG}}, true, 0},
+      {"cmyk_cut", 3, 3, 0, 0, {{PROG, JPEG, PJPG}}, false, 0},
+      {"rgb_cut", 4, 3, 0, 0, {{PROG, JPEG, PJPG}}, false, -1},
+  };
+  const std::string *files[] = {&cmyk, &prog, &kvx, &cmykCut, &rgbCut};
+  for (const auto &c : cases) {
+    Boxes boxes;
+    SavePage page(*files[c.file]);
+    std::string path = page.dir.file(std::string(c.name) + ".jpg");
+    SaveRequest req = Request(PJPG, path);
+    req.passes = c.passes;
+    req.applyOptimize = c.optimize;
+    req.luminance = req.chrominance = 60;
+    if (c.comment) {
+      req.commentChanged = 1;
+      req.SetComment("a new comment", 13);
+    }
+    /* what the repack is given: the re-quantised file when optimised, else the source's
+       pixels */
+    kvt::Image want = kvt::Decode(cmyk, 24);
+    if (c.optimize) {
+      std::string seq = page.dir.file(std::string(c.name) + "_seq.jpg");
+      SaveRequest s = Request(JPEG, seq);
+      s.applyOptimize = 1;
+      s.luminance = s.chrominance = 60;
+      ASSERT_TRUE(SaveImage(*page.image, s)) << c.name << ": " << boxes.last();
+      want = kvt::Decode(qvt::ReadFileBytes(seq), 24);
+      ASSERT_EQ(97, want.width) << c.name;
+      EXPECT_GT(kvt::MaxDiff(want, kvt::Decode(cmyk, 24)), 0) << c.name << ": re-quantised";
+    }
+    boxes.clear();
+    StepLog log;
+    EXPECT_EQ(c.saved, !!SaveImage(*page.image, req)) << c.name << ": " << boxes.last();
+    ASSERT_EQ(c.steps.size(), g_steps.size()) << c.name;
+    for (size_t i = 0; i < g_steps.size(); i++) {
+      EXPECT_EQ(c.steps[i].op, g_steps[i].op) << c.name << " step " << i;
+      EXPECT_EQ(c.steps[i].input, g_steps[i].inputTag) << c.name << " step " << i << " " << Tag(g_steps[i].inputTag);
+      EXPECT_EQ(c.steps[i].target, g_steps[i].target) << c.name << " step " << i;
+    }
+    EXPECT_EQ(c.scans < 0 ? ScriptScans(c.passes) : c.scans, (int)g_steps.back().scans) << c.name;
+    if (!c.saved) {
+      EXPECT_NE(SS_END, g_steps.back().state) << c.name;
+      EXPECT_FALSE(qvt::FileExists(path)) << c.name;
+      continue;
+    }
+    EXPECT_EQ(SS_END, g_steps.back().state) << c.name;
+    EXPECT_TRUE(boxes.boxes.empty()) << c.name << ": " << boxes.last();
+    std::string out = qvt::ReadFileBytes(path);
+    KVXN13_BLOCK q;
+    char comment[64] = "";
+    ASSERT_TRUE(kvt::QueryFile(out, q, comment, sizeof(comment))) << c.name << ": nothing saved";
+    EXPECT_EQ(PJPG, q.header.biCompression) << c.name << " made " << Tag(q.header.biCompression);
+    if (c.comment) {
+      EXPECT_STREQ("a new comment", comment) << c.name;
+    }
+    EXPECT_EQ(0, kvt::MaxDiff(want, kvt::Decode(out, 24))) << c.name << ": a coefficient lost";
+    if (c.optimize)
+      Keep(std::string(c.name) + ".jpg", out, 97, 61, NULL);
+    else
+      KeepCmyk(c.name, out);
+  }
+}
+
 TEST(SavePipeline, BmpDepthsAndTurns)
 {
   SavePage page(Fixture("p97.jpg"));

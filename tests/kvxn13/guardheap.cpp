@@ -25,6 +25,8 @@ CRITICAL_SECTION g_lock;
 bool g_lockMade;
 std::map<void *, Region> *g_blocks;
 size_t g_page = 4096;
+void (*g_seen)(const BYTE *, size_t, void *);
+void *g_seenArg;
 CallocFn g_calloc;
 MallocFn g_malloc;
 ReallocFn g_realloc;
@@ -60,6 +62,8 @@ bool Ours(void *p, size_t *size, bool take)
   if (ours) {
     *size = it->second.size;
     if (take) {
+      if (g_seen)
+        g_seen((const BYTE *)p, it->second.size, g_seenArg);
       VirtualFree(it->second.base, 0, MEM_RELEASE);
       g_blocks->erase(it);
     }
@@ -205,6 +209,12 @@ GuardedHeap::~GuardedHeap()
     Redirect(module_, "realloc", (void *)g_realloc);
     Redirect(module_, "free", (void *)g_free);
   }
+}
+
+void GuardedHeap::WatchReleases(void (*seen)(const BYTE *, size_t, void *), void *arg)
+{
+  g_seen = seen;
+  g_seenArg = arg;
 }
 
 size_t GuardedHeap::Live()

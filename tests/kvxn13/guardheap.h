@@ -18,6 +18,9 @@ public:
   bool active() const { return active_; }
   /* guarded blocks not yet freed */
   static size_t Live();
+  /* `seen` is shown every guarded block as the library lets it go (freed, or left behind by
+     realloc), before it is released; NULL stops it */
+  static void WatchReleases(void (*seen)(const BYTE *block, size_t size, void *arg), void *arg);
   GuardedHeap(const GuardedHeap &) = delete;
   GuardedHeap &operator=(const GuardedHeap &) = delete;
 private:

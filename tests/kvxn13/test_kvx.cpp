@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include "kvx_test.h"
+#include "kvx_int.h"
+#include "guardheap.h"
 #include "qvt_bytes.h"
 #include <bcrypt.h>
 #include "qvt_support.h"
@@ -245,4 +247,80 @@ TEST(Kvx, OlderVersionStillOpens)
   back = Decode(again, 0, 0, 0, &status, "oldpass");
   EXPECT_EQ(0, status);
   EXPECT_EQ(0, MaxDiff(want, back));
+}
+
+/* The clear JPEG stream of a picture being protected grows as it is written: every block the
+   library lets go on the way, and at the end, is wiped first. The stream is known by its
+   quantisation table of quality 77, which only the clear stream carries. */
+TEST(Kvx, ClearStreamIsWipedWhenLetGo)
+{
+  Image noise = Pattern(480, 480, 24);
+  unsigned rng = 5;
+  for (BYTE &v : noise.rows) {
+    rng = rng * 1103515245u + 12345u;
+    v = (BYTE)(rng >> 16);
+  }
+  /* the sources, made by the library's workers in the test program (few key rounds) */
+  std::string plain = Encode(noise, KVXN13_KIND_KX2J, 77, 93, 0);
+  std::string locked = Encode(noise, KVXN13_KIND_KX2J, 77, 93, 0, FALSE, "pw");
+  ASSERT_GT(plain.size(), 2u * 65536) << "the stream outgrows the library's first blocks";
+  ASSERT_GT(locked.size(), 2u * 65536);
+  /* the table as the stream carries it: its segment, then the values in zigzag order */
+  static const int zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  struct Watch {
+    std::string pattern;
+    int blocks = 0, clear = 0;
+  } watch;
+  watch.pattern = std::string("\xFF\xDB\x00\x43\x00", 5);
+  unsigned int table[64];
+  ASSERT_TRUE(KvQualityTable(77, FALSE, table));
+  for (int k = 0; k < 64; k++)
+    watch.pattern += (char)table[zigzag[k]];
+  ASSERT_NE(std::string::npos, plain.find(watch.pattern)) << "the clear stream carries the table";
+  ASSERT_EQ(std::string::npos, locked.find(watch.pattern)) << "the protected file does not";
+  static const struct {
+    const char *name;
+    const std::string *source;
+    bool secret;
+  } cases[] = {
+      /* a file protected again by the library itself (at its own key rounds) */
+      {"protected again", &locked, true},
+      /* the watch sees the stream where nothing asks for it to be wiped */
+      {"not protected", &plain, false},
+  };
+  GuardedHeap guard(Library);
+  ASSERT_TRUE(guard.active());
+  for (const auto &c : cases) {
+    watch.blocks = watch.clear = 0;
+    GuardedHeap::WatchReleases(
+        [](const BYTE *block, size_t size, void *arg) {
+          Watch *w = (Watch *)arg;
+          w->blocks++;
+          if (std::string((const char *)block, size).find(w->pattern) != std::string::npos)
+            w->clear++;
+        },
+        &watch);
+    KVXN13_BLOCK b;
+    NewBlock(b);
+    b.operation = KVXN13_OP_TRANSCODE;
+    b.p.transcode.kind = KVXN13_KIND_KX2J;
+    b.p.transcode.commentMode = KVXN13_COMMENTS_KEEP;
+    if (c.secret)
+      SetPassword(b.password, "pw");
+    Call r;
+    r.input = *c.source;
+    Drive(b, r, false);
+    GuardedHeap::WatchReleases(NULL, NULL);
+    ASSERT_EQ(KVXN13_RES_DONE, r.response) << c.name << " status " << r.status;
+    EXPECT_GT(watch.blocks, 0) << c.name;
+    if (c.secret) {
+      EXPECT_EQ(0, watch.clear) << c.name << ": blocks let go with the clear stream in them";
+    } else {
+      EXPECT_GT(watch.clear, 0) << c.name;
+    }
+  }
+  EXPECT_EQ(0u, GuardedHeap::Live()) << "blocks the library kept";
 }

@@ -60,7 +60,8 @@
    The library reads input only between front and rear and advances the input front over what
    it has used; it never writes into an input queue's memory. A file (the input of decodes,
    transcodes and the query) may wrap like any forward queue. Where the library cannot read the
-   unread bytes where they lie (they wrap, a KVX file is not all there yet, or arithmetic-coded
+   unread bytes where they lie (they wrap, they fill the queue and more are needed at once - a
+   whole marker segment, a whole MCU -, a KVX file is not all there yet, or arithmetic-coded
    data is still arriving: its decoder cannot wait for input inside a scan, so that data is
    taken whole up to the end marker), it moves them into memory of its own and advances front
    over them, so a queue of any size brings a file of any size. The query consumes nothing: the

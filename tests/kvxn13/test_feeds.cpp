@@ -158,3 +158,41 @@ TEST(Feeds, AnswerDoesNotDependOnChunking)
     }
   }
 }
+
+/* Files of the mutation campaign whose answer once depended on how they arrived (DONE whole
+   and CORRUPT in pieces; or stalled in a full ring), each through the operation that showed
+   it: whole, in pieces of 1, 7, 50 and 4096 bytes, and through full rings of 2 to 400 bytes,
+   one answer */
+TEST(Feeds, KeptMutatedFilesAnswerAlike)
+{
+  static const struct {
+    const char *file;
+    DWORD op;
+  } cases[] = {
+      {"mutated_pieces_cmyk.jpg", KVXN13_OP_DECODE},
+      {"mutated_pieces_444.jpg", KVXN13_OP_TRANSCODE},
+      {"mutated_ring_progressive.jpg", KVXN13_OP_DECODE},
+      {"mutated_ring_arithmetic.jpg", KVXN13_OP_TRANSCODE},
+      {"mutated_ring_kvx.kvx", KVXN13_OP_DECODE},
+  };
+  for (const auto &c : cases) {
+    std::string file = qvt::ReadFileBytes(qvt::SourceDir() + "\\tests\\kvxn13\\fixtures\\" + c.file);
+    ASSERT_FALSE(file.empty()) << c.file;
+    Outcome whole = RunOp(file, c.op, Feed());
+    std::vector<Feed> feeds;
+    for (size_t chunk : {1, 7, 50, 4096})
+      feeds.push_back(Feed{chunk, 0, true});
+    for (size_t ring = 2; ring <= 400; ring++)
+      feeds.push_back(Feed{0, 0, true, ring});
+    int differ = 0;
+    for (const Feed &f : feeds) {
+      Outcome o = RunOp(file, c.op, f);
+      bool same = o.response == whole.response && o.status == whole.status &&
+                  (o.response != KVXN13_RES_DONE || MaxDiff(whole.image, o.image) == 0);
+      if (!same && ++differ <= 3)
+        ADD_FAILURE() << c.file << ", pieces of " << f.chunk << ", ring " << f.ring << ": response " << o.response
+                      << " status " << o.status << " where whole " << whole.response << " status " << whole.status;
+    }
+    EXPECT_EQ(0, differ) << c.file << ": feeds with another answer";
+  }
+}

@@ -769,8 +769,9 @@ TEST_F(Capture, NumberedCaptureTakesTheNextFreeNumber)
     EXPECT_EQ(want, FolderNames(folder)) << c.what << ": what the folder holds";
     for (const char *t : c.there) {
       std::string path = folder + "\\" + prefix + t;
-      if (path.back() != '\\')
+      if (path.back() != '\\') {
         EXPECT_EQ(earlier, qvt::ReadFileBytes(path)) << c.what << ": " << t << " is kept";
+      }
     }
     if (c.written) {
       std::string bytes = qvt::ReadFileBytes(folder + "\\" + c.written);

@@ -2,6 +2,7 @@
    free from the C runtime are pointed here. Each block is placed so that its last byte
    (rounded up to 16, the runtime's alignment) is the last byte before a PAGE_NOACCESS page. */
 #include "guardheap.h"
+#include "qvt_support.h"
 #include <stdio.h>
 #include <string.h>
 #include <map>
@@ -142,29 +143,7 @@ void *g_handler;
 /* Points the module's import of msvcrt.dll!name at `to`; the import it had, or NULL */
 void *Redirect(HMODULE module, const char *name, void *to)
 {
-  BYTE *base = (BYTE *)module;
-  IMAGE_NT_HEADERS *nt = (IMAGE_NT_HEADERS *)(base + ((IMAGE_DOS_HEADER *)base)->e_lfanew);
-  IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (IMAGE_IMPORT_DESCRIPTOR *d = (IMAGE_IMPORT_DESCRIPTOR *)(base + dir.VirtualAddress);
-       dir.VirtualAddress && d->Name; d++) {
-    if (lstrcmpiA((const char *)base + d->Name, "msvcrt.dll") != 0 || !d->OriginalFirstThunk)
-      continue;
-    IMAGE_THUNK_DATA *names = (IMAGE_THUNK_DATA *)(base + d->OriginalFirstThunk);
-    IMAGE_THUNK_DATA *slots = (IMAGE_THUNK_DATA *)(base + d->FirstThunk);
-    for (; names->u1.AddressOfData; names++, slots++) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal) ||
-          strcmp((const char *)((IMAGE_IMPORT_BY_NAME *)(base + names->u1.AddressOfData))->Name, name) != 0)
-        continue;
-      void *was = (void *)slots->u1.Function;
-      DWORD old;
-      if (!VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old))
-        return NULL;
-      slots->u1.Function = (ULONG_PTR)to;
-      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
-      return was;
-    }
-  }
-  return NULL;
+  return qvt::PatchModuleImport(module, "msvcrt.dll", name, to);
 }
 
 }  // namespace

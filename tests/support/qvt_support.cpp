@@ -300,7 +300,12 @@ std::map<int, std::string> ReadExports(HMODULE module)
 
 void *PatchImport(const char *dll, const char *name, void *to)
 {
-  BYTE *base = (BYTE *)GetModuleHandleA(NULL);
+  return PatchModuleImport(GetModuleHandleA(NULL), dll, name, to);
+}
+
+void *PatchModuleImport(HMODULE module, const char *dll, const char *name, void *to)
+{
+  BYTE *base = (BYTE *)module;
   IMAGE_NT_HEADERS *nt = (IMAGE_NT_HEADERS *)(base + ((IMAGE_DOS_HEADER *)base)->e_lfanew);
   IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   for (IMAGE_IMPORT_DESCRIPTOR *d = (IMAGE_IMPORT_DESCRIPTOR *)(base + dir.VirtualAddress);

@@ -126,6 +126,8 @@ bool RegisterCodecFolder(const std::string &folder = ExeDir());
 /* Points the test program's own import of `dll`!`name` at `to` (the program's code is linked
    into it, so its calls go through there); the import it had, or NULL when there is none */
 void *PatchImport(const char *dll, const char *name, void *to);
+/* The same for the import of a loaded module (a DLL the test loaded) */
+void *PatchModuleImport(HMODULE module, const char *dll, const char *name, void *to);
 
 /* The export directory of a loaded module: ordinal -> name ("" for an export by ordinal only) */
 std::map<int, std::string> ReadExports(HMODULE module);

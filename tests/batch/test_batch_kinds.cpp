@@ -158,21 +158,7 @@ protected:
   /* the sheet's page whose tab reads `title` */
   bool Select(const char *title)
   {
-    HWND tab = FindWindowExA(sheet, NULL, "SysTabControl32", NULL);
-    int n = (int)SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0);
-    for (int i = 0; i < n; i++) {
-      char text[64] = "";
-      TCITEMA item = {};
-      item.mask = TCIF_TEXT;
-      item.pszText = text;
-      item.cchTextMax = sizeof(text);
-      SendMessageA(tab, TCM_GETITEMA, i, (LPARAM)&item);
-      if (strcmp(text, title) == 0) {
-        PostMessageA(sheet, PSM_SETCURSEL, i, 0);
-        return true;
-      }
-    }
-    ADD_FAILURE() << "the sheet has no page " << title;
+    qvjt::SelectSheetPage(sheet, title);
     return true;
   }
 

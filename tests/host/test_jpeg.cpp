@@ -81,21 +81,7 @@ protected:
   Step Select(const char *title)
   {
     return [this, title] {
-      HWND tab = FindWindowExA(sheet, NULL, "SysTabControl32", NULL);
-      int n = (int)SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0);
-      for (int i = 0; i < n; i++) {
-        char text[64] = "";
-        TCITEMA item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof(text);
-        SendMessageA(tab, TCM_GETITEMA, i, (LPARAM)&item);
-        if (strcmp(text, title) == 0) {
-          PostMessageA(sheet, PSM_SETCURSEL, i, 0);
-          return true;
-        }
-      }
-      ADD_FAILURE() << "no page " << title;
+      qvjt::SelectSheetPage(sheet, title);
       return true;
     };
   }

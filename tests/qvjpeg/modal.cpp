@@ -2,6 +2,8 @@
    (tests/support/qvt_modal): each step is one of the driver's, named by its place. */
 #include "modal.h"
 #include "qvt_modal.h"
+#include <commctrl.h>
+#include <gtest/gtest.h>
 #include <string.h>
 
 namespace qvjt {
@@ -81,6 +83,34 @@ Step AnswerBox(const char *caption, std::string *text)
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return true;
   };
+}
+
+std::vector<std::string> SheetTabs(HWND sheet)
+{
+  std::vector<std::string> v;
+  HWND tab = FindWindowExA(sheet, NULL, "SysTabControl32", NULL);
+  int n = (int)SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0);
+  for (int i = 0; i < n; i++) {
+    char text[64] = "";
+    TCITEMA item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof(text);
+    SendMessageA(tab, TCM_GETITEMA, i, (LPARAM)&item);
+    v.push_back(text);
+  }
+  return v;
+}
+
+void SelectSheetPage(HWND sheet, const char *title)
+{
+  std::vector<std::string> tabs = SheetTabs(sheet);
+  for (size_t i = 0; i < tabs.size(); i++)
+    if (tabs[i] == title) {
+      PostMessageA(sheet, PSM_SETCURSEL, i, 0);
+      return;
+    }
+  ADD_FAILURE() << "the sheet has no page " << title;
 }
 
 }  // namespace qvjt

@@ -26,6 +26,11 @@ void Click(HWND dialog, int id);
 void TypeAndLeave(HWND dialog, int id, const char *text);
 /* A step that waits for the message box of that caption, keeps its text and answers OK */
 Step AnswerBox(const char *caption, std::string *text);
+/* The titles of a property sheet's tabs, in order */
+std::vector<std::string> SheetTabs(HWND sheet);
+/* Turns the sheet to the page whose tab reads `title` (posted); a failure of the test when
+   the sheet has no such page */
+void SelectSheetPage(HWND sheet, const char *title);
 
 }  // namespace qvjt
 

@@ -136,22 +136,7 @@ protected:
     return [this] { return (sheet = FindCaption("Compression Options")) != NULL; };
   }
   HWND Page() const { return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0); }
-  std::vector<std::string> Tabs() const
-  {
-    std::vector<std::string> v;
-    HWND tab = FindWindowExA(sheet, NULL, "SysTabControl32", NULL);
-    int n = (int)SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0);
-    for (int i = 0; i < n; i++) {
-      char text[64] = "";
-      TCITEMA item = {};
-      item.mask = TCIF_TEXT;
-      item.pszText = text;
-      item.cchTextMax = sizeof(text);
-      SendMessageA(tab, TCM_GETITEMA, i, (LPARAM)&item);
-      v.push_back(text);
-    }
-    return v;
-  }
+  std::vector<std::string> Tabs() const { return qvjt::SheetTabs(sheet); }
   Step Select(int index)
   {
     return [this, index] {

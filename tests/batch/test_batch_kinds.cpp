@@ -13,6 +13,7 @@
 #include "qvt_support.h"
 #include "qvt_program.h"
 #include "qvt_modal.h"
+#include "batch_dialog.h"
 #include "qvglobals.h"
 #include "batch.h"
 #include "fmt.h"
@@ -24,8 +25,11 @@
 #include "qvjres.h"
 #include "zrklib.h"
 
+using batt::Choose;
+using batt::Command;
 using qvjt::Click;
 using qvjt::FindCaption;
+using qvt::FilesIn;
 
 namespace {
 
@@ -53,24 +57,6 @@ int WINAPI DirectBox(HWND, LPCSTR text, LPCSTR, UINT)
   return IDOK;
 }
 
-void Command(HWND dialog, int id, int code = 0)
-{
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)GetDlgItem(dialog, id));
-}
-
-void Choose(HWND dialog, int id, int data)
-{
-  HWND combo = GetDlgItem(dialog, id);
-  int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
-  for (int i = 0; i < n; i++)
-    if (SendMessageA(combo, CB_GETITEMDATA, i, 0) == data) {
-      SendMessageA(combo, CB_SETCURSEL, i, 0);
-      Command(dialog, id, CBN_SELCHANGE);
-      return;
-    }
-  ADD_FAILURE() << "combo " << id << " offers no entry " << data;
-}
-
 void Seam(HWND dialog)
 {
   g_seamCalls++;
@@ -80,22 +66,6 @@ void Seam(HWND dialog)
   SetDlgItemTextA(dialog, IDC_BAT_OUTDIR, g_outDir.c_str());
   g_dialog = dialog;
   Command(dialog, IDC_BAT_START);
-}
-
-/* The number of plain files in a folder */
-size_t FilesIn(const std::string &folder)
-{
-  WIN32_FIND_DATAA fd;
-  size_t files = 0;
-  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        files++;
-    while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  return files;
 }
 
 /* How the plug-in's sheet is answered */

@@ -17,6 +17,11 @@
 #include "tga.h"
 #include "zrklib.h"
 #include "qvt_modal.h"
+#include "batch_dialog.h"
+
+using batt::Choose;
+using batt::Command;
+using qvt::FilesIn;
 
 namespace {
 
@@ -47,24 +52,6 @@ int WINAPI DirectBox(HWND owner, LPCSTR text, LPCSTR, UINT)
   g_direct.push_back(text ? text : "");
   g_directOwner = owner;
   return IDOK;
-}
-
-void Command(HWND dialog, int id, int code = 0)
-{
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)GetDlgItem(dialog, id));
-}
-
-void Choose(HWND dialog, int id, int data)
-{
-  HWND combo = GetDlgItem(dialog, id);
-  int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
-  for (int i = 0; i < n; i++)
-    if (SendMessageA(combo, CB_GETITEMDATA, i, 0) == data) {
-      SendMessageA(combo, CB_SETCURSEL, i, 0);
-      Command(dialog, id, CBN_SELCHANGE);
-      return;
-    }
-  ADD_FAILURE() << "combo " << id << " offers no entry " << data;
 }
 
 void SetCheck(HWND dialog, int id, int want)
@@ -359,22 +346,6 @@ protected:
   static bool Exists(const std::string &path)
   {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
-
-  /* The number of plain files in a folder */
-  static size_t FilesIn(const std::string &folder)
-  {
-    WIN32_FIND_DATAA fd;
-    size_t files = 0;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-          files++;
-      while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-    return files;
   }
 
   /* The header of the image a file of the type holds (biSize 0 when it does not load) */

@@ -186,6 +186,21 @@ TempDir::~TempDir()
   RemoveDirectoryA(path_.c_str());
 }
 
+size_t FilesIn(const std::string &folder)
+{
+  WIN32_FIND_DATAA fd;
+  size_t files = 0;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        files++;
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  return files;
+}
+
 std::string ReadFileBytes(const std::string &path)
 {
   std::string out;

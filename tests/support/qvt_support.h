@@ -98,6 +98,8 @@ private:
 std::string ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::string &bytes);
 bool FileExists(const std::string &path);
+/* The number of plain files in a folder */
+size_t FilesIn(const std::string &folder);
 /* Makes `folder` when missing and removes the files in it whose names begin with `prefix`
    (the files a check after the test program reads: none may be left from an earlier run) */
 void EmptyFolder(const std::string &folder, const std::string &prefix);

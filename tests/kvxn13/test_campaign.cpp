@@ -103,11 +103,9 @@ std::string Differ(const Result &a, const Result &b, bool compareBytes)
 
 TEST(DISABLED_Campaign, Protocol)
 {
-  const char *dirText = getenv("QVT_CAMPAIGN_DIR");
-  ASSERT_TRUE(dirText && *dirText) << "QVT_CAMPAIGN_DIR names the folder for the current file";
-  std::string dir = qvt::BuildPath(dirText);
-  int count = qvt::EnvNumber("QVT_CAMPAIGN_COUNT", 2000);
-  unsigned rng = (unsigned)qvt::EnvNumber("QVT_CAMPAIGN_SEED", 1);
+  qvt::Campaign campaign(2000);
+  ASSERT_FALSE(campaign.dir.empty()) << "QVT_CAMPAIGN_DIR names the folder for the current file";
+  unsigned &rng = campaign.rng;
   struct Source {
     std::string name;
     std::string bytes;
@@ -134,12 +132,12 @@ TEST(DISABLED_Campaign, Protocol)
   GuardedHeap guard(Library);
   ASSERT_TRUE(guard.active());
   int done = 0, refused = 0, mismatches = 0, slow = 0, hangs = 0, runs = 0, large = 0, skipped = 0;
-  for (int n = 0; n < count; n++) {
+  for (int n = 0; n < campaign.count; n++) {
     const Source &src = sources[qvt::MutNext(rng) % sources.size()];
     std::string file = qvt::Mutate(src.bytes, rng, 1024);
     const Op &o = kOps[qvt::MutNext(rng) % (sizeof(kOps) / sizeof(kOps[0]))];
-    ASSERT_TRUE(qvt::WriteFileBytes(dir + "\\current.bin", file));
-    qvt::WriteFileBytes(dir + "\\current.txt", src.name + ", " + o.name + "\n");
+    ASSERT_TRUE(campaign.Keep("current.bin", file));
+    campaign.Keep("current.txt", src.name + ", " + o.name + "\n");
     DWORD start = GetTickCount();
     KVXN13_BLOCK q;
     /* a picture the header makes large takes its time (arithmetic-coded data reads as zeros
@@ -185,7 +183,7 @@ TEST(DISABLED_Campaign, Protocol)
       refused++;
     if (!why.empty()) {
       mismatches++;
-      qvt::WriteFileBytes(dir + "\\mismatch_" + std::to_string(n) + ".bin", file);
+      campaign.Keep("mismatch", n, file);
       printf("file %d (%s, %s): %s\n", n, src.name.c_str(), o.name, why.c_str());
     }
     /* a protected file asking for many key rounds takes them, three times over */
@@ -194,14 +192,14 @@ TEST(DISABLED_Campaign, Protocol)
       large++;
     else if (took > 2000 && !rounds) {
       slow++;
-      qvt::WriteFileBytes(dir + "\\slow_" + std::to_string(n) + ".bin", file);
+      campaign.Keep("slow", n, file);
       printf("file %d (%s, %s): %lu ms (whole %lu, pieces of up to %u: %lu, a ring of %u: %lu)\n", n,
              src.name.c_str(), o.name, (unsigned long)took, (unsigned long)times[0], (unsigned)pieces.chunk,
              (unsigned long)times[1], (unsigned)ring.ring, (unsigned long)times[2]);
     }
   }
   printf("%d files, %d runs: %d done, %d refused, %d mismatches, %d slow, %d hangs; %d large, %d only queried\n",
-         count, runs, done, refused, mismatches, slow, hangs, large, skipped);
+         campaign.count, runs, done, refused, mismatches, slow, hangs, large, skipped);
   EXPECT_EQ(0, mismatches);
   EXPECT_EQ(0, slow);
   EXPECT_EQ(0, hangs);

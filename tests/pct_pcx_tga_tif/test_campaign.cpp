@@ -9,10 +9,8 @@
    slow_<n>.bin, and one that loads as an image that cannot be read as a DIB as bad_<n>.bin.
    Such a file becomes a fixture of the damaged-file tests. */
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include "qvt_support.h"
-#include "qvt_mutate.h"
-#include "dibgeom.h"
+#include "qvt_campaign.h"
 #include "fmtio.h"
 #include "pcx.h"
 
@@ -20,11 +18,8 @@ namespace {
 
 TEST(DISABLED_Campaign, MutatedPcxFiles)
 {
-  const char *dirText = getenv("QVT_CAMPAIGN_DIR");
-  ASSERT_TRUE(dirText && *dirText) << "QVT_CAMPAIGN_DIR names the folder for the current file";
-  std::string dir = qvt::BuildPath(dirText);
-  int count = qvt::EnvNumber("QVT_CAMPAIGN_COUNT", 20000);
-  unsigned rng = (unsigned)qvt::EnvNumber("QVT_CAMPAIGN_SEED", 1);
+  qvt::Campaign campaign(20000);
+  ASSERT_FALSE(campaign.dir.empty()) << "QVT_CAMPAIGN_DIR names the folder for the current file";
   std::vector<std::string> sources;
   for (const char *name : {"pcx_pal8.pcx", "pcx_rgb24.pcx", "pcx_rgba32.pcx", "pcx_bw1.pcx",
                            "pcx_pal2.pcx", "pcx_pal3.pcx", "pcx_pal4.pcx"}) {
@@ -32,46 +27,16 @@ TEST(DISABLED_Campaign, MutatedPcxFiles)
     ASSERT_GT(sources.back().size(), 128u) << name;
   }
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
-  int loaded = 0, refused = 0, slow = 0, bad = 0;
-  for (int n = 0; n < count; n++) {
-    std::string bytes = qvt::Mutate(sources[qvt::MutNext(rng) % sources.size()], rng);
-    ASSERT_TRUE(qvt::WriteFileBytes(dir + "\\current.bin", bytes));
+  qvt::RunReaderCampaign(campaign, sources, 128, [&rec](const std::string &bytes, unsigned &rng) {
     rec.clear();
     rec.answer = qvt::MutNext(rng) % 2 ? IDYES : IDNO;
-    DWORD start = GetTickCount();
-    HDIB dib = NULL;
-    BOOL ok;
-    {
-      qvt::Guarded g(bytes);
-      FMTCURSOR in;
-      FMT_CurInit(&in, g.data(), g.size());
-      ok = PCX_LoadFromCursor(&in, &dib);
-    }
-    DWORD took = GetTickCount() - start;
-    ZRKDIBVIEW v;
-    if (ok && ZRK_DibView(dib, ZRK_DALL, &v)) {
-      if (v.bi->biPlanes != 1) {
-        bad++;
-        qvt::WriteFileBytes(dir + "\\bad_" + std::to_string(n) + ".bin", bytes);
-      }
-      ZRK_DibEndView(&v);
-      loaded++;
-    } else if (ok || dib) {
-      bad++;
-      qvt::WriteFileBytes(dir + "\\bad_" + std::to_string(n) + ".bin", bytes);
-    } else {
-      refused++;
-    }
-    if (dib)
-      GlobalFree(dib);
-    if (took > 2000) {
-      slow++;
-      qvt::WriteFileBytes(dir + "\\slow_" + std::to_string(n) + ".bin", bytes);
-    }
-  }
-  printf("%d files: %d loaded, %d refused, %d bad, %d slow\n", count, loaded, refused, bad, slow);
-  EXPECT_EQ(0, bad);
-  EXPECT_EQ(0, slow);
+    qvt::ReaderAnswer a;
+    qvt::Guarded g(bytes);
+    FMTCURSOR in;
+    FMT_CurInit(&in, g.data(), g.size());
+    a.opened = PCX_LoadFromCursor(&in, &a.dib) != FALSE;
+    return a;
+  });
 }
 
 }  // namespace

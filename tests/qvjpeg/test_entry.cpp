@@ -133,6 +133,16 @@ protected:
     fake->requests.clear();
     return dib;
   }
+  /* The image the host's active window shows, opened from `path` through the plug-in (as
+     Loaded gives it) */
+  HGLOBAL ShownFrom(const std::string &path, DWORD tag = KVXN13_TAG_JPEG)
+  {
+    HGLOBAL dib = Loaded(path, tag);
+    g_host.active = (HWND)0x1234;
+    g_host.dib = dib;
+    g_host.path = Text(path);
+    return dib;
+  }
   /* the files of the folder besides the ones named */
   std::vector<std::string> Others(const std::vector<std::string> &known)
   {
@@ -343,11 +353,8 @@ TEST_F(Entry, LosslessOnlyForTheWindowsOwnUnchangedImage)
 {
   qvt::DibHolder shown, other;
   std::string source = File("shown.jpg", "source bytes");
-  shown.h = Loaded(source);
+  shown.h = ShownFrom(source);
   other.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0u; });
-  g_host.active = (HWND)0x1234;
-  g_host.dib = shown.h;
-  g_host.path = Text(source);
   fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
 
   /* another image handed in (a capture, a batch): encoded, and the window left alone */
@@ -431,10 +438,7 @@ TEST_F(Entry, LosslessChains)
 {
   qvt::DibHolder shown;
   std::string source = File("src.jpg", "source");
-  shown.h = Loaded(source);
-  g_host.active = (HWND)0x1234;
-  g_host.dib = shown.h;
-  g_host.path = Text(source);
+  shown.h = ShownFrom(source);
   static const struct {
     DWORD tag;
     DWORD wantJProg;
@@ -472,10 +476,7 @@ TEST_F(Entry, LosslessProgressiveWhenTheScriptIsRefused)
 {
   qvt::DibHolder shown;
   std::string source = File("src.jpg", "source");
-  shown.h = Loaded(source);
-  g_host.active = (HWND)0x1234;
-  g_host.dib = shown.h;
-  g_host.path = Text(source);
+  shown.h = ShownFrom(source);
   static const struct {
     LONG status;   /* of the first repack */
     bool saved;
@@ -527,10 +528,7 @@ TEST_F(Entry, LosslessResaveOfAProtectedFile)
      transcode starts again from the beginning of the file */
   qvt::DibHolder shown;
   std::string source = File("locked.kvx", "locked source");
-  shown.h = Loaded(source, KVXN13_TAG_KX2E);
-  g_host.active = (HWND)0x1234;
-  g_host.dib = shown.h;
-  g_host.path = Text(source);
+  shown.h = ShownFrom(source, KVXN13_TAG_KX2E);
   fake->query = Finds(KVXN13_TAG_KX2E, 4, 4, 24);
   std::string seen;
   fake->script = {{nullptr, KVXN13_RES_ERROR, KVXN13_ERR_PASSWORD_NEEDED}};
@@ -551,10 +549,7 @@ TEST_F(Entry, LosslessResaveThatOutgrowsItsRoomSaysSo)
 {
   qvt::DibHolder shown;
   std::string target = File("grow.jpg", "old");
-  shown.h = Loaded(target);
-  g_host.active = (HWND)0x1234;
-  g_host.dib = shown.h;
-  g_host.path = Text(target);
+  shown.h = ShownFrom(target);
   fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
   fake->script = {{nullptr, KVXN13_RES_DONE, 0}, {nullptr, KVXN13_RES_NEED_OUTPUT, 0}};
   EXPECT_FALSE(QV_Fmt_Save(NULL, target.c_str(), shown.h, 0, 5, 0xFFFF));

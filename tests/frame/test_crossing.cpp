@@ -94,13 +94,7 @@ std::vector<uint32_t> ShownPixels(HWND window, int w, int h)
     return px;
   HDC screen = GetDC(NULL);
   HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi;
-  memset(&bi, 0, sizeof(bi));
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = qvt::TopDownInfo(w, h, 32);
   void *bits = NULL;
   HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
   if (bmp && bits) {
@@ -140,19 +134,6 @@ int Difference(const std::vector<uint32_t> &shown, std::string *where)
   return worst;
 }
 
-/* The image window of the frame whose title is `path`, or NULL */
-HWND ImageWindowOf(HWND frame, const std::string &path)
-{
-  HWND mdi = GetDlgItem(frame, QV_MDICLIENT_ID);
-  for (HWND c = GetWindow(mdi, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char title[MAX_PATH] = "";
-    GetWindowTextA(c, title, sizeof(title));
-    if (lstrcmpiA(title, path.c_str()) == 0)
-      return c;
-  }
-  return NULL;
-}
-
 /* A file handed over by a second start opens in the running copy and shows its picture,
    whether the program reads the type itself or the plug-in reads it through the host: the
    plug-in's calls to the program come while the other program's request is served. */
@@ -188,7 +169,7 @@ TEST(Crossing, SecondStartShowsTheHandedPicture)
     EXPECT_EQ(0u, second.WaitExit()) << c.name << ": the second start ends with exit code 0";
     EXPECT_TRUE(qvt::BoxLines(log).empty()) << c.name << ": the second start shows no box";
 
-    HWND w = ImageWindowOf(first.frame, file);
+    HWND w = first.ImageWindow(file);
     ASSERT_NE(nullptr, w) << c.name << ": the running copy opened no window for it";
     RECT rc;
     GetClientRect(w, &rc);

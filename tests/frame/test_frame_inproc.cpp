@@ -360,13 +360,7 @@ TEST_F(CloseQuestions, ModifiedImageIsAskedAbout)
 struct Canvas {
   Canvas(int w, int h) : w(w), h(h)
   {
-    BITMAPINFO bi;
-    memset(&bi, 0, sizeof(bi));
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = qvt::TopDownInfo(w, h, 32);
     dc = CreateCompatibleDC(NULL);
     bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)&px, NULL, 0);
     old = SelectObject(dc, bmp);

@@ -6,24 +6,10 @@
 #include "qvt_support.h"
 #include "qvt_bytes.h"
 #include "qvt_program.h"
-#include "frame.h"
 
 using qvt::ShippedProgram;
 
 namespace {
-
-/* The image window of the frame whose title is `path`, or NULL */
-HWND WindowOf(HWND frame, const std::string &path)
-{
-  HWND mdi = GetDlgItem(frame, QV_MDICLIENT_ID);
-  for (HWND c = GetWindow(mdi, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char title[MAX_PATH] = "";
-    GetWindowTextA(c, title, sizeof(title));
-    if (lstrcmpiA(title, path.c_str()) == 0)
-      return c;
-  }
-  return NULL;
-}
 
 /* Starts the program on `file` and waits until it has dealt with it: the window it opened
    for it, or NULL; its boxes into *boxes */
@@ -36,7 +22,7 @@ HWND Open(ShippedProgram &p, const qvt::TempDir &tmp, const std::string &file, s
   DWORD_PTR r;
   SendMessageTimeoutA(p.frame, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &r);
   *boxes = qvt::BoxLines(log);
-  return WindowOf(p.frame, file);
+  return p.ImageWindow(file);
 }
 
 /* A 16000 x 12000 picture (192 megapixels, past the codec's former cap of 150) opens. It is

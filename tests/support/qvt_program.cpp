@@ -186,6 +186,18 @@ HWND ShippedProgram::FindTopLevel(const char *cls, const char *title)
   return qvt::FindTopLevel(pi_.dwProcessId, cls, title);
 }
 
+HWND ShippedProgram::ImageWindow(const std::string &path)
+{
+  HWND mdi = GetDlgItem(frame, QV_MDICLIENT_ID);
+  for (HWND c = GetWindow(mdi, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char title[MAX_PATH] = "";
+    GetWindowTextA(c, title, sizeof(title));
+    if (lstrcmpiA(title, path.c_str()) == 0)
+      return c;
+  }
+  return NULL;
+}
+
 HWND ShippedProgram::WaitTopLevel(const char *cls, const char *title, DWORD ms)
 {
   /* over as soon as the window is there or the process has ended */

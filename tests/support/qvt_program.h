@@ -61,6 +61,8 @@ public:
   /* A visible top-level window of this process with the class and title, or NULL */
   HWND FindTopLevel(const char *cls, const char *title);
   HWND WaitTopLevel(const char *cls, const char *title, DWORD ms = 10000);
+  /* The image window of the frame titled `path` (the file it shows), or NULL */
+  HWND ImageWindow(const std::string &path);
   DWORD pid() const { return pi_.dwProcessId; }
   HWND frame = NULL;
 

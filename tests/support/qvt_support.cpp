@@ -124,6 +124,18 @@ uint32_t DibColour(HGLOBAL hdib, int x, int y)
   return c;
 }
 
+BITMAPINFO TopDownInfo(int w, int h, int bits)
+{
+  BITMAPINFO bi;
+  memset(&bi, 0, sizeof(bi));
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = (WORD)bits;
+  return bi;
+}
+
 Guarded::Guarded(const std::string &bytes)
 {
   SYSTEM_INFO si;

@@ -58,6 +58,10 @@ BITMAPINFOHEADER DibHeader(HGLOBAL hdib);
    and 32-bit images */
 uint32_t DibColour(HGLOBAL hdib, int x, int y);
 
+/* The header of a DIB of w x h pixels whose top row comes first in memory, for a DIB section
+   or GetDIBits (no colour table: 24 or 32 bits) */
+BITMAPINFO TopDownInfo(int w, int h, int bits);
+
 /* Frees an image when it goes out of scope */
 struct DibHolder {
   HGLOBAL h = NULL;

@@ -129,12 +129,7 @@ private:
 std::vector<DWORD> ReadBitmap(HBITMAP hbm, int w, int h)
 {
   std::vector<DWORD> px((size_t)w * h);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = qvt::TopDownInfo(w, h, 32);
   HDC screen = GetDC(NULL);
   int lines = GetDIBits(screen, hbm, 0, (UINT)h, px.data(), &bi, DIB_RGB_COLORS);
   ReleaseDC(NULL, screen);

@@ -544,12 +544,9 @@ TEST_F(PrintJob, FlatCutThatCannotBeMadePrintsNoPage)
   EXPECT_EQ(0, s_endDocs) << "the document is not ended as if it had printed";
   EXPECT_EQ(1, s_abortDocs) << "the document is given up";
   EXPECT_FALSE(qvt::FileExists(out) && FileHas(out, "showpage")) << "no page was printed";
-  std::vector<std::string> texts;
-  for (const auto &b : boxes.boxes)
-    texts.push_back(b.text);
   EXPECT_EQ((std::vector<std::string>{"Not enough memory to perform operation",
                                       "Not enough memory to print"}),
-            texts)
+            boxes.texts())
       << "the flat cut and the print each say it once";
   EXPECT_FALSE(PRI_IsPrinting());
   EXPECT_TRUE(IsWindowEnabled(hwndFrame));
@@ -626,13 +623,10 @@ TEST_F(PrintJob, RefusalAfterAnotherBoxIsReported)
     qvt::PatchImport("gdi32.dll", "EndDoc", (void *)s_endDoc);
     qvt::PatchImport("gdi32.dll", "EndPage", (void *)s_realEndPage);
     qvt::Pump();
-    std::vector<std::string> texts;
-    for (const auto &b : boxes.boxes)
-      texts.push_back(b.text);
     std::vector<std::string> want{other};
     if (c.message)
       want.push_back(c.message);
-    EXPECT_EQ(want, texts) << c.what;
+    EXPECT_EQ(want, boxes.texts()) << c.what;
     EXPECT_TRUE(IsWindowEnabled(hwndFrame)) << c.what;
     EXPECT_EQ(NULL, DialogTitled("refused after a box")) << c.what << ": the progress window is gone";
     CloseImage(w);

@@ -37,6 +37,14 @@ public:
   void clear() { boxes.clear(); }
   /* The text of the last box, or "" */
   std::string last() const { return boxes.empty() ? std::string() : boxes.back().text; }
+  /* The texts of the boxes, in order */
+  std::vector<std::string> texts() const
+  {
+    std::vector<std::string> v;
+    for (const Box &b : boxes)
+      v.push_back(b.text);
+    return v;
+  }
 private:
   SetErrorMethodFn setter_;
   Recorder *prev_;

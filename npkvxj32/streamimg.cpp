@@ -108,8 +108,18 @@ void CStreamImage::Run()
       End();
   } while (m_state == SS_PASS_DONE || m_restart);
   m_running = FALSE;
-  if (m_state == SS_ERROR && before != SS_ERROR)
+  if (m_state == SS_ERROR && before != SS_ERROR && !EndedShort())
     ErrorNotice();
+}
+
+/* The codec ran out of bytes after it was told that no more would come: the data stops short
+   of the picture's end, a stream that ended early or a copy of one. What was painted stays;
+   it is no damage to report, as the picture waiting for more bytes was none before. */
+BOOL CStreamImage::EndedShort() const
+{
+  const KVXN13_BLOCK &block = m_session.Block();
+  return m_sourceTag != KVXN13_TAG_KVX4 && (block.input.flags & KVXN13_QF_INPUT_COMPLETE) &&
+         block.status == KVXN13_ERR_TRUNCATED;
 }
 
 void CStreamImage::ErrorNotice()
@@ -138,7 +148,9 @@ void CStreamImage::Query()
     } else if (local.status && local.status != KVXN13_ERR_TRUNCATED) {
       block.status = local.status;
       m_state = SS_ERROR;
-    } else if (block.input.flags) {
+    } else if (block.input.flags & KVXN13_QF_INPUT_COMPLETE) {
+      /* no byte will come to make it whole: the data stops inside the header */
+      block.status = KVXN13_ERR_TRUNCATED;
       m_state = SS_ERROR;
     }
     return;
@@ -266,7 +278,9 @@ BOOL CStreamImage::OnStepResponse(LONG r)
       PaintNewRows();
     else if (m_targetTag)
       RecordOutputSize();
-    if (m_session.Block().input.flags & KVXN13_QF_INPUT_COMPLETE) {
+    /* a KVX4 image decodes once its input is complete, in one go; any other goes on until
+       the codec says DONE, its input complete or not */
+    if (m_sourceTag == KVXN13_TAG_KVX4 && (m_session.Block().input.flags & KVXN13_QF_INPUT_COMPLETE)) {
       m_state = SS_END;
       return FALSE;
     }
@@ -361,6 +375,11 @@ void CStreamImage::OnCodecError()
   }
 }
 
+void CStreamImage::InputComplete()
+{
+  m_session.Block().input.flags |= KVXN13_QF_INPUT_COMPLETE;
+}
+
 void CStreamImage::PasswordStep()
 {
   m_password.Ask();
@@ -371,12 +390,21 @@ void CStreamImage::StreamEnded(BOOL normally)
 {
   if (m_sourceTag == KVXN13_TAG_KVX4 && m_state != SS_ERROR) {
     /* no byte follows: the codec may take the end of the input as the end of the image */
-    m_session.Block().input.flags |= KVXN13_QF_INPUT_COMPLETE;
+    InputComplete();
     Run();
   }
   if (!normally)
     return;
   m_streamDone = TRUE;
+  if (m_sourceTag != KVXN13_TAG_KVX4) {
+    /* every byte has come: a file whose end marker is missing ends here, one cut short ends
+       as such (what arrived stays shown). A decode waiting for bytes is told so now; one
+       waiting for a password is told when it starts again. Before the picture's kind is
+       known there is nothing to finish. */
+    InputComplete();
+    if (m_state == SS_RESUME || m_state == SS_WAIT_INPUT)
+      Run();
+  }
   /* a password typed after the last write has not been tried: no write will come to run the
      decode now */
   if (m_password.Asked() && m_password.Given() && m_state == SS_INIT)

@@ -80,8 +80,10 @@ public:
   /* The received bytes are gone (a growth failed): the stream cannot complete. */
   BOOL InputLost() const { return m_inputLost; }
   /* The browser stream ended, normally or not: a KVX4 image, which the codec decodes only
-     once its input is complete, is decoded now; after a normal end, a password typed after
-     the last write is tried now. */
+     once its input is complete, is decoded now. After a normal end the codec is told that no
+     more bytes will come, and a decode waiting for them finishes (a file without its end
+     marker) or ends where the data stops (a file cut short: no notice, what was painted
+     stays); a password typed after the last write is tried now. */
   void StreamEnded(BOOL normally);
   BOOL StreamDone() const { return m_streamDone; }
   /* Runs the state machine until it waits for input, waits for a password, finishes or
@@ -188,6 +190,9 @@ private:
   void End();
   /* what the steps meet on the way */
   void OnCodecError();
+  BOOL EndedShort() const;
+  /* no byte will follow those held */
+  void InputComplete();
   void PasswordStep();
   BOOL OutputOrStop();
   void RecordOutputSize();

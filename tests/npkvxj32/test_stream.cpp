@@ -131,21 +131,27 @@ TEST(Stream, ProgressivePassByPass)
   EXPECT_EQ(0, kvt::MaxDiff(final, whole));
 }
 
+/* A file cut short ends with the stream: what arrived stays shown, nothing more is asked of
+   the codec, and no notice is given (the data simply stops). A stream that ends before the
+   picture's kind is known stays at the query. Arithmetic-coded data shows no sign of where it
+   stops, so a file of it without its end marker is cut short too. */
 TEST(Stream, EndsEarlyCleanly)
 {
-  std::string jpeg = Fixture("p97.jpg"), prog = Fixture("p97_prog.jpg");
+  std::string jpeg = Fixture("p97.jpg"), prog = Fixture("p97_prog.jpg"), arith = Fixture("p97_arith.jpg");
   std::string kvx = KvxOf(jpeg);
   ASSERT_FALSE(kvx.empty());
+  ASSERT_FALSE(arith.empty());
+  std::string arithNoEnd = arith.substr(0, arith.size() - 2);
   static const struct {
-    int file;   /* 0 JPEG, 1 progressive, 2 KVX */
+    int file;   /* 0 JPEG, 1 progressive, 2 KVX, 3 arithmetic without its end marker */
     int percent;  /* of the file that arrives */
     int state;
   } cases[] = {
-      {0, 1, SS_QUERY}, {0, 60, SS_WAIT_INPUT}, {1, 70, SS_WAIT_INPUT}, {2, 3, SS_QUERY}, {2, 80, SS_RESUME},
+      {0, 1, SS_QUERY}, {0, 60, SS_ERROR}, {1, 70, SS_ERROR}, {2, 3, SS_QUERY}, {2, 80, SS_ERROR}, {3, 100, SS_ERROR},
   };
   LONG before = NPHost::liveBlocks;
   for (const auto &c : cases) {
-    const std::string &whole = c.file == 0 ? jpeg : c.file == 1 ? prog : kvx;
+    const std::string &whole = c.file == 0 ? jpeg : c.file == 1 ? prog : c.file == 2 ? kvx : arithNoEnd;
     Browser b;
     Boxes boxes;
     size_t keep = whole.size() * c.percent / 100;
@@ -154,13 +160,15 @@ TEST(Stream, EndsEarlyCleanly)
     CStreamImage *image = Browser::Image(inst);
     EXPECT_EQ(c.state, image->State()) << c.file << " cut at " << keep;
     EXPECT_TRUE(image->StreamDone());
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
+    EXPECT_TRUE(boxes.boxes.empty()) << c.file << " cut at " << keep << ": " << boxes.last();
+    EXPECT_EQ(std::string::npos, b.host.lastStatus.find("MorvaneError")) << c.file << ": " << b.host.lastStatus;
     /* Save, Print and Wallpaper wait for a finished picture */
     HMENU menu = Browser::Record(inst)->view->BuildContextMenu();
     EXPECT_TRUE(GetMenuState(menu, IDM_WALLPAPER, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(menu, IDM_SAVE_AS, MF_BYCOMMAND) & MF_GRAYED);
     DestroyMenu(menu);
-    if (c.file == 0 && c.state == SS_WAIT_INPUT) {
-      /* the rows that arrived are the finished picture's top rows */
+    if (c.file == 0 && c.percent == 60) {
+      /* the rows that arrived are the finished picture's top rows, and stay */
       kvt::Image part = DibImage(image->Dib()), ref = Reference("p97.ppm");
       ASSERT_EQ(61, part.height);
       EXPECT_GT(image->RowsShown(), 0);
@@ -173,6 +181,81 @@ TEST(Stream, EndsEarlyCleanly)
     }
   }
   EXPECT_EQ(before, NPHost::liveBlocks);
+}
+
+/* A file whose picture is whole but whose end marker is missing, or has bytes of no meaning
+   in its place: when the browser ends the stream no byte will follow, and the picture is
+   finished as the whole file's would be, however the bytes came. */
+TEST(Stream, PictureWithoutItsEndMarker)
+{
+  std::string jpeg = Fixture("p97.jpg"), prog = Fixture("p97_prog.jpg"), grey = Fixture("p97_grey.jpg");
+  std::string cmyk = Fixture("p97_cmyk.jpg"), kx2j = kvt::Encode(kvt::Decode(jpeg, 24), KVXN13_KIND_KX2J, 20, 24, 2);
+  ASSERT_FALSE(cmyk.empty());
+  ASSERT_FALSE(kx2j.empty());
+  auto noEnd = [](const std::string &s) { return s.substr(0, s.size() - 2); };
+  /* a KVX file whose payload lacks its end marker (the payload's length says so) */
+  std::string kx2jNoEnd = noEnd(kx2j);
+  DWORD payload = qvt::GetLe32(kx2j, 40) - 2;
+  memcpy(&kx2jNoEnd[40], &payload, 4);
+  const struct {
+    const char *name;
+    std::string file, whole;
+    unsigned short mode;
+  } cases[] = {
+      {"baseline", noEnd(jpeg), jpeg, NP_EMBED},
+      {"baseline, zeros in its place", noEnd(jpeg) + std::string(6, '\0'), jpeg, NP_EMBED},
+      {"baseline, full page", noEnd(jpeg), jpeg, NP_FULL},
+      {"grey", noEnd(grey), grey, NP_EMBED},
+      {"CMYK", noEnd(cmyk), cmyk, NP_EMBED},
+      {"progressive", noEnd(prog), prog, NP_EMBED},
+      {"progressive, other bytes in its place", noEnd(prog) + "junk", prog, NP_FULL},
+      {"KX2J, the payload's", kx2jNoEnd, kx2j, NP_EMBED},
+  };
+  for (const auto &c : cases) {
+    ASSERT_FALSE(c.whole.empty()) << c.name;
+    Browser b;
+    /* one whole page at a time */
+    NPHInstance *whole = b.Show(c.whole, c.mode);
+    kvt::Image want = DibImage(Browser::Image(whole)->Dib());
+    b.host.Destroy(whole);
+    ASSERT_EQ(61, want.height) << c.name;
+    static const struct {
+      const char *what;
+      int chunk;   /* bytes a write; -1: all but the last byte, then the last byte */
+      unsigned seed;
+      bool known;
+    } feeds[] = {{"whole", 0, 0, true}, {"300-byte writes", 300, 0, true}, {"the last byte alone", -1, 0, true},
+                 {"random writes, length not stated", 97, 5, false}};
+    for (const auto &f : feeds) {
+      Boxes boxes;
+      DWORD chunk = f.chunk < 0 ? (DWORD)c.file.size() - 1 : (DWORD)f.chunk;
+      NPHInstance *inst = b.Show(c.file, c.mode, Chunks(chunk, f.seed), f.known);
+      ASSERT_TRUE(inst) << c.name << ", " << f.what;
+      CStreamImage *image = Browser::Image(inst);
+      EXPECT_EQ(SS_END, image->State()) << c.name << ", " << f.what;
+      EXPECT_TRUE(boxes.boxes.empty()) << c.name << ", " << f.what << ": " << boxes.last();
+      EXPECT_EQ(0, kvt::MaxDiff(DibImage(image->Dib()), want)) << c.name << ", " << f.what;
+      /* a finished picture: Save, Print and Wallpaper are offered */
+      HMENU menu = Browser::Record(inst)->view->BuildContextMenu();
+      for (UINT id : {IDM_SAVE_AS, IDM_PRINT, IDM_WALLPAPER})
+        EXPECT_FALSE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << c.name << ", " << f.what << ": item " << id;
+      DestroyMenu(menu);
+      b.host.Destroy(inst);
+    }
+  }
+  /* a stream the browser broke off ends nothing: the picture waits as it was */
+  for (NPReason reason : {(NPReason)NPRES_USER_BREAK, (NPReason)NPRES_NETWORK_ERR}) {
+    Browser b;
+    Boxes boxes;
+    NPHInstance *inst = b.Open();
+    ASSERT_NO_FATAL_FAILURE(SendAllLeaveOpen(b.host, inst, noEnd(jpeg), true, 300));
+    b.host.EndStream(inst, reason);
+    CStreamImage *image = Browser::Image(inst);
+    EXPECT_EQ(SS_WAIT_INPUT, image->State()) << "reason " << reason;
+    EXPECT_FALSE(image->StreamDone());
+    EXPECT_FALSE(image->Block().input.flags & KVXN13_QF_INPUT_COMPLETE) << "reason " << reason;
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.last();
+  }
 }
 
 TEST(Stream, UnknownData)

@@ -513,6 +513,8 @@ CStreamImage *CStreamImage::NewWorker(DWORD target, const SaveRequest &options) 
     delete w;
     return NULL;
   }
+  /* the copy is all there is: the codec takes its end as the file's end */
+  w->InputComplete();
   return w;
 }
 

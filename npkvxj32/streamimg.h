@@ -141,7 +141,8 @@ public:
   DWORD TargetTag() const { return m_targetTag; }
   /* An off-screen object over a copy of this object's bytes, with its instance and its
      password state, set to make `target` with the options: NULL when no bytes were received
-     or it cannot be had. The caller runs it and deletes it. */
+     or it cannot be had. Its input is complete: the codec takes the end of the bytes as the
+     end of the file. The caller runs it and deletes it. */
   CStreamImage *NewWorker(DWORD target, const SaveRequest &options) const;
   /* The output of the operation: for a transcode the output buffer, else a fresh DIB for the
      block's header. 0, or NPK_ERR_OUTPUT / NPK_ERR_DIB, the DIB and queue then as they were. */

@@ -210,6 +210,46 @@ TEST(PrintJob, FailuresEndTheJob)
   EXPECT_TRUE(g_calls.empty());
 }
 
+/* On a display of 8 bits a picture prints from a fresh 24-bit decode of the bytes received.
+   For a file without its end marker that decode has every byte too, and the picture prints;
+   for a file cut short it fails, with no notice of the codec's (the print command says that
+   printing failed). */
+TEST(PrintJob, PictureWithoutItsEndMarker)
+{
+  std::string jpeg = Fixture("p97.jpg"), prog = Fixture("p97_prog.jpg");
+  auto noEnd = [](const std::string &s) { return s.substr(0, s.size() - 2); };
+  const struct {
+    const char *name;
+    std::string file;
+    bool printed;
+  } cases[] = {
+      {"baseline", noEnd(jpeg), true},
+      {"progressive", noEnd(prog), true},
+      {"baseline, zeros in its place", noEnd(jpeg) + std::string(6, '\0'), true},
+      {"cut short", jpeg.substr(0, jpeg.size() * 6 / 10), false},
+  };
+  for (const auto &c : cases) {
+    CStreamImage::SetDisplayDepthForTest(8);
+    Browser b;
+    Boxes boxes;
+    CStreamImage *image = Browser::Image(b.Show(c.file));
+    CStreamImage::SetDisplayDepthForTest(0);
+    ASSERT_EQ(8, DibImage(image->Dib()).bits) << c.name;
+    EXPECT_EQ(c.printed, image->State() == SS_END) << c.name;
+    FakeJob job;
+    g_failAt = -1;
+    HDC emf = CreateEnhMetaFileA(NULL, NULL, NULL, NULL);
+    RECT dest = {0, 0, 97, 61};
+    EXPECT_EQ(c.printed, image->PrintImage(emf, dest) != FALSE) << c.name;
+    HENHMETAFILE meta = CloseEnhMetaFile(emf);
+    std::vector<int> depths;
+    EnumEnhMetaFile(NULL, meta, StretchDepths, &depths, NULL);
+    EXPECT_EQ(c.printed ? std::vector<int>{24} : std::vector<int>{}, depths) << c.name;
+    DeleteEnhMetaFile(meta);
+    EXPECT_TRUE(boxes.boxes.empty()) << c.name << ": " << boxes.last();
+  }
+}
+
 /* whether the system offers a printer (the test printer of the prefix) */
 static bool HasPrinter()
 {

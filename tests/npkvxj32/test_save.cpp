@@ -831,6 +831,73 @@ TEST(SavePipeline, StepsPerSourceAndType)
   }
 }
 
+/* A picture shown whole from a file without its end marker saves to every type: each step's
+   worker holds every byte of the file, and the codec takes their end as the file's. The same
+   file cut short in the middle saves nothing and says nothing more than before (the menu
+   offers no save for it; a save asked for all the same fails). */
+TEST(SavePipeline, PictureWithoutItsEndMarker)
+{
+  std::string jpeg = Fixture("p97.jpg"), prog = Fixture("p97_prog.jpg");
+  auto noEnd = [](const std::string &s) { return s.substr(0, s.size() - 2); };
+  const struct {
+    const char *name;
+    std::string file, whole;
+  } sources[] = {
+      {"baseline", noEnd(jpeg), jpeg},
+      {"baseline, zeros in its place", noEnd(jpeg) + std::string(6, '\0'), jpeg},
+      {"progressive", noEnd(prog), prog},
+  };
+  static const struct {
+    const char *name;
+    DWORD output;
+    bool comment;
+  } outputs[] = {{"bmp", 0, false}, {"jpeg_comment", JPEG, true}, {"jpeg", JPEG, false},
+                 {"prog", PJPG, false}, {"prog_comment", PJPG, true}, {"kvx", KX2E, false}};
+  for (const auto &s : sources) {
+    kvt::Image want = kvt::Decode(s.whole, 24);
+    ASSERT_EQ(97, want.width) << s.name;
+    SavePage page(s.file);
+    ASSERT_EQ(SS_END, page.image->State()) << s.name;
+    for (const auto &o : outputs) {
+      std::string what = std::string(s.name) + " as " + o.name;
+      std::string path = page.dir.file(std::string(o.name) + ".out");
+      SaveRequest req = Request(o.output, path);
+      if (o.comment) {
+        req.commentChanged = 1;
+        req.SetComment("a new comment", 13);
+      }
+      StepLog log;
+      Boxes boxes;
+      EXPECT_TRUE(SaveImage(*page.image, req)) << what;
+      EXPECT_TRUE(boxes.boxes.empty()) << what << ": " << boxes.last();
+      for (size_t i = 0; i < g_steps.size(); i++)
+        EXPECT_EQ(SS_END, g_steps[i].state) << what << " step " << i;
+      std::string out = qvt::ReadFileBytes(path);
+      kvt::Image back = o.output ? kvt::Decode(out, 24) : out.size() > 54 ? BmpFileImage(out) : kvt::Image();
+      EXPECT_EQ(0, kvt::MaxDiff(back, want)) << what;
+    }
+  }
+  /* cut short, in the picture or in its header (whose kind is then unknown, so only the
+     BMP decode is tried): no file, and no notice of the codec's */
+  for (int percent : {60, 1}) {
+    SavePage page(jpeg.substr(0, jpeg.size() * percent / 100));
+    ASSERT_NE(SS_END, page.image->State()) << percent;
+    for (const auto &o : outputs) {
+      if (percent == 1 && o.output)
+        continue;
+      std::string what = std::to_string(percent) + "% as " + o.name;
+      std::string path = page.dir.file(std::string("cut_") + o.name + ".out");
+      SaveRequest req = Request(o.output, path);
+      req.commentChanged = 1;
+      req.SetComment("x", 1);
+      Boxes boxes;
+      EXPECT_FALSE(SaveImage(*page.image, req)) << what;
+      EXPECT_FALSE(qvt::FileExists(path)) << what;
+      EXPECT_TRUE(boxes.boxes.empty()) << what << ": " << boxes.last();
+    }
+  }
+}
+
 namespace {
 
 /* A CMYK picture's file kept for the read-back check, with the CMYK samples ImageMagick reads

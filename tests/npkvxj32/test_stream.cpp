@@ -258,6 +258,27 @@ TEST(Stream, PictureWithoutItsEndMarker)
   }
 }
 
+/* A KVX4 picture, which this codec library does not decode: the refusal's notice comes once,
+   however the stream ends */
+TEST(Stream, Kvx4RefusedOnce)
+{
+  std::string kvx4 = kvt::Encode(kvt::Decode(Fixture("p97.jpg"), 24), KVXN13_KIND_KX2J, 20, 24, 2);
+  ASSERT_GT(kvx4.size(), 128u);
+  memcpy(&kvx4[8], "KVX4", 4);
+  for (NPReason reason : {(NPReason)NPRES_DONE, (NPReason)NPRES_USER_BREAK}) {
+    Browser b;
+    Boxes boxes;
+    NPHInstance *inst = b.Open();
+    ASSERT_NO_FATAL_FAILURE(SendAllLeaveOpen(b.host, inst, kvx4, true, 300));
+    b.host.EndStream(inst, reason);
+    CStreamImage *image = Browser::Image(inst);
+    EXPECT_EQ(KVXN13_TAG_KVX4, image->SourceTag());
+    EXPECT_EQ(SS_ERROR, image->State()) << "reason " << reason;
+    ASSERT_EQ(1u, boxes.boxes.size()) << "reason " << reason;
+    EXPECT_EQ("MorvaneError -1506/9", boxes.last());
+  }
+}
+
 TEST(Stream, UnknownData)
 {
   Browser b;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <dlgs.h>
 #include "npk_test.h"
+#include "cfg.h"
+#include "npkres.h"
 #include "notice.h"
 #include "packdib.h"
 #include "modal.h"
@@ -131,6 +134,86 @@ bool AnswerPrintSetup(const std::function<void()> &print, const std::function<vo
     return true;
   }}, &done);
   return done;
+}
+
+void CleanSettings::Clear()
+{
+  CFG_DeleteSection(HKEY_CURRENT_USER, "Apps\\Plugins", "NPKVXJ");
+}
+
+HWND Holding(HWND top, int id)
+{
+  struct Find {
+    int id;
+    HWND found;
+    static BOOL CALLBACK Each(HWND w, LPARAM p)
+    {
+      Find *f = (Find *)p;
+      if (GetDlgItem(w, f->id)) {
+        f->found = w;
+        return FALSE;
+      }
+      return TRUE;
+    }
+  } f = {id, NULL};
+  EnumChildWindows(top, Find::Each, (LPARAM)&f);
+  return f.found;
+}
+
+HWND SaveSheet(HWND fileDialog)
+{
+  return Holding(fileDialog, 0x3020);
+}
+
+/* the system dialog's name box: the combo box, or the plain edit box of the older layout */
+static HWND NameBoxWindow(HWND fileDialog)
+{
+  HWND box = GetDlgItem(fileDialog, cmb13);
+  return box ? box : GetDlgItem(fileDialog, edt1);
+}
+
+std::string NameBox(HWND fileDialog)
+{
+  char text[MAX_PATH] = "";
+  GetWindowTextA(NameBoxWindow(fileDialog), text, sizeof(text));
+  return text;
+}
+
+void SetNameBox(HWND fileDialog, const std::string &name)
+{
+  SetWindowTextA(NameBoxWindow(fileDialog), name.c_str());
+}
+
+void ChooseType(HWND fileDialog, int item)
+{
+  HWND types = GetDlgItem(fileDialog, IDC_SAVE_FILETYPE);
+  SendMessageA(types, CB_SETCURSEL, (WPARAM)item, 0);
+  SendMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDC_SAVE_FILETYPE, CBN_SELENDOK), (LPARAM)types);
+}
+
+bool SaveAsFromMenu(HWND view, const std::vector<qvjt::Step> &steps)
+{
+  bool done = false;
+  qvjt::RunModal(
+      [&] {
+        SendMessageA(view, WM_COMMAND, IDM_SAVE_AS, 0);
+        return (INT_PTR)0;
+      },
+      steps, &done);
+  return done;
+}
+
+bool SaveFromMenu(HWND view, int type, const std::string &path)
+{
+  return SaveAsFromMenu(view, {[=] {
+    HWND fd = qvjt::FindCaption("Save As");
+    if (!fd || !Holding(fd, IDC_SAVE_PASSWORD) || !SaveSheet(fd))
+      return false;
+    ChooseType(fd, type);
+    SetNameBox(fd, path);
+    PostMessageA(fd, WM_COMMAND, IDOK, 0);
+    return true;
+  }});
 }
 
 std::string KvxOf(const std::string &jpeg, const char *password, int paletteColours)

@@ -10,6 +10,7 @@
 #include "plugin.h"
 #include "streamimg.h"
 #include "kvx_test.h"
+#include "modal.h"
 #include "qvt_support.h"
 
 /* The error notice of a picture refused for its size (a cap, or memory that could not be
@@ -70,6 +71,31 @@ public:
 /* Runs `print`, a command that opens Print Image Setup, and answers the dialog with
    `answer` once it is up: TRUE when it came up */
 bool AnswerPrintSetup(const std::function<void()> &print, const std::function<void(HWND)> &answer);
+
+/* The plug-in's settings, empty before and after (Save As writes them) */
+struct CleanSettings {
+  CleanSettings() { Clear(); }
+  ~CleanSettings() { Clear(); }
+  static void Clear();
+};
+
+/* ---- Save As from the picture's menu: the system's file dialog, the plug-in's option boxes
+   below its list and the option sheet ---- */
+
+/* A window under `top` that has a control of that id (NULL while there is none) */
+HWND Holding(HWND top, int id);
+/* The option sheet of a Save As dialog: the window holding a property sheet's tab control */
+HWND SaveSheet(HWND fileDialog);
+/* The file name box of the dialog: its text, or typed over */
+std::string NameBox(HWND fileDialog);
+void SetNameBox(HWND fileDialog, const std::string &name);
+/* Chooses the item of the file-type box, as the user does */
+void ChooseType(HWND fileDialog, int item);
+/* The view's Save As command run with `steps` driving its dialog: true when every step ran */
+bool SaveAsFromMenu(HWND view, const std::vector<qvjt::Step> &steps);
+/* Save As from the menu once its dialog is up with the option boxes and sheet: the type
+   chosen and the name typed, then Save */
+bool SaveFromMenu(HWND view, int type, const std::string &path);
 
 /* A KVX file of the fixture's picture: kind KX2E, protected when a password is given */
 std::string KvxOf(const std::string &jpeg, const char *password = NULL, int paletteColours = 0);

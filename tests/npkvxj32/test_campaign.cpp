@@ -2,72 +2,24 @@
    suite): mutated JPEG and KVX streams go through the plug-in in-process, whole and in writes
    of random sizes, with the stated length true or missing; a protected stream gets its
    password when asked for it, and a picture that decodes is saved again. Run:
-     NPK_CAMPAIGN_DIR=<folder> NPK_CAMPAIGN_COUNT=3000 NPK_CAMPAIGN_SEED=1 \
+     QVT_CAMPAIGN_DIR=<folder> QVT_CAMPAIGN_COUNT=3000 QVT_CAMPAIGN_SEED=1 \
        npkvxj32_tests.exe --gtest_also_run_disabled_tests --gtest_filter=DISABLED_Campaign.*
    Before each stream its bytes are written to <folder>\current.bin, so a stream that crashes
    or hangs the process is the one left there; a stream that takes over two seconds is kept as
    slow_<n>.bin. A stream that stopped the plug-in becomes a fixture (fixtures/README.md). */
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <stdio.h>
 #include "npk_test.h"
+#include "qvt_mutate.h"
 #include "savepipe.h"
 
 using namespace npkt;
 
-namespace {
-
-unsigned Next(unsigned &state)
-{
-  state = state * 1103515245u + 12345u;
-  return state >> 8;
-}
-
-int EnvNumber(const char *name, int fallback)
-{
-  const char *v = getenv(name);
-  return v && *v ? atoi(v) : fallback;
-}
-
-/* One mutation of the source: bit flips, a header byte set to 0, 0x80 or 0xFF, or a cut */
-std::string Mutate(const std::string &source, unsigned &rng)
-{
-  std::string m = source;
-  /* most of what a reader checks lies in the first kilobyte: the container, the markers */
-  size_t head = m.size() < 1024 ? m.size() : 1024;
-  switch (Next(rng) % 4) {
-  case 0: {
-    int flips = 1 + (int)(Next(rng) % 4);
-    for (int i = 0; i < flips; i++)
-      m[Next(rng) % m.size()] ^= (char)(1 << (Next(rng) % 8));
-    break;
-  }
-  case 1: {
-    static const char values[] = {0, (char)0x80, (char)0xFF};
-    int fields = 1 + (int)(Next(rng) % 3);
-    for (int i = 0; i < fields; i++)
-      m[Next(rng) % head] = values[Next(rng) % 3];
-    break;
-  }
-  case 2:
-    m[Next(rng) % head] ^= (char)(1 << (Next(rng) % 8));
-    break;
-  default:
-    m.resize(1 + Next(rng) % (m.size() - 1));
-    break;
-  }
-  return m;
-}
-
-}  // namespace
-
 TEST(DISABLED_Campaign, MutatedStreams)
 {
-  const char *dirText = getenv("NPK_CAMPAIGN_DIR");
-  ASSERT_TRUE(dirText && *dirText) << "NPK_CAMPAIGN_DIR names the folder for the current stream";
-  std::string dir = qvt::BuildPath(dirText);
-  int count = EnvNumber("NPK_CAMPAIGN_COUNT", 3000);
-  unsigned rng = (unsigned)EnvNumber("NPK_CAMPAIGN_SEED", 1);
+  qvt::Campaign campaign(3000);
+  ASSERT_FALSE(campaign.dir.empty()) << "QVT_CAMPAIGN_DIR names the folder for the current stream";
+  unsigned &rng = campaign.rng;
   std::string jpeg = Fixture("p97.jpg");
   const struct {
     const char *name;
@@ -90,14 +42,15 @@ TEST(DISABLED_Campaign, MutatedStreams)
   Boxes boxes;
   qvt::TempDir saves;
   int ended = 0, failed = 0, slow = 0;
-  for (int n = 0; n < count; n++) {
-    const auto &s = sources[Next(rng) % (sizeof(sources) / sizeof(sources[0]))];
-    std::string bytes = Mutate(s.bytes, rng);
+  for (int n = 0; n < campaign.count; n++) {
+    const auto &s = sources[qvt::MutNext(rng) % (sizeof(sources) / sizeof(sources[0]))];
+    /* most of what a reader checks lies in the first kilobyte: the container, the markers */
+    std::string bytes = qvt::Mutate(s.bytes, rng, 1024);
     NPHChunking chunking;
-    chunking.chunk = Next(rng) % 3 == 0 ? 0 : 1 + Next(rng) % 900;
-    chunking.seed = Next(rng);
-    bool known = Next(rng) % 2 == 0;
-    ASSERT_TRUE(qvt::WriteFileBytes(dir + "\\current.bin", bytes));
+    chunking.chunk = qvt::MutNext(rng) % 3 == 0 ? 0 : 1 + qvt::MutNext(rng) % 900;
+    chunking.seed = qvt::MutNext(rng);
+    bool known = qvt::MutNext(rng) % 2 == 0;
+    ASSERT_TRUE(campaign.Keep("current.bin", bytes));
     DWORD start = GetTickCount();
     NPHInstance *inst = b.Show(bytes, n % 5 == 0 ? NP_FULL : NP_EMBED, chunking, known);
     CStreamImage *image = Browser::Image(inst);
@@ -108,8 +61,8 @@ TEST(DISABLED_Campaign, MutatedStreams)
       /* the worker's copy of the bytes goes through the codec again */
       static const DWORD outputs[] = {0, KVXN13_TAG_JPEG, KVXN13_TAG_PJPG, KVXN13_TAG_KX2E};
       SaveRequest req;
-      req.outputTag = outputs[Next(rng) % 4];
-      req.applyRotation = Next(rng) % 2;
+      req.outputTag = outputs[qvt::MutNext(rng) % 4];
+      req.applyRotation = qvt::MutNext(rng) % 2;
       req.degrees = 90;
       std::string path = saves.file("again.out");
       lstrcpynA(req.path, path.c_str(), sizeof(req.path));
@@ -124,10 +77,10 @@ TEST(DISABLED_Campaign, MutatedStreams)
     DWORD took = GetTickCount() - start;
     if (took > 2000) {
       slow++;
-      qvt::WriteFileBytes(dir + "\\slow_" + std::to_string(n) + ".bin", bytes);
+      campaign.Keep("slow", n, bytes);
       printf("stream %d (%s): %lu ms\n", n, s.name, (unsigned long)took);
     }
   }
-  printf("%d streams: %d decoded, %d ended otherwise, %d slow\n", count, ended, failed, slow);
+  printf("%d streams: %d decoded, %d ended otherwise, %d slow\n", campaign.count, ended, failed, slow);
   EXPECT_EQ(0, slow);
 }

@@ -11,18 +11,10 @@
 #include "print.h"
 #include "savepipe.h"
 #include "npkres.h"
-#include "cfg.h"
 
 using namespace npkt;
 
 namespace {
-
-/* The plug-in's settings, empty before and after (Save As writes them) */
-struct CleanSettings {
-  CleanSettings() { Clear(); }
-  ~CleanSettings() { Clear(); }
-  static void Clear() { CFG_DeleteSection(HKEY_CURRENT_USER, "Apps\\Plugins", "NPKVXJ"); }
-};
 
 /* A page of the browser whose newest instance is destroyed as soon as the first box whose text
    starts with `box` comes up (from inside the box's call); with `box` NULL, by the test. */
@@ -64,67 +56,6 @@ struct ClosingPage {
   bool closed = false;
   size_t boxesAtClose = 0;
 };
-
-/* the Save As dialog's pieces: the system dialog, its name box, its types */
-std::string SetNameBox(HWND fileDialog, const std::string &name)
-{
-  HWND box = GetDlgItem(fileDialog, cmb13);
-  if (!box)
-    box = GetDlgItem(fileDialog, edt1);
-  SetWindowTextA(box, name.c_str());
-  return name;
-}
-
-void ChooseType(HWND fileDialog, int item)
-{
-  HWND types = GetDlgItem(fileDialog, IDC_SAVE_FILETYPE);
-  SendMessageA(types, CB_SETCURSEL, (WPARAM)item, 0);
-  SendMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDC_SAVE_FILETYPE, CBN_SELENDOK), (LPARAM)types);
-}
-
-/* a window under `top` that has a control of that id */
-HWND Holding(HWND top, int id)
-{
-  struct Find {
-    int id;
-    HWND found;
-    static BOOL CALLBACK Each(HWND w, LPARAM p)
-    {
-      Find *f = (Find *)p;
-      if (GetDlgItem(w, f->id)) {
-        f->found = w;
-        return FALSE;
-      }
-      return TRUE;
-    }
-  } f = {id, NULL};
-  EnumChildWindows(top, Find::Each, (LPARAM)&f);
-  return f.found;
-}
-
-/* Save As from the picture's menu: the type chosen and the name typed, then Save; `more`
-   steps follow */
-bool SaveFromMenu(HWND view, int type, const std::string &path, const std::vector<qvjt::Step> &more = {})
-{
-  std::vector<qvjt::Step> steps = {[=] {
-    HWND fd = qvjt::FindCaption("Save As");
-    if (!fd || !Holding(fd, IDC_SAVE_PASSWORD))
-      return false;
-    ChooseType(fd, type);
-    SetNameBox(fd, path);
-    PostMessageA(fd, WM_COMMAND, IDOK, 0);
-    return true;
-  }};
-  steps.insert(steps.end(), more.begin(), more.end());
-  bool done = false;
-  qvjt::RunModal(
-      [&] {
-        SendMessageA(view, WM_COMMAND, IDM_SAVE_AS, 0);
-        return (INT_PTR)0;
-      },
-      steps, &done);
-  return done;
-}
 
 /* Print Image from the picture's menu, Print pressed */
 bool PrintFromMenu(HWND view)
@@ -251,7 +182,7 @@ TEST(PageClosed, InsideANotice)
       saved = dir.file("saved.kvx");
       HWND fd = NULL;
       auto passwords = [&](const char *first, const char *second) {
-        HWND sheet = Holding(fd, 0x3020);
+        HWND sheet = SaveSheet(fd);
         if (!sheet)
           return false;
         /* the password page, the second tab (leaving it with two different passwords is
@@ -268,25 +199,18 @@ TEST(PageClosed, InsideANotice)
         PostMessageA(fd, WM_COMMAND, IDOK, 0);
         return true;
       };
-      bool done = false;
-      qvjt::RunModal(
-          [&] {
-            SendMessageA(inst->window, WM_COMMAND, IDM_SAVE_AS, 0);
-            return (INT_PTR)0;
-          },
-          {[&] {
-             fd = qvjt::FindCaption("Save As");
-             HWND child = fd ? Holding(fd, IDC_SAVE_PASSWORD) : NULL;
-             if (!child)
-               return false;
-             SendMessageA(child, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PASSWORD, BN_CLICKED),
-                          (LPARAM)GetDlgItem(child, IDC_SAVE_PASSWORD));
-             SetNameBox(fd, saved);
-             return true;
-           },
-           [&] { return passwords("alpha", "beta"); },
-           [&] { return p.closed && passwords("alpha", "alpha"); }},
-          &done);
+      bool done = SaveAsFromMenu(inst->window, {[&] {
+                                    fd = qvjt::FindCaption("Save As");
+                                    HWND child = fd ? Holding(fd, IDC_SAVE_PASSWORD) : NULL;
+                                    if (!child)
+                                      return false;
+                                    SendMessageA(child, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PASSWORD, BN_CLICKED),
+                                                 (LPARAM)GetDlgItem(child, IDC_SAVE_PASSWORD));
+                                    SetNameBox(fd, saved);
+                                    return true;
+                                  },
+                                  [&] { return passwords("alpha", "beta"); },
+                                  [&] { return p.closed && passwords("alpha", "alpha"); }});
       EXPECT_TRUE(done) << c.name;
       break;
     }

@@ -15,7 +15,6 @@
 #include "commands.h"
 #include "npkres.h"
 #include "settings.h"
-#include "cfg.h"
 
 using namespace npkt;
 
@@ -108,7 +107,7 @@ TEST(OutOfMemory, SaveAsWithoutTheSheetKeepsProtection)
 {
   /* the stored settings ask for protection and hold no password, and the option sheet
      cannot be had, so nothing in the dialog can refuse: the save itself writes nothing */
-  CFG_DeleteSection(HKEY_CURRENT_USER, "Apps\\Plugins", "NPKVXJ");
+  CleanSettings clean;
   NPK_SetSetting("APPLYPASSWORD", 1);
   Browser b;
   Boxes boxes;
@@ -119,27 +118,19 @@ TEST(OutOfMemory, SaveAsWithoutTheSheetKeepsProtection)
   bool done = false;
   {
     Refuse refuse(sizeof(CSaveOptSheet));
-    qvjt::RunModal(
-        [&] {
-          SendMessageA(inst->window, WM_COMMAND, IDM_SAVE_AS, 0);
-          return (INT_PTR)0;
-        },
-        {[&] {
-          HWND fd = qvjt::FindCaption("Save As");
-          if (!fd)
-            return false;
-          HWND box = GetDlgItem(fd, cmb13);
-          SetWindowTextA(box ? box : GetDlgItem(fd, edt1), target.c_str());
-          PostMessageA(fd, WM_COMMAND, IDOK, 0);
-          return true;
-        }},
-        &done);
+    done = SaveAsFromMenu(inst->window, {[&] {
+                            HWND fd = qvjt::FindCaption("Save As");
+                            if (!fd)
+                              return false;
+                            SetNameBox(fd, target);
+                            PostMessageA(fd, WM_COMMAND, IDOK, 0);
+                            return true;
+                          }});
   }
   EXPECT_TRUE(done);
   EXPECT_FALSE(qvt::FileExists(target));
   ASSERT_EQ(1u, boxes.boxes.size()) << boxes.last();
   EXPECT_EQ("Password protection is on, but there is no password.\nNothing was saved.", boxes.last());
-  CFG_DeleteSection(HKEY_CURRENT_USER, "Apps\\Plugins", "NPKVXJ");
 }
 
 TEST(OutOfMemory, PrintingFailsAndSaysSo)

@@ -21,13 +21,6 @@ namespace {
 const DWORD JPEG = KVXN13_TAG_JPEG, PJPG = KVXN13_TAG_PJPG, KX2E = KVXN13_TAG_KX2E, KX2J = KVXN13_TAG_KX2J,
             KVXJ = KVXN13_TAG_KVXJ, KVX4 = KVXN13_TAG_KVX4;
 
-/* The plug-in's settings, empty for each test and afterwards */
-struct CleanSettings {
-  CleanSettings() { Clear(); }
-  ~CleanSettings() { Clear(); }
-  static void Clear() { CFG_DeleteSection(HKEY_CURRENT_USER, "Apps\\Plugins", "NPKVXJ"); }
-};
-
 DWORD StoredDWord(const char *name, DWORD missing = 0xDEADBEEF)
 {
   HKEY key;
@@ -194,21 +187,6 @@ bool Enabled(HWND child, int id)
 {
   return IsWindowEnabled(GetDlgItem(child, id)) != 0;
 }
-std::string NameBox(HWND fileDialog)
-{
-  HWND box = GetDlgItem(fileDialog, cmb13);
-  if (!box)
-    box = GetDlgItem(fileDialog, edt1);
-  char text[MAX_PATH] = "";
-  GetWindowTextA(box, text, sizeof(text));
-  return text;
-}
-void ChooseType(HWND fileDialog, int item)
-{
-  HWND types = GetDlgItem(fileDialog, IDC_SAVE_FILETYPE);
-  SendMessageA(types, CB_SETCURSEL, (WPARAM)item, 0);
-  SendMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDC_SAVE_FILETYPE, CBN_SELENDOK), (LPARAM)types);
-}
 
 }  // namespace
 
@@ -353,39 +331,6 @@ TEST(SaveDialog, DifferentPasswordsKeepItOpen)
   EXPECT_FALSE(qvt::FileExists(target));
 }
 
-/* Save As from the picture's menu, as the user does it: the view's command, the system's
-   dialog with the option sheet */
-namespace {
-
-/* a window under `top` that has a control of that id */
-HWND Holding(HWND top, int id)
-{
-  struct Find {
-    int id;
-    HWND found;
-    static BOOL CALLBACK Each(HWND w, LPARAM p)
-    {
-      Find *f = (Find *)p;
-      if (GetDlgItem(w, f->id)) {
-        f->found = w;
-        return FALSE;
-      }
-      return TRUE;
-    }
-  } f = {id, NULL};
-  EnumChildWindows(top, Find::Each, (LPARAM)&f);
-  return f.found;
-}
-
-void SetNameBox(HWND fileDialog, const std::string &name)
-{
-  HWND box = GetDlgItem(fileDialog, cmb13);
-  if (!box)
-    box = GetDlgItem(fileDialog, edt1);
-  SetWindowTextA(box, name.c_str());
-}
-
-}  // namespace
 
 TEST(SaveDialog, ProtectionNeedsAPassword)
 {
@@ -418,16 +363,13 @@ TEST(SaveDialog, ProtectionNeedsAPassword)
     HWND fd = NULL;
     bool stayed = false, onPasswordPage = false, written = true, appliedStored = true;
     std::string passwordStored = "?";
-    bool done = false;
-    qvjt::RunModal(
-        [&] {
-          SendMessageA(inst->window, WM_COMMAND, IDM_SAVE_AS, 0);
-          return (INT_PTR)0;
-        },
+    /* Save As from the picture's menu, as the user does it */
+    bool done = SaveAsFromMenu(
+        inst->window,
         {[&] {
            fd = qvjt::FindCaption("Save As");
            HWND child = fd ? Holding(fd, IDC_SAVE_PASSWORD) : NULL;
-           if (!child || !Holding(fd, 0x3020))
+           if (!child || !SaveSheet(fd))
              return false;
            if (!c.stored)
              SendMessageA(child, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PASSWORD, BN_CLICKED),
@@ -440,7 +382,7 @@ TEST(SaveDialog, ProtectionNeedsAPassword)
            if (boxes.boxes.empty())
              return false;
            stayed = IsWindowVisible(fd) != 0;
-           HWND sheet = Holding(fd, 0x3020);
+           HWND sheet = SaveSheet(fd);
            HWND page = sheet ? PropSheet_GetCurrentPageHwnd(sheet) : NULL;
            onPasswordPage = page && page == PropSheet_IndexToHwnd(sheet, 1);
            written = qvt::FileExists(target);
@@ -456,8 +398,7 @@ TEST(SaveDialog, ProtectionNeedsAPassword)
            }
            PostMessageA(fd, WM_COMMAND, IDOK, 0);
            return true;
-         }},
-        &done);
+         }});
     EXPECT_TRUE(done) << c.name;
     ASSERT_EQ(1u, boxes.boxes.size()) << c.name << ": " << boxes.last();
     EXPECT_EQ("Enter a password, or turn password protection off.", boxes.last()) << c.name;
@@ -931,23 +872,7 @@ TEST(SavePipeline, CmykSavedProgressiveFromTheMenu)
     NPHInstance *inst = b.Show(source);
     ASSERT_EQ(SS_END, Browser::Image(inst)->State()) << name << ": " << boxes.last();
     StepLog log;
-    bool done = false;
-    qvjt::RunModal(
-        [&] {
-          SendMessageA(inst->window, WM_COMMAND, IDM_SAVE_AS, 0);
-          return (INT_PTR)0;
-        },
-        {[&] {
-          HWND fd = qvjt::FindCaption("Save As");
-          if (!fd || !Holding(fd, IDC_SAVE_PASSWORD) || !Holding(fd, 0x3020))
-            return false;
-          ChooseType(fd, 2);   /* Progressive JPEG File */
-          SetNameBox(fd, target);
-          PostMessageA(fd, WM_COMMAND, IDOK, 0);
-          return true;
-        }},
-        &done);
-    EXPECT_TRUE(done) << name;
+    EXPECT_TRUE(SaveFromMenu(inst->window, 2 /* Progressive JPEG File */, target)) << name;
     EXPECT_TRUE(boxes.boxes.empty()) << name << ": " << boxes.last();
     ASSERT_EQ(1u, g_steps.size()) << name << ": one repack";
     EXPECT_EQ((DWORD)KVXN13_OP_TO_PROGRESSIVE, g_steps[0].op) << name;

@@ -214,13 +214,7 @@ static kvt::Image Capture(HWND w, int width, int height)
   kvt::Image img;
   HDC wdc = GetDC(w);
   HDC mem = CreateCompatibleDC(wdc);
-  BITMAPINFO bi;
-  memset(&bi, 0, sizeof(bi));
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
+  BITMAPINFO bi = qvt::TopDownInfo(width, height, 24);
   void *bits = NULL;
   HBITMAP dib = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
   HGDIOBJ old = SelectObject(mem, dib);

@@ -169,8 +169,8 @@ TEST(Feeds, KeptMutatedFilesAnswerAlike)
     const char *file;
     DWORD op;
   } cases[] = {
-      {"mutated_pieces_cmyk.jpg", KVXN13_OP_DECODE},
-      {"mutated_pieces_444.jpg", KVXN13_OP_TRANSCODE},
+      {"mutated_chunks_cmyk.jpg", KVXN13_OP_DECODE},
+      {"mutated_chunks_444.jpg", KVXN13_OP_TRANSCODE},
       {"mutated_ring_progressive.jpg", KVXN13_OP_DECODE},
       {"mutated_ring_arithmetic.jpg", KVXN13_OP_TRANSCODE},
       {"mutated_ring_kvx.kvx", KVXN13_OP_DECODE},

@@ -189,25 +189,23 @@ BOOL JPG_LosslessResave(JPG_CONTEXT *ctx)
 
   if (ctx->type == JPG_TYPE_PJPEG) {
     SwapQueues(ctx);
-    NextOperation(ctx, KVXN13_OP_TO_PROGRESSIVE);
-    b->p.repack.flags = KVXN13_F_DIB_ROWS | KVXN13_F_JPEG;
-    JPG_LoadScanScript(ctx, FALSE);
+    /* The codec refuses a script that cannot send every coefficient of this file (the scripts
+       name three components, a CMYK file has four): the repack then runs again over the same
+       input with the library's own progression, which sends them all, so the re-save stays
+       lossless. */
     KVXN13_QUEUE in = b->input, out = b->output;
-    if (!RunTranscode(ctx)) {
-      /* The codec refuses a script that cannot send every coefficient of this file (the
-         scripts name three components, a CMYK file has four): the library's own progression
-         sends them all, so the re-save stays lossless. */
-      if (!SCR_OwnProgressionAfterRefusal(b))
-        return FALSE;
+    for (BOOL ownProgression = FALSE;; ownProgression = TRUE) {
       NextOperation(ctx, KVXN13_OP_TO_PROGRESSIVE);
       b->p.repack.flags = KVXN13_F_DIB_ROWS | KVXN13_F_JPEG;
-      b->p.repack.scans = NULL;
-      b->p.repack.scanCount = 0;
+      if (!ownProgression)
+        JPG_LoadScanScript(ctx, FALSE);
+      if (RunTranscode(ctx))
+        break;
+      if (ownProgression || !SCR_OwnProgressionAfterRefusal(b))
+        return FALSE;
       b->input = in;
       b->output = out;
       ctx->status = JPG_OK;
-      if (!RunTranscode(ctx))
-        return FALSE;
     }
   }
 

@@ -159,7 +159,7 @@ BOOL KvBufReserve(KvBuf *b, size_t more)
     /* a block realloc let go would keep the clear bytes: the new one is made, the old wiped */
     p = (BYTE *)malloc(cap);
     if (p && b->data) {
-      memcpy(p, b->data, b->cap);
+      memcpy(p, b->data, b->len);
       SecureZeroMemory(b->data, b->cap);
       free(b->data);
     }

@@ -9,8 +9,23 @@
 #define MSG_STYLE_REPORT 0x1030   /* system-modal, exclamation, OK */
 #define MSG_STYLE_QUERY  0x1024   /* system-modal, question, Yes/No */
 
+/* a report's text: a message with a path in it, the note and the batch question all fit */
+#define MSG_TEXT_SIZE 1024
+
 static MSGBOXPROC s_directBox = MessageBoxA;
 static unsigned s_told;
+static char s_note[MAX_PATH + 128];
+
+void MSG_NoteReplacing(const char *file)
+{
+  s_note[0] = 0;
+  WIN32_FILE_ATTRIBUTE_DATA old;
+  char text[128];
+  if (file && GetFileAttributesExA(file, GetFileExInfoStandard, &old) &&
+      !(old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (old.nFileSizeLow || old.nFileSizeHigh) &&
+      LoadStringA(hInst, IDS_KEPT_AS_IT_WAS, text, sizeof(text)) > 0)
+    snprintf(s_note, sizeof(s_note), text, file);
+}
 
 unsigned MSG_ToldCount(void) { return s_told; }
 void MSG_NoteTold(void) { s_told++; }
@@ -35,7 +50,7 @@ static void LoadText(WORD id, char *buf, int size)
     buf[0] = 0;
 }
 
-/* Formats string `id` with the arguments into text[256]; false when the string is missing. */
+/* Formats string `id` with the arguments into text; false when the string is missing. */
 static bool FormatById(char *text, size_t size, WORD id, va_list ap)
 {
   char fmt[256];
@@ -53,30 +68,35 @@ static HWND BoxOwner(void)
   return BAT_IsRunning() && !BAT_IsHostBatch() ? hwndFrame : NULL;
 }
 
-/* Shows the report box for `kind`; the text buffer is the reporter's own (256 bytes). */
+/* Shows the report box for `kind`; the text buffer is the reporter's own. */
 static void ShowReport(int kind, const char *text)
 {
   s_told++;
   HWND owner = BoxOwner();
-  char buf[256];
+  char buf[MSG_TEXT_SIZE];
   char caption[256];
   switch (kind) {
   case MSG_KIND_APP:
     ZRK_ERR_Error(owner, text, QV_PRODUCT_NAME, MSG_STYLE_REPORT);
     break;
-  case MSG_KIND_ERROR:
-    if (BAT_IsRunning() && !BAT_IsHostBatch()) {
-      /* append the batch question; a long text is cut so that the question always fits */
-      char question[256];
+  case MSG_KIND_ERROR: {
+    /* what is added to the text is kept whole and a long text is cut instead: the note of a
+       failed save on the file it leaves as it was, and the batch question during the
+       program's own batch */
+    bool ask = BAT_IsRunning() && !BAT_IsHostBatch();
+    char question[256] = "";
+    if (ask)
       LoadText(IDS_CANCEL_BATCH, question, sizeof(question));
-      int room = (int)sizeof(buf) - 1 - (int)strlen(question);
-      snprintf(buf, sizeof(buf), "%.*s%s", room > 0 ? room : 0, text, question);
-      if (ZRK_ERR_Error(owner, buf, NULL, MSG_STYLE_QUERY) == IDYES)
-        MSG_SetBatchCancel(1);
-    } else {
-      ZRK_ERR_Error(owner, text, NULL, MSG_STYLE_REPORT);
-    }
+    char tail[sizeof(s_note) + sizeof(question) + 2];
+    snprintf(tail, sizeof(tail), "%s%s%s", s_note[0] ? "\n" : "", s_note, question);
+    int room = (int)sizeof(buf) - 1 - (int)strlen(tail);
+    snprintf(buf, sizeof(buf), "%.*s%s", room > 0 ? room : 0, text, tail);
+    if (!ask)
+      ZRK_ERR_Error(owner, buf, NULL, MSG_STYLE_REPORT);
+    else if (ZRK_ERR_Error(owner, buf, NULL, MSG_STYLE_QUERY) == IDYES)
+      MSG_SetBatchCancel(1);
     break;
+  }
   case MSG_KIND_WARNING:
     LoadText(IDS_WARNING, caption, sizeof(caption));
     ZRK_ERR_Error(owner, text, caption, MSG_STYLE_REPORT);
@@ -91,7 +111,7 @@ void MSG_Report(int kind, WORD id, ...)
   HWND cap = GetCapture();
   if (cap)
     ReleaseCapture();
-  char text[256];
+  char text[MSG_TEXT_SIZE];
   va_list ap;
   va_start(ap, id);
   if (!FormatById(text, sizeof(text), id, ap))
@@ -107,7 +127,7 @@ void MSG_ReportText(int kind, const char *text)
   HWND cap = GetCapture();
   if (cap)
     ReleaseCapture();
-  char own[256];
+  char own[MSG_TEXT_SIZE];
   lstrcpynA(own, text ? text : "", sizeof(own));
   ShowReport(kind, own);
   if (cap)
@@ -119,7 +139,7 @@ int MSG_Query(int kind, WORD id, ...)
   HWND cap = GetCapture();
   if (cap)
     ReleaseCapture();
-  char text[256];
+  char text[MSG_TEXT_SIZE];
   va_list ap;
   va_start(ap, id);
   if (!FormatById(text, sizeof(text), id, ap))

@@ -12,6 +12,13 @@
 
 #define IDS_WARNING           19715
 #define IDS_CANCEL_BATCH      21252
+#define IDS_KEPT_AS_IT_WAS    8256    /* a failed save left the file it would have replaced */
+
+/* While a save would replace `file` (one with contents), every error box adds that the file
+   is kept as it was (the note kept whole, the report's own text cut first): every writer
+   replaces a file only with a whole new one, so a failed save leaves it untouched. NULL, or a
+   file that is not there, ends it. */
+void MSG_NoteReplacing(const char *file);
 
 void MSG_Report(int kind, WORD id, ...);
 void MSG_ReportText(int kind, const char *text);

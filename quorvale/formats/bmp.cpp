@@ -287,7 +287,7 @@ BOOL DIB_WriteFile(LPCSTR file, HDIB hdib)
   unsigned long long size = PackedSize(hdib);
   if (!size)
     return FALSE;
-  HANDLE f = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE f = FMT_CreateOutput(file, GENERIC_WRITE);
   if (f == INVALID_HANDLE_VALUE)
     return FALSE;
   const BYTE *block = (const BYTE *)GlobalLock(hdib);

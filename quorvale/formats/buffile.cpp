@@ -58,7 +58,7 @@ HANDLE BUF_Open(LPCSTR path, int mode, DWORD size)
   BUF_State.count = 0;
   HANDLE h;
   if (mode == BUF_MODE_CREATE)
-    h = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    h = FMT_CreateOutput(path, GENERIC_WRITE);   /* takes the name only when closed whole */
   else if (mode == BUF_MODE_READ)
     h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
   else
@@ -147,12 +147,21 @@ LONG BUF_Tell(HANDLE h)
   return pos - (LONG)BUF_State.count;
 }
 
-BOOL BUF_Close(HANDLE h)
+BOOL BUF_Release(HANDLE h)
 {
   BOOL ok = Flush(h);
-  CloseHandle(h);
   free(BUF_State.buffer);
   BUF_State.buffer = BUF_State.cursor = NULL;
   BUF_State.count = BUF_State.size = 0;
+  return ok;
+}
+
+BOOL BUF_Close(HANDLE h)
+{
+  BOOL created = BUF_State.mode == BUF_MODE_CREATE;
+  BOOL ok = BUF_Release(h);
+  if (created)
+    return FMT_EndOutput(h, ok);
+  CloseHandle(h);
   return ok;
 }

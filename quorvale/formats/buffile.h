@@ -27,8 +27,12 @@ DWORD  BUF_FileSize(LPCSTR path);
 HANDLE BUF_Open(LPCSTR path, int mode, DWORD size);
 LONG   BUF_Seek(HANDLE h, LONG offset, int origin);
 LONG   BUF_Tell(HANDLE h);
-/* FALSE when a created file's pending bytes were not all written */
+/* FALSE when a created file's pending bytes were not all written; a created file takes its
+   name here when they were, and is removed when they were not */
 BOOL   BUF_Close(HANDLE h);
+/* Writes a created file's pending bytes and lets the buffer go, leaving the file open for
+   its writer to end (FMT_EndOutput); FALSE when they were not all written */
+BOOL   BUF_Release(HANDLE h);
 
 /* Slow paths of the operations below */
 int    BUF_RefillByte(HANDLE h);

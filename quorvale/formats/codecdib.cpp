@@ -121,7 +121,7 @@ BOOL CDB_LoadFile(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out)
 
 static HANDLE CreateOutput(LPCSTR file, DWORD access)
 {
-  HANDLE h = CreateFileA(file, access, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE h = FMT_CreateOutput(file, access);
   if (h == INVALID_HANDLE_VALUE)
     MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
   return h;
@@ -137,27 +137,25 @@ HANDLE CDB_CreateReadWriteOutput(LPCSTR file)
   return CreateOutput(file, GENERIC_READ | GENERIC_WRITE);
 }
 
-/* What every writer does last: a file that did not come out whole is removed */
-static BOOL EndWith(BOOL closed, LPCSTR file, BOOL ok, WORD id)
+/* What every writer does last: a file that came out whole takes the target's place; one that
+   did not, or could not be put in place, goes, and the target stays as it was */
+static BOOL EndWith(HANDLE h, BOOL ok, WORD id)
 {
-  if (ok && closed)
+  if (FMT_EndOutput(h, ok))
     return TRUE;
-  FMT_DeleteFile(file);
   if (id)
     MSG_Report(MSG_KIND_ERROR, id);
   return FALSE;
 }
 
-BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok, WORD id)
+BOOL CDB_EndOutput(HANDLE h, LPCSTR, BOOL ok, WORD id)
 {
-  return EndWith(CloseHandle(h), file, ok, id);
+  return EndWith(h, ok, id);
 }
 
-BOOL CDB_FailOutput(HANDLE h, LPCSTR file, WORD id)
+BOOL CDB_FailOutput(HANDLE h, LPCSTR, WORD id)
 {
-  if (h != INVALID_HANDLE_VALUE && h != NULL)
-    CloseHandle(h);
-  return EndWith(TRUE, file, FALSE, id);
+  return EndWith(h, FALSE, id);
 }
 
 HANDLE CDB_StartOutput(LPCSTR file, const void *head, DWORD n)
@@ -180,9 +178,10 @@ HANDLE CDB_CreateBufOutput(LPCSTR file)
   return h;
 }
 
-BOOL CDB_EndBufOutput(HANDLE h, LPCSTR file, BOOL ok, WORD id)
+BOOL CDB_EndBufOutput(HANDLE h, LPCSTR, BOOL ok, WORD id)
 {
-  return EndWith(BUF_Close(h), file, ok, id);
+  BOOL flushed = BUF_Release(h);
+  return EndWith(h, ok && flushed, id);
 }
 
 BOOL CDB_SeekOutput(HANDLE h, unsigned long long pos)

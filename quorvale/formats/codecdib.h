@@ -1,6 +1,6 @@
 /* What the raster codecs share around their cores: a new image that a reader fills row by
    row, a checked view of an image that a writer reads, the whole-file read that feeds a
-   reader's cursor, and the output file of a writer that is removed when a write fails. */
+   reader's cursor, and the output of a writer, which replaces its file only when it is whole. */
 #ifndef CODECDIB_H
 #define CODECDIB_H
 
@@ -59,16 +59,18 @@ BOOL CDB_LoadFileWith(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out, W
 /* The same with the per-type "no memory" and "unknown error" texts */
 BOOL CDB_LoadFile(LPCSTR file, int typeIndex, CDBCOREPROC core, HDIB *out);
 
-/* Creates a writer's output file; INVALID_HANDLE_VALUE after message 8215. */
+/* Creates a writer's output (FMT_CreateOutput: a new file that takes `file`'s place only when
+   it is whole); INVALID_HANDLE_VALUE after message 8215. */
 HANDLE CDB_CreateOutput(LPCSTR file);
 /* The same, open for reading back too (for a writer that rereads what it wrote) */
 HANDLE CDB_CreateReadWriteOutput(LPCSTR file);
-/* Ends a writer's output: closes the file; when a write or the close failed (`ok` FALSE),
-   removes the file and shows `id` (none when 0) as a batch-aware error. TRUE when the file
-   is complete. */
+/* Ends a writer's output: a complete file (`ok`) is switched in under its name; when a write
+   failed (`ok` FALSE) or the file could not be put in place, the new file is removed, the
+   file of that name stays as it was, and `id` (none when 0) is shown as a batch-aware error.
+   TRUE when the file is in place. */
 BOOL CDB_EndOutput(HANDLE h, LPCSTR file, BOOL ok, WORD id);
 /* CDB_CreateOutput followed by the write of the file's first `n` bytes; when that write
-   fails, the file is removed after message 8216 and INVALID_HANDLE_VALUE given too. */
+   fails, the new file is removed after message 8216 and INVALID_HANDLE_VALUE given too. */
 HANDLE CDB_StartOutput(LPCSTR file, const void *head, DWORD n);
 /* A failed write: CDB_EndOutput with nothing written well (a missing handle is let be);
    gives FALSE. */

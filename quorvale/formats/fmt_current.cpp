@@ -41,9 +41,15 @@ BOOL FMT_LoadFile(char *file, HDIB *out)
   return ok ? TRUE : FALSE;
 }
 
+/* The road of every save the user sees. A file of that name is only ever replaced whole
+   (every writer writes beside it and switches in what it wrote), so a save that fails says
+   in its message that the file is kept as it was. */
 BOOL FMT_SaveFile(char *file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
 {
-  return FMT_SaveByType(file, hdib, colour, compressed, bits, s_saveType) ? TRUE : FALSE;
+  MSG_NoteReplacing(file);
+  BOOL ok = FMT_SaveByType(file, hdib, colour, compressed, bits, s_saveType) ? TRUE : FALSE;
+  MSG_NoteReplacing(NULL);
+  return ok;
 }
 
 void FMT_GetLoadPattern(char *out)

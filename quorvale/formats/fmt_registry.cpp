@@ -6,6 +6,7 @@
 #include "msg.h"
 #include "host.h"
 #include "dibgeom.h"
+#include "replace.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -127,13 +128,33 @@ BOOL FMT_LoadByType(LPCSTR file, HDIB *out, int index)
   return t->load ? t->load(file, out) : FALSE;
 }
 
+/* A plug-in writes the file it is named, in its own way: it is named a work file beside the
+   target, with the target's extension, which takes the target's place only once the plug-in
+   says it is written. */
+static BOOL PluginSave(LPCSTR dll, LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits)
+{
+  char work[MAX_PATH];
+  if (!RPL_CreateWorkFile(file, work)) {
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
+    return FALSE;
+  }
+  BOOL ok = HST_PluginSave(dll, work, hdib, colour, compressed, bits);
+  if (!ok) {
+    DeleteFileA(work);
+  } else if (!RPL_SwitchIn(work, file)) {
+    MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTWRITE);
+    ok = FALSE;
+  }
+  return ok;
+}
+
 BOOL FMT_SaveByType(LPCSTR file, HDIB hdib, WORD colour, WORD compressed, WORD bits, int index)
 {
   FILETYPE *t = Rec(index);
   if (!t)
     return FALSE;
   if (t->dll)
-    return HST_PluginSave(t->dll, file, hdib, colour, compressed, bits);
+    return PluginSave(t->dll, file, hdib, colour, compressed, bits);
   return t->save ? t->save(file, hdib, colour, compressed, bits) : FALSE;
 }
 

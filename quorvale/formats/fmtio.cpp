@@ -1,5 +1,6 @@
 /* Read-only views of whole files for the codecs' cursors, and the writers' one write path. */
 #include "fmtio.h"
+#include "replace.h"
 #include <stdlib.h>
 
 static unsigned long long s_writeLimit = ~0ull;
@@ -94,7 +95,35 @@ void FMT_SetWriteLimit(unsigned long long limit)
   s_written = 0;
 }
 
-void FMT_DeleteFile(LPCSTR path)
+/* the outputs open now; a save that pumps messages may see another begin before it ends */
+#define FMT_OUTPUTS 4
+static RPLFILE s_outputs[FMT_OUTPUTS];
+static BOOL s_outputsReady;
+
+HANDLE FMT_CreateOutput(LPCSTR file, DWORD access)
 {
-  DeleteFileA(path);
+  if (!s_outputsReady) {
+    for (int i = 0; i < FMT_OUTPUTS; i++)
+      s_outputs[i].handle = INVALID_HANDLE_VALUE;
+    s_outputsReady = TRUE;
+  }
+  for (int i = 0; i < FMT_OUTPUTS; i++)
+    if (s_outputs[i].handle == INVALID_HANDLE_VALUE)
+      return RPL_Create(&s_outputs[i], file, access);
+  SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL FMT_EndOutput(HANDLE h, BOOL keep)
+{
+  for (int i = 0; s_outputsReady && i < FMT_OUTPUTS; i++) {
+    RPLFILE *f = &s_outputs[i];
+    if (f->handle != h || h == INVALID_HANDLE_VALUE)
+      continue;
+    if (keep)
+      return RPL_Commit(f);
+    RPL_Discard(f);
+    return FALSE;
+  }
+  return FALSE;
 }

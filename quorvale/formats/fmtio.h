@@ -83,7 +83,13 @@ DWORD FMT_WriteBytes(HANDLE h, const void *p, DWORD n);
    ~0ull turns it off. */
 void FMT_SetWriteLimit(unsigned long long limit);
 
-/* Deletes a file, errors ignored */
-void FMT_DeleteFile(LPCSTR path);
+/* A writer's output file: a new file beside `file` that takes its place only when the writer
+   ends it whole, so that the file named is at every moment its old bytes or its complete new
+   ones (replace.h). INVALID_HANDLE_VALUE when it cannot be made (the reason in
+   GetLastError); a handful may be open at once. */
+HANDLE FMT_CreateOutput(LPCSTR file, DWORD access);
+/* Ends the output: `keep` switches it in (FALSE when that fails: the target is as it was);
+   otherwise, and on that failure, the new file is removed. */
+BOOL FMT_EndOutput(HANDLE h, BOOL keep);
 
 #endif

@@ -308,7 +308,7 @@ BOOL GIF_EncodeRows(LPCSTR file, int width, int height, int interlace, int backg
     FMT_ReportError(IDS_FMT_E_UNSUPPORTED, FMT_TypeIndexGIF);
     return FALSE;
   }
-  HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE h = FMT_CreateOutput(file, GENERIC_WRITE);
   if (h == INVALID_HANDLE_VALUE) {
     MSG_Report(MSG_KIND_ERROR, IDS_FMT_CANTOPENOUT);
     return FALSE;
@@ -323,12 +323,11 @@ BOOL GIF_EncodeRows(LPCSTR file, int width, int height, int interlace, int backg
   sink.failed = FALSE;
   int r = GIF_EncodeToSink(&sink, width, height, interlace, background, bits, red, green, blue,
                            rows, ctx);
-  /* the file is only written once it is closed without an error */
-  if (!CloseHandle(h) && r == GIF_ENC_OK)
+  /* the file takes its name only once it is whole and on the disk */
+  if (!FMT_EndOutput(h, r == GIF_ENC_OK) && r == GIF_ENC_OK)
     r = GIF_ENC_DATA;
   if (r == GIF_ENC_OK)
     return TRUE;
-  FMT_DeleteFile(file);
   switch (r) {
   case GIF_ENC_HEADER:
     FMT_ReportError(IDS_FMT_E_CANTWRITEHDR, FMT_TypeIndexGIF);

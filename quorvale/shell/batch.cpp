@@ -839,113 +839,19 @@ static void FreeJob(BATCHJOB *job)
   job->input = job->output = NULL;
 }
 
-/* Makes a new, empty work file beside `target` that keeps its extension (MAX_PATH into
-   `work`); 0 when none can be made */
-static int CreateWorkFile(const char *target, char *work)
-{
-  unsigned start = GetTickCount() ^ (GetCurrentProcessId() << 8);
-  for (unsigned i = 0; i < 0x10000; i++) {
-    if (!BAT_WorkFileName(target, start + i, work, MAX_PATH))
-      return 0;
-    HANDLE h = CreateFileA(work, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      return 1;
-    }
-    DWORD e = GetLastError();
-    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS)
-      return 0;
-  }
-  return 0;
-}
-
-static BOOL SetSize(HANDLE h, LONGLONG size)
-{
-  LARGE_INTEGER at;
-  at.QuadPart = size;
-  return SetFilePointerEx(h, at, NULL, FILE_BEGIN) && SetEndOfFile(h);
-}
-
-enum { REPLACE_DONE, REPLACE_KEPT, REPLACE_BROKEN };
-
-/* The source takes the work file's contents, written into the source file itself: it keeps
-   what belongs to the file rather than to its contents, its other names (hard links), its
-   attributes, security and creation time, which a file renamed onto its name would not have.
-   Room for the new contents is made before a byte of the source changes, so that a full disk
-   leaves it as it was (REPLACE_KEPT); REPLACE_BROKEN when writing failed part way. */
-static int ReplaceContents(const char *target, const char *work)
-{
-  const DWORD chunk = 64 * 1024;
-  BYTE *buffer = (BYTE *)malloc(chunk);
-  HANDLE from = buffer ? CreateFileA(work, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                     FILE_FLAG_SEQUENTIAL_SCAN, NULL)
-                       : INVALID_HANDLE_VALUE;
-  /* no sharing: a source that another program has open is not changed under it */
-  HANDLE to = from != INVALID_HANDLE_VALUE
-                  ? CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL)
-                  : INVALID_HANDLE_VALUE;
-  int result = REPLACE_KEPT;
-  LARGE_INTEGER size, old;
-  BY_HANDLE_FILE_INFORMATION info;
-  /* a read-only source is not written, whoever may write it */
-  if (to != INVALID_HANDLE_VALUE && GetFileInformationByHandle(to, &info) &&
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && GetFileSizeEx(from, &size) &&
-      GetFileSizeEx(to, &old)) {
-    if (size.QuadPart > old.QuadPart && !SetSize(to, size.QuadPart)) {
-      SetSize(to, old.QuadPart);
-    } else {
-      result = REPLACE_BROKEN;
-      LARGE_INTEGER zero;
-      zero.QuadPart = 0;
-      BOOL ok = SetFilePointerEx(to, zero, NULL, FILE_BEGIN);
-      for (LONGLONG left = size.QuadPart; ok && left > 0;) {
-        DWORD want = left < (LONGLONG)chunk ? (DWORD)left : chunk, got = 0, put = 0;
-        ok = ReadFile(from, buffer, want, &got, NULL) && got == want &&
-             WriteFile(to, buffer, got, &put, NULL) && put == got;
-        left -= got;
-      }
-      if (ok && SetSize(to, size.QuadPart))
-        result = REPLACE_DONE;
-    }
-  }
-  if (to != INVALID_HANDLE_VALUE)
-    CloseHandle(to);
-  if (from != INVALID_HANDLE_VALUE)
-    CloseHandle(from);
-  free(buffer);
-  return result;
-}
-
-/* Saves the converted window over its own source. The image goes to a work file in the
-   source's folder, named with the output's extension as the output itself is (a writer may
-   choose what it writes by the extension: the JPEG plug-in tells JPEG from KVX so), and the
-   source takes its contents only once it was written whole. */
+/* Saves the converted window over its own source. Every writer replaces a file only once the
+   new one is whole (it writes beside it and switches it in), so the source is at every moment
+   its old bytes or its whole converted form. A read-only source is kept, and said so. */
 static void SaveInPlace(HWND window, const char *target)
 {
-  char work[MAX_PATH];
-  if (!CreateWorkFile(target, work)) {
+  DWORD attr = GetFileAttributesA(target);
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) {
     MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOREPLACE, target);
     return;
   }
-  SetWindowTextA(window, work);
+  SetWindowTextA(window, target);
   /* a failed save has been reported by the writer */
-  if (FIL_Save(window)) {
-    switch (ReplaceContents(target, work)) {
-    case REPLACE_DONE:
-      break;
-    case REPLACE_KEPT:
-      MSG_Report(MSG_KIND_ERROR, IDS_BAT_NOREPLACE, target);
-      break;
-    default:
-      /* the source was written part way: the whole converted file takes its name instead */
-      if (!MoveFileExA(work, target, MOVEFILE_REPLACE_EXISTING)) {
-        MSG_Report(MSG_KIND_ERROR, IDS_BAT_BROKEN, target, work);
-        return;
-      }
-      break;
-    }
-  }
-  DeleteFileA(work);
+  FIL_Save(window);
 }
 
 static void Run(HWND frame)

@@ -40,7 +40,6 @@
 #define IDS_BAT_INDIR        16654
 #define IDS_BAT_TAKEN        16655   /* an output that another job reads or wrote */
 #define IDS_BAT_NOREPLACE    16656   /* a source that its converted form could not replace */
-#define IDS_BAT_BROKEN       16657   /* a source written part way; its converted form is kept */
 
 #ifndef RC_INVOKED
 #include <windows.h>
@@ -120,11 +119,6 @@ int  BAT_NumberRunFiles(BAT_JOBPATHS *jobs, int count);
    its output is the source of any other job or the output of an earlier job that went ahead;
    otherwise BAT_JOB_INPLACE when the output is its own source, BAT_JOB_GO when not */
 int  BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index);
-/* The name of a work file beside `target`, numbered `number` (its low 16 bits), that keeps the
-   target's extension: "C:\IN\PHOTO.KVX" gives "C:\IN\qvb002A.KVX". A writer may choose
-   what it writes by the name's extension, so the work file must carry the target's. 0 when
-   the name does not fit `size`. */
-int  BAT_WorkFileName(const char *target, unsigned number, char *out, size_t size);
 
 #endif /* RC_INVOKED */
 #endif

@@ -232,23 +232,3 @@ int BAT_CheckAgainstRun(const BAT_JOBPATHS *jobs, int count, int index)
   }
   return job->outNo == job->inNo ? BAT_JOB_INPLACE : BAT_JOB_GO;
 }
-
-int BAT_WorkFileName(const char *target, unsigned number, char *out, size_t size)
-{
-  if (!target || !out || size == 0)
-    return 0;
-  /* the folder is the target's up to its last separator; the extension is its file name's
-     from the last dot on (none when the name has no dot) */
-  const char *name = target;
-  for (const char *p = target; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':')
-      name = p + 1;
-  const char *dot = strrchr(name, '.');
-  int n = snprintf(out, size, "%.*sqvb%04X%s", (int)(name - target), target, number & 0xFFFFu,
-                   dot ? dot : "");
-  if (n < 0 || (size_t)n >= size) {
-    out[0] = 0;
-    return 0;
-  }
-  return 1;
-}

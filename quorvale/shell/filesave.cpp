@@ -11,6 +11,7 @@
 #include "colormenu.h"
 #include "host.h"
 #include "zrkcommon.h"
+#include "replace.h"
 
 
 /* The window's title (its file) into a MAX_PATH buffer; a title that does not fit is refused,
@@ -268,10 +269,13 @@ BOOL FIL_SaveMediaCopy(HWND window, int kind)
     MSG_Report(MSG_KIND_ERROR, IDS_FIL_MEDIA_OPENIN);
     return FALSE;
   }
-  HANDLE out = CreateFileA(name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           NULL);
+  /* the copy replaces a file of that name only once it is whole */
+  MSG_NoteReplacing(name);
+  RPLFILE copy;
+  HANDLE out = RPL_Create(&copy, name, GENERIC_WRITE);
   if (out == INVALID_HANDLE_VALUE) {
     MSG_Report(MSG_KIND_ERROR, IDS_FIL_MEDIA_OPENOUT);
+    MSG_NoteReplacing(NULL);
     CloseHandle(in);
     return FALSE;
   }
@@ -292,13 +296,16 @@ BOOL FIL_SaveMediaCopy(HWND window, int kind)
       break;
   }
   CloseHandle(in);
-  CloseHandle(out);
+  if (failure)
+    RPL_Discard(&copy);
+  else if (!RPL_Commit(&copy))
+    failure = IDS_FIL_MEDIA_WRITE;
   ZRKC_UTI_EndWait();
-  if (failure) {
-    ZRKC_UTI_DeleteFile(name);
+  if (failure)
     MSG_Report(MSG_KIND_ERROR, failure);
+  MSG_NoteReplacing(NULL);
+  if (failure)
     return FALSE;
-  }
   SetWindowTextA(window, name);
   HST_NotifyRename(window, name);
   return TRUE;

@@ -280,34 +280,6 @@ TEST(BatchPure, RunFilesAreNumberedByIdentity)
     }
 }
 
-/* The work file of an in-place save lies beside the target and keeps its extension: a writer
-   may choose what it writes by it */
-TEST(BatchPure, WorkFileNames)
-{
-  static const struct { const char *target; unsigned number; size_t size; const char *want; } cases[] = {
-    {"C:\\IN\\PHOTO.KVX", 0x2A, MAX_PATH, "C:\\IN\\qvb002A.KVX"},
-    {"C:\\IN\\PHOTO.JPG", 0x1BEEF, MAX_PATH, "C:\\IN\\qvbBEEF.JPG"},        /* the low 16 bits */
-    {"C:\\IN\\A.B.TGA", 1, MAX_PATH, "C:\\IN\\qvb0001.TGA"},             /* from the last dot */
-    {"C:\\MY.DIR\\NODOT", 1, MAX_PATH, "C:\\MY.DIR\\qvb0001"},           /* no extension to keep */
-    {".\\LONGEXT.TIFF7XY", 1, MAX_PATH, ".\\qvb0001.TIFF7XY"},
-    {"C:/in/photo.kqp", 0xFFFF, MAX_PATH, "C:/in/qvbFFFF.kqp"},
-    {"D:PHOTO.QRC", 3, MAX_PATH, "D:qvb0003.QRC"},
-    {"C:\\IN\\PHOTO.KVX", 0x2A, 18, "C:\\IN\\qvb002A.KVX"},             /* exactly fits */
-    {"C:\\IN\\PHOTO.KVX", 0x2A, 17, NULL},                           /* refused, never cut */
-  };
-  for (const auto &c : cases) {
-    char out[MAX_PATH];
-    memset(out, 'Z', sizeof(out));
-    int ok = BAT_WorkFileName(c.target, c.number, out, c.size);
-    EXPECT_EQ(c.want != NULL, ok != 0) << c.target << " in " << c.size;
-    if (c.want) {
-      EXPECT_STREQ(c.want, out) << c.target;
-    } else {
-      EXPECT_EQ(0, out[0]) << c.target;
-    }
-  }
-}
-
 /* The run's files are numbered once: names that differ only in case share a number, any other
    two names do not, and a path that did not fit has none. Checked on a table of pairs, then on
    a run of 300 jobs whose 600 names are drawn from a few in every mixture of case, against

@@ -12,6 +12,7 @@
 #include "controls.h"
 #include "files.h"
 #include "fmt.h"
+#include "fmtio.h"
 #include "msg.h"
 #include "settings.h"
 #include "tga.h"
@@ -146,34 +147,6 @@ bool Near(uint32_t a, uint32_t b, int tol)
       return false;
   }
   return true;
-}
-
-/* A writer whose disk fills part way: it starts its file, cannot finish it, and removes what it
-   wrote, saying so, as the program's writers do */
-BOOL CutShortSave(LPCSTR file, HDIB, WORD, WORD, WORD)
-{
-  HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h != INVALID_HANDLE_VALUE) {
-    DWORD put = 0;
-    WriteFile(h, "\0\0\2\0", 4, &put, NULL);
-    CloseHandle(h);
-    DeleteFileA(file);
-  }
-  FMT_ReportError(IDS_FMT_E_CANTWRITE, FMT_TypeIndexTGA);
-  return FALSE;
-}
-
-/* A type of TGA files whose writer is cut short, added to the table once, as a plug-in's
-   type is */
-int CutShortTga()
-{
-  static int s_index = -1;
-  if (s_index < 0) {
-    BYTE caps[6] = {0, 0, 7, 5, 5, 5};
-    s_index = FMT_AddType(FTK_IMAGE, "TGA", "TGA- a disk that fills part way", TGA_Load,
-                          CutShortSave, FMT_ValidateBuiltin, caps, NULL, 9901);
-  }
-  return s_index;
 }
 
 /* Spellings of one folder */
@@ -646,9 +619,9 @@ TEST_F(Batch, ConvertsInPlaceThroughAWorkFile)
 }
 
 /* A source is found under every spelling of its folder in the output box: its short alias,
-   capitals, a drive that shows the same folder. Converted in place, it goes through the work
-   file, so a writer cut short leaves it whole; and no job's output is written over another
-   job's source. */
+   capitals, a drive that shows the same folder. Converted in place by a writer whose disk
+   fills part way, it is left whole; and no job's output is written over another job's
+   source. */
 TEST_F(Batch, NoSpellingOfTheFolderLetsTheRunWriteOverASource)
 {
   static const struct { const char *what; int how; } spellings[] = {
@@ -674,16 +647,20 @@ TEST_F(Batch, NoSpellingOfTheFolderLetsTheRunWriteOverASource)
     std::string a = qvt::ReadFileBytes(folder + "\\a.tga");
     g_ans = Answers();
     g_ans.inType = FMT_TypeIndexTGA;
-    g_ans.outType = CutShortTga();
+    g_ans.outType = FMT_TypeIndexTGA;
     g_ans.slot = 4;
     g_ans.outDir = spelt;
     rec.clear();
     g_direct.clear();
+    FMT_SetWriteLimit(100);
     RunBatch(folder);
+    FMT_SetWriteLimit(~0ull);
     EXPECT_EQ(a, qvt::ReadFileBytes(folder + "\\a.tga")) << "the source is kept whole";
     EXPECT_EQ(1u, FilesIn(folder)) << "no work file is left";
     ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
-    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Cannot write TGA file to disk"))
+    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Cannot write file to disk, check disk space"))
+        << rec.boxes[0].text;
+    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("A.TGA is kept as it was."))
         << rec.boxes[0].text;
     ASSERT_EQ(1u, g_direct.size());
     EXPECT_EQ("Batch Processing Complete", g_direct[0]);
@@ -732,6 +709,7 @@ TEST_F(Batch, InPlaceKeepsWhatBelongsToTheFile)
   ASSERT_NE(DaclText(in.file("fresh.dat")), security) << "a.tga's access list is its own";
   DeleteFileA(in.file("fresh.dat").c_str());
   ASSERT_TRUE(SetFileAttributesA(in.file("b.tga").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::string srcA = qvt::ReadFileBytes(in.file("a.tga"));
   std::string srcB = qvt::ReadFileBytes(in.file("b.tga"));
   g_ans.inType = FMT_TypeIndexTGA;
   g_ans.outType = FMT_TypeIndexTGA;
@@ -742,9 +720,11 @@ TEST_F(Batch, InPlaceKeepsWhatBelongsToTheFile)
 
   BITMAPINFOHEADER a = ImageOf(in.file("a.tga"), FMT_TypeIndexTGA);
   EXPECT_EQ(8, a.biBitCount) << "a.tga holds its 256-colour form";
-  EXPECT_EQ(qvt::ReadFileBytes(in.file("a.tga")), qvt::ReadFileBytes(link))
-      << "its other name shows the converted image";
-  EXPECT_EQ(2u, Links(in.file("a.tga"))) << "it keeps both its names";
+  /* the converted file takes the name in one step, as the system's own replace does: the
+     other name keeps the old file, whole */
+  EXPECT_EQ(srcA, qvt::ReadFileBytes(link)) << "its other name keeps the old file";
+  EXPECT_EQ(1u, Links(in.file("a.tga")));
+  EXPECT_EQ(1u, Links(link));
   EXPECT_EQ(security, DaclText(in.file("a.tga"))) << "it keeps its access list";
   EXPECT_EQ(srcB, qvt::ReadFileBytes(in.file("b.tga"))) << "the read-only source is kept";
   EXPECT_NE(0u, GetFileAttributesA(in.file("b.tga").c_str()) & FILE_ATTRIBUTE_READONLY);

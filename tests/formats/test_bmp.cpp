@@ -408,7 +408,9 @@ TEST(Bitmap, DamagedFiles)
   EXPECT_EQ("failed with 0 messages", Load(dir.file("missing.bmp"), FMT_TypeIndexBMP, &none.h, rec));
 }
 
-TEST(Bitmap, FailedWriteRemovesTheFile)
+/* A write cut short leaves the file that was there as it was and nothing beside it; a file
+   that was not there is not left half made */
+TEST(Bitmap, FailedWriteKeepsTheFile)
 {
   qvt::TempDir dir;
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
@@ -424,15 +426,21 @@ TEST(Bitmap, FailedWriteRemovesTheFile)
     {"coded pixels short", 1100, 1},
   };
   for (const auto &c : cases) {
-    std::string path = dir.file("cut.bmp");
-    ASSERT_TRUE(qvt::WriteFileBytes(path, "old contents"));
-    rec.clear();
-    FMT_SetWriteLimit(c.limit);
-    BOOL ok = FMT_SaveByType(path.c_str(), src.h, 1, c.compressed, 8, FMT_TypeIndexDIB);
-    FMT_SetWriteLimit(~0ull);
-    EXPECT_FALSE(ok) << c.what;
-    EXPECT_EQ("Cannot write file, check disk space", rec.last()) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": partly written file left behind";
+    for (bool existed : {true, false}) {
+      std::string path = dir.file("cut.bmp");
+      if (existed)
+        ASSERT_TRUE(qvt::WriteFileBytes(path, "old contents"));
+      else
+        DeleteFileA(path.c_str());
+      rec.clear();
+      FMT_SetWriteLimit(c.limit);
+      BOOL ok = FMT_SaveByType(path.c_str(), src.h, 1, c.compressed, 8, FMT_TypeIndexDIB);
+      FMT_SetWriteLimit(~0ull);
+      EXPECT_FALSE(ok) << c.what;
+      EXPECT_EQ("Cannot write file, check disk space", rec.last()) << c.what;
+      EXPECT_EQ(existed ? "old contents" : "", qvt::ReadFileBytes(path)) << c.what << " " << existed;
+      EXPECT_EQ(existed ? 1u : 0u, qvt::FilesIn(dir.path())) << c.what << ": partly written file left behind";
+    }
   }
   /* a file that cannot be created */
   rec.clear();

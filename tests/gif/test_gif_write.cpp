@@ -390,7 +390,8 @@ TEST(GifWrite, FileThatCannotBeCreated)
   EXPECT_EQ(1u, rec.boxes.size());
 }
 
-/* A disk that fills at each stage: the stage's message, the result 0 and no file left. */
+/* A disk that fills at each stage: the stage's message, the result 0, and the file written
+   before kept whole with nothing left beside it. */
 TEST(GifWrite, ShortWrites)
 {
   qvt::TempDir dir;
@@ -432,7 +433,8 @@ TEST(GifWrite, ShortWrites)
     EXPECT_FALSE(ok) << c.what;
     EXPECT_EQ(c.message, rec.last()) << c.what;
     EXPECT_EQ(1u, rec.boxes.size()) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": the partly written file stays";
+    EXPECT_EQ(whole, qvt::ReadFileBytes(path)) << c.what << ": the file written before is kept";
+    EXPECT_EQ(1u, qvt::FilesIn(dir.path())) << c.what << ": the partly written file is gone";
   }
 }
 

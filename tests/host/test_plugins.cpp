@@ -23,6 +23,30 @@ namespace {
 #define QRC_ID 240
 #define QRB_ID 241
 
+/* The plug-in's save lines with the path it was handed put back to `target` when that path
+   was a work file beside the target with the target's extension, gone once the save is over
+   (the program hands a plug-in a work file, which takes the target's place only once the
+   plug-in says it is written). A line that names anything else is left as it is. */
+std::vector<std::string> SavedAs(const std::vector<std::string> &lines, const std::string &target)
+{
+  std::vector<std::string> out;
+  size_t slash = target.rfind('\\'), dot = target.rfind('.');
+  for (std::string line : lines) {
+    size_t at = line.find(" path="), end = line.find(" colour=");
+    if (at != std::string::npos && end != std::string::npos) {
+      std::string path = line.substr(at + 6, end - at - 6);
+      bool beside = path.size() > slash + 4 && path.compare(0, slash + 1, target, 0, slash + 1) == 0 &&
+                    path.compare(slash + 1, 3, "qvw") == 0 && dot != std::string::npos &&
+                    path.rfind('.') != std::string::npos &&
+                    lstrcmpiA(path.substr(path.rfind('.')).c_str(), target.substr(dot).c_str()) == 0;
+      if (beside && path != target && !qvt::FileExists(path))
+        line = line.substr(0, at + 6) + target + line.substr(end);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 class WithPlugins : public testing::Test {
 protected:
   void SetUp() override
@@ -145,7 +169,7 @@ TEST_F(WithPlugins, OpensAndSavesThroughTheMenus)
   }
   EXPECT_EQ(std::vector<std::string>{"save host=" + host + " path=" + copy +
                                      " colour=1 compressed=1 bits=24"},
-            log.With("save")) << log.All();
+            SavedAs(log.With("save"), copy)) << log.All();
   QVMPARAMS p;
   memset(&p, 0, sizeof(p));
   p.lpszFile = &copy[0];
@@ -190,7 +214,8 @@ TEST_F(WithPlugins, HostSavesFollowTheCapabilities)
     char line[400];
     snprintf(line, sizeof(line), "save host=%s path=%s colour=1 compressed=%u bits=%u",
              host.c_str(), out.c_str(), (unsigned)c.wantCompressed, (unsigned)c.bits);
-    EXPECT_TRUE(log.Has(line)) << c.what << ": " << log.All();
+    EXPECT_EQ(std::vector<std::string>{line}, SavedAs(log.With("save"), out)) << c.what << ": " << log.All();
+    EXPECT_TRUE(qvt::FileExists(out)) << c.what;
     EXPECT_EQ(c.dib, p.hDib) << "the image stays the sender's";
     EXPECT_NE(0u, GlobalSize(c.dib)) << c.what;
   }

@@ -348,8 +348,8 @@ TEST(IcoWrite, FileThatCannotBeCreated)
   EXPECT_EQ(1u, rec.boxes.size());
 }
 
-/* A disk that fills while the image or the mask is written: message 8197, result 0 and no
-   file left. */
+/* A disk that fills while the image or the mask is written: message 8197, result 0, the
+   file that was there kept as it was and nothing left beside it. */
 TEST(IcoWrite, ShortWrites)
 {
   qvt::Recorder rec(ZRK_ERR_SetErrorMethod);
@@ -388,7 +388,8 @@ TEST(IcoWrite, ShortWrites)
     EXPECT_FALSE(ok) << c.what;
     EXPECT_EQ("Cannot write file, check disk space", rec.last()) << c.what;
     EXPECT_EQ(1u, rec.boxes.size()) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": the partly written file is removed";
+    EXPECT_EQ("old", qvt::ReadFileBytes(path)) << c.what << ": the file there is kept";
+    EXPECT_EQ(1u, qvt::FilesIn(dir.path())) << c.what << ": the partly written file is gone";
   }
   /* the whole file goes through when the disk has room for it */
   FMT_SetWriteLimit(size);

@@ -458,13 +458,16 @@ TEST(Pcx, WriterRefusalsAndFailures)
       ASSERT_TRUE(PCX_Save(path.c_str(), dib.h, 1, 1, 8));
       limit = qvt::ReadFileBytes(path).size() - 769 + 100;
     }
+    const std::string before = qvt::ReadFileBytes(path);
     FMT_SetWriteLimit(limit);
     BOOL ok = PCX_Save(path.c_str(), dib.h, 1, 1, (WORD)c.bits);
     FMT_SetWriteLimit(~0ull);
     EXPECT_FALSE(ok) << c.what;
     ASSERT_EQ(1u, rec.boxes.size()) << c.what;
     EXPECT_EQ("Cannot write file, check disk space", rec.boxes[0].text) << c.what;
-    EXPECT_FALSE(qvt::FileExists(path)) << c.what << ": the partly written file is removed";
+    /* the partly written file goes; a file that was there keeps its bytes */
+    EXPECT_EQ(before, qvt::ReadFileBytes(path)) << c.what;
+    EXPECT_EQ(before.empty() ? 0u : 1u, qvt::FilesIn(dir.path())) << c.what;
   }
 
   rec.clear();

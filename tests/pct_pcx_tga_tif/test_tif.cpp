@@ -515,15 +515,19 @@ TEST_F(TifWrite, CompressionChoices)
   SET_SetValue(SET_tif_24_bit_compression, 3);
   EXPECT_EQ(3u, TIF_CompressionForDepth(32)) << "32 bits use the 24-bit setting";
 
-  /* fax compression of a depth above 1 bit: the library refuses, the file goes */
+  /* fax compression of a depth above 1 bit: the library refuses; the file written before is
+     kept whole and nothing else is left beside it */
   rec.clear();
   SET_SetValue(SET_tif_8_bit_compression, 4);
   DibHolder pal;
   pal.h = TifTestImage(30, 10, 8);
+  const std::string before = qvt::ReadFileBytes(path);
+  ASSERT_FALSE(before.empty());
   EXPECT_FALSE(TIF_Save(path.c_str(), pal.h, 1, 1, 8));
   ASSERT_EQ(1u, rec.boxes.size());
   EXPECT_EQ("Illegal Bits-per-Sample value for Group 3/4", rec.boxes[0].text);
-  EXPECT_FALSE(qvt::FileExists(path));
+  EXPECT_EQ(before, qvt::ReadFileBytes(path));
+  EXPECT_EQ(1u, qvt::FilesIn(dir.path()));
   SET_ResetDefaults();
 }
 

@@ -69,11 +69,11 @@ TEST(MessageReporter, QueriesAndTexts)
 
   /* a long ready text is cut, and the batch question still fits the reporter's buffer */
   rec.clear();
-  std::string longText(400, 'x');
+  std::string longText(3000, 'x');
   MSG_ReportText(MSG_KIND_ERROR, longText.c_str());
   ASSERT_EQ(1u, rec.boxes.size());
-  EXPECT_EQ(255u, rec.boxes[0].text.size());
-  EXPECT_EQ(400u, longText.size()) << "the caller's text is not changed";
+  EXPECT_EQ(1023u, rec.boxes[0].text.size());
+  EXPECT_EQ(3000u, longText.size()) << "the caller's text is not changed";
 
   /* during the program's own batch the question is kept whole and the text cut instead */
   rec.clear();
@@ -83,8 +83,8 @@ TEST(MessageReporter, QueriesAndTexts)
   BAT_SetRunning(0);
   ASSERT_EQ(1u, rec.boxes.size());
   const std::string question = "\n\nCancel Batch?";
-  EXPECT_EQ(255u, rec.boxes[0].text.size());
-  EXPECT_EQ(std::string(255 - question.size(), 'x') + question, rec.boxes[0].text);
+  EXPECT_EQ(1023u, rec.boxes[0].text.size());
+  EXPECT_EQ(std::string(1023 - question.size(), 'x') + question, rec.boxes[0].text);
   EXPECT_EQ(1, MSG_GetBatchCancel());
 }
 

@@ -7,7 +7,9 @@
 #include "fmt.h"
 #include "host.h"
 #include "print.h"
+#include "replace.h"
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define SYS_TEXT 256
@@ -313,9 +315,32 @@ void SYS_ShowInfo(HWND owner)
 /* ---- the report ---- */
 
 struct SysSink {
-  FILE *file;   /* the text file, or NULL when printing */
+  BOOL toFile;  /* the text of the file is gathered in `text`, else drawn on `dc` */
+  char *text;   /* with each line feed written as the file's CR LF */
+  size_t used, size;
+  BOOL failed;  /* no memory for the whole text */
   HDC dc;
 };
+
+static void SysAppend(SysSink *sink, const char *bytes, size_t n)
+{
+  if (sink->failed)
+    return;
+  if (sink->used + n > sink->size) {
+    size_t size = sink->size ? sink->size : 4096;
+    while (size < sink->used + n)
+      size *= 2;
+    char *grown = (char *)realloc(sink->text, size);
+    if (!grown) {
+      sink->failed = TRUE;
+      return;
+    }
+    sink->text = grown;
+    sink->size = size;
+  }
+  memcpy(sink->text + sink->used, bytes, n);
+  sink->used += n;
+}
 
 /* One report text onto the printer page: leading tabs indent, leading line feeds move down,
    the rest less its closing line feed is drawn; a full page is ended first. */
@@ -347,9 +372,16 @@ static void SysPrintText(HDC dc, const char *text)
 
 static void SysEmit(SysSink *sink, const char *text)
 {
-  if (sink->file)
-    fputs(text, sink->file);
-  else
+  if (sink->toFile) {
+    for (const char *p = text; *p;) {
+      const char *feed = strchr(p, '\n');
+      size_t n = feed ? (size_t)(feed - p) : strlen(p);
+      SysAppend(sink, p, n);
+      if (feed)
+        SysAppend(sink, "\r\n", 2);
+      p += n + (feed ? 1 : 0);
+    }
+  } else
     SysPrintText(sink->dc, text);
 }
 
@@ -433,16 +465,26 @@ static void SysEmitSections(SysSink *sink, HWND dlg)
 
 void SYS_WriteReport(HWND dlg, int printer)
 {
-  SysSink sink = {NULL, NULL};
+  SysSink sink = {FALSE, NULL, 0, 0, FALSE, NULL};
   if (!printer) {
-    sink.file = fopen("sysinfo.txt", "w");
-    if (!sink.file) {
+    /* an earlier report is replaced only by a whole new one */
+    RPLFILE out;
+    if (RPL_Create(&out, "sysinfo.txt", GENERIC_WRITE) == INVALID_HANDLE_VALUE) {
       MSG_Report(MSG_KIND_ERROR, IDS_SYS_CANNOTOPEN);
       return;
     }
+    sink.toFile = TRUE;
     SysEmitSections(&sink, dlg);
-    int failed = ferror(sink.file);
-    if (fclose(sink.file) != 0 || failed) {
+    DWORD put = 0;
+    BOOL ok = !sink.failed && sink.used < 0x7FFFFFFF &&
+              WriteFile(out.handle, sink.text, (DWORD)sink.used, &put, NULL) && put == sink.used;
+    free(sink.text);
+    if (ok) {
+      ok = RPL_Commit(&out);
+    } else {
+      RPL_Discard(&out);
+    }
+    if (!ok) {
       /* a full disk shows here, not at the open */
       MSG_Report(MSG_KIND_ERROR, IDS_SYS_CANNOTOPEN);
       return;

@@ -149,4 +149,42 @@ TEST(SysDialog, FieldsReportAndTaskList)
   DeleteFileA(report.c_str());
 }
 
+/* File onto a disk that fills part way: the earlier report is kept whole, the error is said
+   and nothing is left beside it */
+TEST(SysDialog, ReportOnAFullDiskKeepsTheEarlierOne)
+{
+  qvt::TempDir logs, dir;
+  std::string boxes = logs.file("boxes.txt");
+  std::string report = dir.file("sysinfo.txt");
+  const std::string earlier = "an earlier report\r\n";
+  ASSERT_TRUE(qvt::WriteFileBytes(report, earlier));
+  /* the tests' seam in the program fails its writes into `dir` from byte 100 on */
+  std::string name = dir.path().substr(dir.path().find_last_of('\\') + 1);
+  SetEnvironmentVariableA("QV_TEST_WRITESTOP", "100");
+  SetEnvironmentVariableA("QV_TEST_WRITESTOP_HOW", "full");
+  SetEnvironmentVariableA("QV_TEST_WRITESTOP_IN", name.c_str());
+  ShippedProgram p;
+  bool started = p.Start("/NOLOGO", boxes, dir.path());
+  SetEnvironmentVariableA("QV_TEST_WRITESTOP", NULL);
+  SetEnvironmentVariableA("QV_TEST_WRITESTOP_HOW", NULL);
+  SetEnvironmentVariableA("QV_TEST_WRITESTOP_IN", NULL);
+  ASSERT_TRUE(started);
+  ASSERT_NE(nullptr, p.WaitFrame());
+  PostMessageA(p.frame, WM_COMMAND, QV_CMD_SYSINFO, 0);
+  HWND dlg = p.WaitTopLevel("#32770", NULL);
+  ASSERT_NE(nullptr, dlg);
+  PostMessageA(dlg, WM_COMMAND, IDC_SYS_FILE, 0);
+  LogWait fail = {boxes, "Cannot open output file, check disk space"};
+  EXPECT_TRUE(qvt::PumpUntil(10000, LogHas, &fail)) << "no error for a report cut short";
+  LogWait written = {boxes, "written to file"};
+  EXPECT_FALSE(LogHas(&written)) << "a report cut short was announced as written";
+  EXPECT_EQ(earlier, qvt::ReadFileBytes(report)) << "the earlier report is kept";
+  EXPECT_EQ(1u, qvt::FilesIn(dir.path())) << "nothing is left beside it";
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  GoneWait gd = {dlg};
+  EXPECT_TRUE(qvt::PumpUntil(10000, Gone, &gd));
+  PostMessageA(p.frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, p.WaitExit());
+}
+
 }  // namespace

@@ -4,13 +4,71 @@
    MessageBoxA at its own box, so every box that the program would show (through the
    library's error method or directly) is appended to that file as one line
    "style|caption|text" instead of being shown, and is answered with QV_TEST_BOXANSWER when
-   set, else with the box's negative answer. The shipped quorvale.exe has no such seam. */
+   set, else with the box's negative answer.
+   When QV_TEST_WRITESTOP holds a number N, the program dies (QV_TEST_WRITESTOP_HOW "kill")
+   as its writes to files in folders whose path holds QV_TEST_WRITESTOP_IN reach N bytes,
+   having written the first N; with "switch" it dies as it moves a finished file into place;
+   with "full" those writes fail from byte N on as on a full disk.
+   That is a program killed or a machine stopped at a chosen moment of a save. The shipped
+   quorvale.exe has no such seam. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 static char s_boxLog[MAX_PATH];
+static char s_stopIn[MAX_PATH];
+static unsigned long long s_stopAt, s_written;
+static BOOL s_full;
+
+typedef BOOL(WINAPI *WriteFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+static WriteFn s_realWrite;
+
+static void Die(void) { TerminateProcess(GetCurrentProcess(), 99); }
+
+/* TRUE for a handle of a file in a folder the test watches */
+static BOOL Watched(HANDLE h)
+{
+  if (GetFileType(h) != FILE_TYPE_DISK)
+    return FALSE;
+  typedef DWORD(WINAPI * FinalPathFn)(HANDLE, LPSTR, DWORD, DWORD);
+  static FinalPathFn finalPath =
+      (FinalPathFn)GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
+  char path[2 * MAX_PATH];
+  DWORD n = finalPath ? finalPath(h, path, sizeof(path), 0) : 0;
+  if (n == 0 || n >= sizeof(path))
+    return FALSE;
+  CharUpperA(path);
+  return strstr(path, s_stopIn) != NULL;
+}
+
+static BOOL WINAPI StoppingWrite(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED ov)
+{
+  if (!Watched(h))
+    return s_realWrite(h, p, n, done, ov);
+  unsigned long long left = s_written < s_stopAt ? s_stopAt - s_written : 0;
+  if (left > n) {
+    BOOL ok = s_realWrite(h, p, n, done, ov);
+    s_written += done ? *done : 0;
+    return ok;
+  }
+  DWORD part = 0;
+  if (left)
+    s_realWrite(h, p, (DWORD)left, &part, ov);
+  if (!s_full)
+    Die();
+  s_written += part;
+  if (done)
+    *done = part;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+static BOOL WINAPI StoppingMove(LPCSTR, LPCSTR, DWORD)
+{
+  Die();
+  return FALSE;
+}
 
 static int WINAPI LogBox(HWND, LPCSTR text, LPCSTR caption, UINT style)
 {
@@ -81,5 +139,22 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
   if (n == 0 || n >= sizeof(s_boxLog))
     return TRUE;
   /* a program without the import would show its boxes: refuse to load, so the start fails */
-  return PatchImport(GetModuleHandleA(NULL), "user32.dll", "MessageBoxA", (void *)LogBox);
+  HMODULE program = GetModuleHandleA(NULL);
+  if (!PatchImport(program, "user32.dll", "MessageBoxA", (void *)LogBox))
+    return FALSE;
+  char stop[32], how[16];
+  n = GetEnvironmentVariableA("QV_TEST_WRITESTOP", stop, sizeof(stop));
+  if (n == 0 || n >= sizeof(stop))
+    return TRUE;
+  s_stopAt = strtoull(stop, NULL, 10);
+  n = GetEnvironmentVariableA("QV_TEST_WRITESTOP_IN", s_stopIn, sizeof(s_stopIn));
+  if (n == 0 || n >= sizeof(s_stopIn))
+    return FALSE;
+  CharUpperA(s_stopIn);
+  n = GetEnvironmentVariableA("QV_TEST_WRITESTOP_HOW", how, sizeof(how));
+  if (n && n < sizeof(how) && strcmp(how, "switch") == 0)
+    return PatchImport(program, "kernel32.dll", "MoveFileExA", (void *)StoppingMove);
+  s_full = n && n < sizeof(how) && strcmp(how, "full") == 0;
+  s_realWrite = (WriteFn)GetProcAddress(GetModuleHandleA("kernel32.dll"), "WriteFile");
+  return s_realWrite && PatchImport(program, "kernel32.dll", "WriteFile", (void *)StoppingWrite);
 }

@@ -143,7 +143,7 @@ void ShippedProgram::Forget()
   pi_ = PROCESS_INFORMATION();
 }
 
-bool ShippedProgram::Start(const std::string &args, const std::string &boxLog)
+bool ShippedProgram::Start(const std::string &args, const std::string &boxLog, const std::string &folder)
 {
   /* the shipped program, with the tests' box log loaded into it before it runs. Under Wine the
      loading thread now and then finds the new process not ready for it: that start is ended and
@@ -160,7 +160,7 @@ bool ShippedProgram::Start(const std::string &args, const std::string &boxLog)
     memset(&si, 0, sizeof(si));
     si.cb = sizeof(si);
     BOOL ok = CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
-                             ExeDir().c_str(), &si, &pi_);
+                             folder.empty() ? ExeDir().c_str() : folder.c_str(), &si, &pi_);
     DWORD error = GetLastError();
     SetEnvironmentVariableA("QV_TEST_BOXLOG", NULL);
     std::string why;

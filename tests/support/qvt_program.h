@@ -52,8 +52,9 @@ private:
 class ShippedProgram {
 public:
   ~ShippedProgram();
-  /* Starts the program with `args`; boxes go to `boxLog` instead of the screen. */
-  bool Start(const std::string &args, const std::string &boxLog);
+  /* Starts the program with `args` in `folder` (by default its own); boxes go to `boxLog`
+     instead of the screen. */
+  bool Start(const std::string &args, const std::string &boxLog, const std::string &folder = "");
   /* Waits (pumping this thread's messages) for the frame of this process; NULL on time-out */
   HWND WaitFrame(DWORD ms = 20000);
   /* Waits for the process to end; its exit code, or STILL_ACTIVE on time-out */

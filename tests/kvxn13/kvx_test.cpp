@@ -486,4 +486,90 @@ void WriteRgb(const std::string &base, const Image &img)
   qvt::WriteFileBytes(base + ".size", std::to_string(img.width) + " " + std::to_string(img.height) + "\n");
 }
 
+const Rewrite kRewrites[7] = {
+    {"transcode to jpeg", KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, 0, false},
+    {"transcode to kx2j", KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2J, 0, true},
+    {"transcode to kx2e", KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, 0, true},
+    {"transcode to kvxj", KVXN13_OP_TRANSCODE, KVXN13_KIND_KVXJ, 0, true},
+    {"to progressive", KVXN13_OP_TO_PROGRESSIVE, 0, 0, false},
+    {"to progressive kvx", KVXN13_OP_TO_PROGRESSIVE, 0, KVXN13_F_KVX, true},
+    {"to sequential", KVXN13_OP_TO_SEQUENTIAL, 0, 0, false},
+};
+
+std::string RunRewrite(const std::string &file, const Rewrite &w, LONG *status, Call *call)
+{
+  KVXN13_BLOCK b;
+  NewBlock(b);
+  b.operation = w.op;
+  if (w.op == KVXN13_OP_TRANSCODE) {
+    b.p.transcode.kind = (DWORD)w.kind;
+    b.p.transcode.commentMode = KVXN13_COMMENTS_KEEP;
+  } else {
+    b.p.repack.flags = w.flags;
+  }
+  Call own;
+  Call &r = call ? *call : own;
+  r.input = file;
+  Drive(b, r, false);
+  return Outcome(r, status, r.bytes);
+}
+
+std::string MakeJpeg(const JpegSpec &spec)
+{
+  struct jpeg_compress_struct c;
+  jmp_buf jump;
+  KvErr err;
+  KvErrInit(&err, &jump);
+  c.err = &err.pub;
+  unsigned char *mem = NULL;
+  unsigned long memLength = 0;
+  if (setjmp(jump)) {
+    jpeg_destroy_compress(&c);
+    free(mem);
+    return std::string();
+  }
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &mem, &memLength);
+  int components = spec.space == JCS_GRAYSCALE ? 1 : spec.space == JCS_CMYK || spec.space == JCS_YCCK ? 4 : 3;
+  c.image_width = (JDIMENSION)spec.width;
+  c.image_height = (JDIMENSION)spec.height;
+  c.input_components = components;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, spec.space);
+  jpeg_set_quality(&c, spec.quality, TRUE);
+  if (spec.adobe >= 0)
+    c.write_Adobe_marker = spec.adobe ? TRUE : FALSE;
+  if (spec.progressive)
+    jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  for (const auto &m : spec.markers)
+    jpeg_write_marker(&c, m.first, (const JOCTET *)m.second.data(), (unsigned)m.second.size());
+  std::vector<JSAMPLE> row((size_t)spec.width * components);
+  for (int y = 0; y < spec.height; y++) {
+    for (int x = 0; x < spec.width; x++) {
+      JSAMPLE *p = &row[(size_t)x * components];
+      int v[4] = {x * 255 / std::max(1, spec.width - 1), y * 255 / std::max(1, spec.height - 1),
+                  (x / 12 + y / 12) % 2 ? 210 : 40, (x + y) * 255 / std::max(1, spec.width + spec.height - 2)};
+      for (int k = 0; k < components; k++)
+        p[k] = (JSAMPLE)(components == 1 ? (v[0] + v[2]) / 2 : v[k]);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string out((const char *)mem, (size_t)memLength);
+  free(mem);
+  return out;
+}
+
+size_t FindMarker(const std::string &file, int code)
+{
+  for (size_t i = 2; i + 1 < file.size(); i++)
+    if ((BYTE)file[i] == 0xFF && (BYTE)file[i + 1] == (BYTE)code)
+      return i;
+  return std::string::npos;
+}
+
 }  // namespace kvt

@@ -9,6 +9,8 @@
 #include <vector>
 #include "kvxn13.h"
 #include "qvt_support.h"
+#include <stdio.h>
+#include "jpeglib.h"
 
 namespace kvt {
 
@@ -103,6 +105,37 @@ std::string DibRows(const Image &img);
 void SetSource(KVXN13_BLOCK &b, const Image &img);
 
 void WriteRgb(const std::string &base, const Image &img);
+
+/* A lossless rewrite of a file's coefficients: the operation, the kind of a transcode's
+   result, the flags of a repack (KVXN13_F_KVX: a KVX result) */
+struct Rewrite {
+  const char *name;
+  DWORD op;
+  int kind;
+  DWORD flags;
+  bool kvx;   /* the result is a KVX file (from any source; to sequential keeps the source's) */
+};
+/* every one the library offers: a transcode to each kind, the repacks to progressive JPEG and
+   KVX, and to sequential */
+extern const Rewrite kRewrites[7];
+/* Runs one, comments kept, fed whole: the file written ("" when refused) and the status (0 for
+   DONE); `r`, when given, gets the whole call (the comments a transcode handed over) */
+std::string RunRewrite(const std::string &file, const Rewrite &w, LONG *status, Call *r = NULL);
+
+/* A JPEG file written here through libjpeg, of a busy pattern (no two components alike, so a
+   picture read with its inks inverted or its channels swapped shows it) */
+struct JpegSpec {
+  int width = 96, height = 64;
+  J_COLOR_SPACE space = JCS_YCbCr;   /* of the file: grey, YCbCr, RGB, CMYK or YCCK */
+  bool progressive = false;
+  int adobe = -1;                    /* 1 an Adobe marker, 0 none, -1 as libjpeg does for the space */
+  int quality = 85;
+  /* segments written after libjpeg's own header markers: marker code and body */
+  std::vector<std::pair<int, std::string>> markers;
+};
+std::string MakeJpeg(const JpegSpec &spec);
+/* Offset of the first marker `code` (its 0xFF) after the start marker, npos when none */
+size_t FindMarker(const std::string &file, int code);
 
 }  // namespace kvt
 

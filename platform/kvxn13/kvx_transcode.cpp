@@ -142,6 +142,11 @@ static LONG KvRewrite(KvState *s)
   s->dst.buf.secret = s->info.isProtected || s->newPassword[0];
   KvDstInit(c, &s->dst, kvx ? NULL : &b->output);
   jpeg_copy_critical_parameters(d, c);
+  /* The Adobe marker tells the decode how to read the colours (CMYK inks inverted or not, YCCK
+     or CMYK): the result has one exactly when the source has one that reads, with the
+     transform of the source's colour space. libjpeg would give every four-component result
+     the marker, and a source without it would come back with its inks inverted. */
+  c->write_Adobe_marker = d->saw_Adobe_marker;
   if (progressive) {
     if (s->scanCount) {
       c->scan_info = s->scanInfo;

@@ -6,6 +6,8 @@
 #include "qvt_support.h"
 #include "guardheap.h"
 #include "scanscr.h"
+#include "qvt_bytes.h"
+#include "kvx_int.h"
 
 using namespace kvt;
 
@@ -372,4 +374,88 @@ TEST(Transcode, Protection)
   ASSERT_EQ(0, status);
   Decode(fresh, 24, 0, 0, &status);
   EXPECT_EQ(KVXN13_ERR_PASSWORD_NEEDED, status);
+}
+
+/* The JPEG stream of a file: itself, or the payload of an unprotected KVX file */
+static std::string JpegStream(const std::string &file)
+{
+  if (file.size() < 128 || file.compare(0, 4, "KVX\x1A") != 0)
+    return file;
+  size_t at = 128 + (size_t)qvt::GetLe16(file, 22) * 4 + qvt::GetLe32(file, 36);
+  return at < file.size() ? file.substr(at, qvt::GetLe32(file, 40)) : std::string();
+}
+
+/* What libjpeg makes of a JPEG stream's Adobe marker: -1 none (or none it can read), else the
+   colour transform it names */
+static int AdobeTransform(const std::string &jpeg)
+{
+  struct jpeg_decompress_struct d;
+  jmp_buf jump;
+  KvErr err;
+  KvErrInit(&err, &jump);
+  d.err = &err.pub;
+  if (setjmp(jump)) {
+    jpeg_destroy_decompress(&d);
+    return -2;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, (const unsigned char *)jpeg.data(), (unsigned long)jpeg.size());
+  jpeg_read_header(&d, TRUE);
+  int t = d.saw_Adobe_marker ? d.Adobe_transform : -1;
+  jpeg_destroy_decompress(&d);
+  return t;
+}
+
+/* A file's colours as the decode reads them rest on what its Adobe marker says (CMYK inks
+   stored inverted or not, YCCK or CMYK, RGB or YCbCr), and a damaged marker says nothing. A
+   lossless rewrite carries that over: its result has the marker exactly when the source has
+   one that reads, with the same transform, and reads as the same pixels, whatever container
+   or coding it has. */
+TEST(Transcode, LosslessRewritesKeepTheColourMarker)
+{
+  auto spec = [](J_COLOR_SPACE space, int adobe, bool progressive = false, const char *app14 = NULL,
+                 size_t app14Bytes = 0) {
+    JpegSpec s;
+    s.space = space;
+    s.adobe = adobe;
+    s.progressive = progressive;
+    if (app14)
+      s.markers.push_back({JPEG_APP0 + 14, std::string(app14, app14Bytes)});
+    return s;
+  };
+  static const char shortAdobe[] = "Adobe\0d";                          /* cut before its transform */
+  static const char misnamed[] = "Adobf\0d\0\0\0\0\0";                  /* not the marker's name */
+  struct Source {
+    const char *name;
+    std::string file;
+    int transform;   /* what the decode takes from its Adobe marker: -1 none */
+  } sources[] = {
+      {"cmyk without a marker", MakeJpeg(spec(JCS_CMYK, 0)), -1},
+      {"progressive cmyk without a marker", MakeJpeg(spec(JCS_CMYK, 0, true)), -1},
+      {"cmyk with a marker cut short", MakeJpeg(spec(JCS_CMYK, 0, false, shortAdobe, sizeof(shortAdobe) - 1)), -1},
+      {"cmyk with a misnamed marker", MakeJpeg(spec(JCS_CMYK, 0, false, misnamed, sizeof(misnamed) - 1)), -1},
+      {"cmyk with a marker", MakeJpeg(spec(JCS_CMYK, 1)), 0},
+      {"ycck", MakeJpeg(spec(JCS_YCCK, 1)), 2},
+      {"ycck of ImageMagick", Fixture("im_cmyk.jpg"), 2},
+      {"rgb with a marker", MakeJpeg(spec(JCS_RGB, 1)), 0},
+      {"rgb by its component names", MakeJpeg(spec(JCS_RGB, 0)), -1},
+      {"ycbcr", MakeJpeg(spec(JCS_YCbCr, -1)), -1},
+  };
+  for (const Source &src : sources) {
+    ASSERT_FALSE(src.file.empty()) << src.name;
+    ASSERT_EQ(src.transform, AdobeTransform(src.file)) << src.name;
+    Image before = Decode(src.file, 24);
+    ASSERT_GT(before.width, 0) << src.name;
+    for (const Rewrite &w : kRewrites) {
+      LONG status = 0;
+      std::string out = RunRewrite(src.file, w, &status);
+      ASSERT_EQ(0, status) << src.name << ", " << w.name;
+      EXPECT_EQ(src.transform, AdobeTransform(JpegStream(out))) << src.name << ", " << w.name;
+      EXPECT_EQ(0, MaxDiff(before, Decode(out, 24))) << src.name << ", " << w.name;
+      /* and once more from the result, as a second rewrite takes it */
+      std::string again = RunRewrite(out, kRewrites[0], &status);
+      ASSERT_EQ(0, status) << src.name << ", " << w.name << ", then to jpeg";
+      EXPECT_EQ(0, MaxDiff(before, Decode(again, 24))) << src.name << ", " << w.name << ", then to jpeg";
+    }
+  }
 }

@@ -54,11 +54,39 @@ LONG KvTranscodeInit(KvState *s)
   return KVXN13_RES_DONE;
 }
 
-/* the ranges baseline Huffman coding can carry (DC differences in 11 bits, AC in 10) */
+/* What the coefficients of an 8-bit file can be: DC -1024..1023, so that the difference of
+   two fits the 11 bits Huffman coding gives it, and AC -1023..1023 (10 bits) */
+#define KV_DC_LOW   (-1024)
+#define KV_AC_LOW   (-1023)
+#define KV_COEF_HIGH 1023
+
 static int KvClampCoef(long v, BOOL dc)
 {
-  long lo = dc ? -1024 : -1023, hi = 1023;
+  long lo = dc ? KV_DC_LOW : KV_AC_LOW, hi = KV_COEF_HIGH;
   return v < lo ? (int)lo : v > hi ? (int)hi : (int)v;
+}
+
+/* TRUE when every coefficient lies in those ranges. A damaged file can decode to others: the
+   Huffman coders refuse them, and arithmetic coding would write them into a file that no
+   decode reads, so every kind of result is held to them here, before anything is written. */
+static BOOL KvCoefficientsFit(KvState *s)
+{
+  struct jpeg_decompress_struct *d = &s->d;
+  for (int ci = 0; ci < d->num_components; ci++) {
+    jpeg_component_info *comp = &d->comp_info[ci];
+    for (JDIMENSION row = 0; row < comp->height_in_blocks; row++) {
+      JBLOCKARRAY blocks = (*d->mem->access_virt_barray)((j_common_ptr)d, s->coefs[ci], row, 1, FALSE);
+      for (JDIMENSION col = 0; col < comp->width_in_blocks; col++) {
+        const JCOEF *coef = blocks[0][col];
+        if ((unsigned)(coef[0] - KV_DC_LOW) > (unsigned)(KV_COEF_HIGH - KV_DC_LOW))
+          return FALSE;
+        for (int k = 1; k < DCTSIZE2; k++)
+          if ((unsigned)(coef[k] - KV_AC_LOW) > (unsigned)(KV_COEF_HIGH - KV_AC_LOW))
+            return FALSE;
+      }
+    }
+  }
+  return TRUE;
 }
 
 /* New tables from the quality numbers and every coefficient rescaled to them. */
@@ -135,6 +163,9 @@ static LONG KvRewrite(KvState *s)
   BOOL kvx = s->kind != KVXN13_KIND_JPEG;
   BOOL progressive = s->op == KVXN13_OP_TO_PROGRESSIVE;
   BOOL requantise = s->op == KVXN13_OP_TRANSCODE && b->p.transcode.requantise == 1;
+  /* requantising brings every coefficient into range itself */
+  if (!requantise && !KvCoefficientsFit(s))
+    return KvFailStatus(s, KVXN13_ERR_CORRUPT);
   c->err = &s->err.pub;
   jpeg_create_compress(c);
   s->cLive = TRUE;

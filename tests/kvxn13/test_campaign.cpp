@@ -10,7 +10,8 @@
    Before each file its bytes are written to <folder>\current.bin (and the operation to
    current.txt), so a file that crashes or hangs the process is the one left there; one that
    takes over two seconds is kept as slow_<n>.bin, one whose answer depends on how it arrives
-   as mismatch_<n>.bin. Such a file becomes a fixture (fixtures/README.md). */
+   as mismatch_<n>.bin. A file a transcode wrote must decode again: the source of one that does
+   not is kept as unreadable_<n>.bin. Such a file becomes a fixture (fixtures/README.md). */
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -29,7 +30,7 @@ struct Op {
   DWORD op;
   int kind;     /* transcodes: the kind of the result */
   int outBits;  /* decodes */
-  DWORD flags;
+  DWORD flags;  /* decodes; repacks: KVXN13_F_KVX for a KVX result */
 };
 
 const Op kOps[] = {
@@ -40,7 +41,9 @@ const Op kOps[] = {
     {"transcode to jpeg", KVXN13_OP_TRANSCODE, KVXN13_KIND_JPEG, 0, 0},
     {"transcode to kx2j", KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2J, 0, 0},
     {"transcode to kx2e", KVXN13_OP_TRANSCODE, KVXN13_KIND_KX2E, 0, 0},
+    {"transcode to kvxj", KVXN13_OP_TRANSCODE, KVXN13_KIND_KVXJ, 0, 0},
     {"to progressive", KVXN13_OP_TO_PROGRESSIVE, 0, 0, 0},
+    {"to progressive kvx", KVXN13_OP_TO_PROGRESSIVE, 0, 0, KVXN13_F_KVX},
     {"to sequential", KVXN13_OP_TO_SEQUENTIAL, 0, 0, 0},
 };
 
@@ -63,6 +66,8 @@ Result RunOne(const std::string &file, const Op &o, const Feed &feed, const char
   } else if (o.op == KVXN13_OP_TRANSCODE) {
     b.p.transcode.kind = (DWORD)o.kind;
     b.p.transcode.commentMode = KVXN13_COMMENTS_KEEP;
+  } else {
+    b.p.repack.flags = o.flags;
   }
   Call r;
   if (password) {
@@ -120,6 +125,12 @@ TEST(DISABLED_Campaign, Protocol)
     sources.push_back({name, Fixture(name), NULL});
     ASSERT_FALSE(sources.back().bytes.empty()) << name;
   }
+  JpegSpec grey, cmyk;
+  grey.space = JCS_GRAYSCALE;
+  cmyk.space = JCS_CMYK;
+  cmyk.adobe = 0;
+  sources.push_back({"grey baseline", MakeJpeg(grey), NULL});
+  sources.push_back({"cmyk without a marker", MakeJpeg(cmyk), NULL});
   sources.push_back({"kvx palette kx2e", Encode(Pattern(40, 24, 8, 100, 4), KVXN13_KIND_KX2E, 6, 6, 0, FALSE, NULL, "kept"), NULL});
   sources.push_back({"kvx 4-bit kx2j", Encode(Pattern(33, 21, 4, 16, 2), KVXN13_KIND_KX2J, 8, 8, 0), NULL});
   sources.push_back({"kvx 16-bit", Encode(Pattern(32, 16, 16), KVXN13_KIND_KX2J, 4, 4, 0), NULL});
@@ -131,7 +142,7 @@ TEST(DISABLED_Campaign, Protocol)
   /* the library's own blocks against inaccessible pages too */
   GuardedHeap guard(Library);
   ASSERT_TRUE(guard.active());
-  int done = 0, refused = 0, mismatches = 0, slow = 0, hangs = 0, runs = 0, large = 0, skipped = 0;
+  int done = 0, refused = 0, mismatches = 0, slow = 0, hangs = 0, runs = 0, large = 0, skipped = 0, unreadable = 0;
   for (int n = 0; n < campaign.count; n++) {
     const Source &src = sources[qvt::MutNext(rng) % sources.size()];
     std::string file = qvt::Mutate(src.bytes, rng, 1024);
@@ -176,6 +187,16 @@ TEST(DISABLED_Campaign, Protocol)
         why = std::string(feedNames[k]) + ": " + why;
     }
     runs += 3;
+    /* what a transcode wrote, the library reads again */
+    if (first.response == KVXN13_RES_DONE && first.bytes.size()) {
+      LONG back = 0;
+      Decode(first.bytes, 24, 0, 0, &back, src.password);
+      if (back) {
+        unreadable++;
+        campaign.Keep("unreadable", n, file);
+        printf("file %d (%s, %s): written, but its decode gives %ld\n", n, src.name.c_str(), o.name, (long)back);
+      }
+    }
     DWORD took = GetTickCount() - start;
     if (first.response == KVXN13_RES_DONE)
       done++;
@@ -198,9 +219,11 @@ TEST(DISABLED_Campaign, Protocol)
              (unsigned long)times[1], (unsigned)ring.ring, (unsigned long)times[2]);
     }
   }
-  printf("%d files, %d runs: %d done, %d refused, %d mismatches, %d slow, %d hangs; %d large, %d only queried\n",
-         campaign.count, runs, done, refused, mismatches, slow, hangs, large, skipped);
+  printf("%d files, %d runs: %d done, %d refused, %d mismatches, %d unreadable, %d slow, %d hangs; %d large, "
+         "%d only queried\n",
+         campaign.count, runs, done, refused, mismatches, unreadable, slow, hangs, large, skipped);
   EXPECT_EQ(0, mismatches);
+  EXPECT_EQ(0, unreadable);
   EXPECT_EQ(0, slow);
   EXPECT_EQ(0, hangs);
 }

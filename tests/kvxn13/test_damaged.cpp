@@ -5,17 +5,9 @@
 #include "kvx_test.h"
 #include "qvt_support.h"
 #include "qvt_bytes.h"
+#include "qvt_mutate.h"
 
 using namespace kvt;
-
-/* offset of the first marker `m` (its 0xFF) */
-static size_t FindMarker(const std::string &s, BYTE m)
-{
-  for (size_t i = 2; i + 1 < s.size(); i++)
-    if ((BYTE)s[i] == 0xFF && (BYTE)s[i + 1] == m)
-      return i;
-  return std::string::npos;
-}
 
 static LONG RunDecode(const std::string &file, const char *password, Feed feed, LONG *response)
 {
@@ -420,4 +412,121 @@ TEST(Damaged, TranscodesRefuseWhatTheDecodeRefuses)
     }
   }
   EXPECT_EQ(std::vector<LONG>(14, 0), StatusOfEveryOp(flat)) << Names(StatusOfEveryOp(flat));
+}
+
+/* A grey baseline file whose DC table was damaged in one byte (the symbol of a three-bit code,
+   category 5, made 15) decodes, but its DC coefficients lie far outside what any 8-bit file
+   holds. Huffman coding cannot write them; arithmetic coding could, into a file that no decode
+   reads. Every rewrite refuses it as damaged, the same way; a requantising transcode, which
+   brings every coefficient into range, writes a file that reads. So too the files of the
+   mutation campaign that once came out of the arithmetic transcode unreadable (an arithmetic
+   file made 32,829 rows high, whose data past its end decodes to coefficients out of range;
+   a CMYK file whose DC table gives a three-bit code category 13 instead of 5). */
+TEST(Damaged, CoefficientsNoFileHoldsAreRefusedByEveryRewrite)
+{
+  JpegSpec spec;
+  spec.space = JCS_GRAYSCALE;
+  std::string grey = MakeJpeg(spec);
+  size_t dht = FindMarker(grey, 0xC4);
+  ASSERT_NE(std::string::npos, dht);
+  ASSERT_EQ(0x00, (BYTE)grey[dht + 4]) << "the first table is the DC one";
+  ASSERT_EQ(5, (BYTE)grey[dht + 26]) << "libjpeg's standard DC table";
+  grey[dht + 26] = 15;
+  auto kept = [](const char *name) {
+    return qvt::ReadFileBytes(qvt::SourceDir() + "\\tests\\kvxn13\\fixtures\\" + name);
+  };
+  struct Case {
+    const char *name;
+    std::string file;
+  } cases[] = {
+      {"grey, DC table damaged", grey},
+      {"mutated_unreadable_arithmetic.jpg", kept("mutated_unreadable_arithmetic.jpg")},
+      {"mutated_unreadable_cmyk.jpg", kept("mutated_unreadable_cmyk.jpg")},
+  };
+  for (const Case &c : cases) {
+    ASSERT_FALSE(c.file.empty()) << c.name;
+    LONG status = -1;
+    Decode(c.file, 24, 0, 0, &status);
+    ASSERT_EQ(0, status) << c.name << ": the damaged file decodes";
+    for (const Rewrite &w : kRewrites) {
+      std::string out = RunRewrite(c.file, w, &status);
+      EXPECT_EQ(KVXN13_ERR_CORRUPT, status) << c.name << ", " << w.name;
+      if (!status) {
+        Decode(out, 24, 0, 0, &status);
+        EXPECT_EQ(0, status) << c.name << ", " << w.name << ": what it wrote does not read";
+      }
+    }
+    KVXN13_BLOCK b;
+    NewBlock(b);
+    b.operation = KVXN13_OP_TRANSCODE;
+    b.p.transcode.kind = KVXN13_KIND_KX2E;
+    b.p.transcode.commentMode = KVXN13_COMMENTS_KEEP;
+    b.p.transcode.requantise = 1;
+    b.p.transcode.luminance = b.p.transcode.chrominance = 20;
+    Call r;
+    r.input = c.file;
+    ASSERT_EQ(KVXN13_RES_DONE, Drive(b, r, false)) << c.name << ", requantised: status " << r.status;
+    Decode(r.bytes, 24, 0, 0, &status);
+    EXPECT_EQ(0, status) << c.name << ", requantised";
+  }
+}
+
+/* Mutated files (a seeded generator, a few thousand, here in the suite) through every lossless
+   rewrite: what a rewrite writes, the library reads again; a file it cannot write so that it
+   reads, it refuses. Pictures the header makes large are only counted (their data reads as
+   zeros up to the caps, which takes its time and proves nothing here). */
+TEST(Damaged, RewrittenMutatedFilesReadAgain)
+{
+  JpegSpec grey, greyProgressive, cmyk;
+  grey.space = greyProgressive.space = JCS_GRAYSCALE;
+  greyProgressive.progressive = true;
+  cmyk.space = JCS_CMYK;
+  cmyk.adobe = 0;
+  struct Source {
+    const char *name;
+    std::string bytes;
+  } sources[] = {
+      {"grey", MakeJpeg(grey)},
+      {"grey progressive", MakeJpeg(greyProgressive)},
+      {"cmyk without a marker", MakeJpeg(cmyk)},
+      {"420", Fixture("im_q50_420.jpg")},
+      {"444", Fixture("im_q95_444.jpg")},
+      {"progressive", Fixture("im_progressive.jpg")},
+      {"restarts", Fixture("cj_restart_rows.jpg")},
+      {"arithmetic", Fixture("cj_arithmetic.jpg")},
+      {"arithmetic progressive", Fixture("jt_arithmetic_progressive.jpg")},
+      {"kvx palette kx2e", Encode(Pattern(40, 24, 8, 100, 4), KVXN13_KIND_KX2E, 6, 6, 0, FALSE, NULL, "kept")},
+      {"kvx progressive", Encode(Pattern(33, 20, 24), KVXN13_KIND_KX2J, 12, 14, 2, TRUE)},
+  };
+  for (const Source &s : sources)
+    ASSERT_FALSE(s.bytes.empty()) << s.name;
+  unsigned rng = 20240607;
+  const int count = 3000;
+  int written = 0, refused = 0, unreadable = 0, large = 0;
+  for (int n = 0; n < count; n++) {
+    const Source &src = sources[qvt::MutNext(rng) % (sizeof(sources) / sizeof(sources[0]))];
+    /* the fields changed lie in the header: its tables, up to the first scan's data */
+    size_t sos = FindMarker(src.bytes, 0xDA);
+    std::string file = qvt::Mutate(src.bytes, rng, sos == std::string::npos ? 1024 : sos + 14);
+    const Rewrite &w = kRewrites[qvt::MutNext(rng) % (sizeof(kRewrites) / sizeof(kRewrites[0]))];
+    KVXN13_BLOCK q;
+    if (QueryFile(file, q) && (ULONGLONG)q.header.biWidth * (ULONGLONG)abs(q.header.biHeight) > 4000000) {
+      large++;
+      continue;
+    }
+    LONG status = 0, back = 0;
+    std::string out = RunRewrite(file, w, &status);
+    if (status) {
+      refused++;
+      continue;
+    }
+    written++;
+    Decode(out, 24, 0, 0, &back);
+    if (back && ++unreadable <= 5)
+      ADD_FAILURE() << "file " << n << " (" << src.name << ", " << w.name << "): written, but its decode gives " << back;
+  }
+  printf("%d files: %d written, %d refused, %d unreadable, %d large\n", count, written, refused, unreadable, large);
+  EXPECT_EQ(0, unreadable);
+  EXPECT_GT(written, count / 4);
+  EXPECT_GT(refused, count / 10);
 }

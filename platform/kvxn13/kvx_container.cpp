@@ -110,8 +110,7 @@ LONG KvxParse(const KVXN13_QUEUE *q, KvInfo *info, BOOL needPayload)
     LONG status = text[h.commentBytes - 1] == 0 ? 0 : KVXN13_ERR_DAMAGED;
     for (DWORD at = 0; !status && at < h.commentBytes;) {
       size_t n = strlen(text + at);
-      if (!KvCommentsAdd(&info->comments, text + at, n))
-        status = KVXN13_ERR_DAMAGED;
+      status = KvCommentsAdd(&info->comments, text + at, n);
       at += (DWORD)n + 1;
     }
     free(text);
@@ -285,8 +284,9 @@ LONG KvxBuild(const KvInfo *info, const BYTE *payload, size_t n, const char *pas
   h.commentBytes = 0;
   for (int i = 0; i < info->comments.count; i++)
     h.commentBytes += info->comments.len[i] + 1;
-  if (h.commentBytes > KVX_MAX_COMMENT)
-    return KVXN13_ERR_BAD_PARAMETER;
+  /* the comments the file is to keep do not fit its comment bytes: too much to keep */
+  if (!KvCommentsFit(&info->comments, TRUE))
+    return KVXN13_ERR_TOO_LARGE;
   h.payloadBytes = (DWORD)n;
 
   out->len = 0;

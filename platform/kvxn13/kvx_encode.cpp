@@ -56,9 +56,10 @@ LONG KvTakeNewComment(KvState *s)
   DWORD len = 0;
   while (len < n && b->comment[len])
     len++;
-  if (len > KVX_MAX_COMMENT - 1 || (len && !KvCommentsAdd(&s->newComments, b->comment, len)))
+  if (len > KVX_MAX_COMMENT - 1)
     return KvFailStatus(s, KVXN13_ERR_BAD_PARAMETER);
-  return 0;
+  LONG status = len ? KvCommentsAdd(&s->newComments, b->comment, len) : 0;
+  return status ? KvFailStatus(s, status) : 0;
 }
 
 LONG KvEncodeInit(KvState *s)
@@ -93,7 +94,7 @@ static void KvWriteJpegMarkers(KvState *s, const KvComments *comments, int orien
   }
   for (int i = 0; i < comments->count; i++)
     jpeg_write_marker(&s->c, JPEG_COM, (const JOCTET *)comments->text[i],
-                      comments->len[i] > 65533 ? 65533 : comments->len[i]);
+                      comments->len[i] > KV_MAX_JPEG_COMMENT ? KV_MAX_JPEG_COMMENT : comments->len[i]);
 }
 
 static void KvStartCompress(KvState *s)

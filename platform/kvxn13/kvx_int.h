@@ -57,13 +57,30 @@ BOOL KvBufTakeQueue(KvBuf *b, KVXN13_QUEUE *q);
 void KvBufFree(KvBuf *b);
 
 /* ---- comments ---- */
+/* A file may hold any number of comments; these bounds only stop a hostile one from making
+   the library hold more than a picture's worth. KV_MAX_COMMENTS is as many as a KVX file's
+   65,536 bytes of comments can name (all of them empty). */
+#define KV_MAX_COMMENTS       65536
+#define KV_MAX_COMMENT_BYTES  (64u << 20)   /* of all comments of one file together */
+#define KV_MAX_JPEG_COMMENT   65533          /* the body of one JPEG comment segment */
 typedef struct KvComments {
   int count;
-  char *text[64];   /* each zero-terminated; at most 64 comments */
-  DWORD len[64];
+  int room;         /* entries text and len have room for */
+  char **text;      /* each zero-terminated */
+  DWORD *len;
   DWORD total;      /* bytes of all texts */
 } KvComments;
-BOOL KvCommentsAdd(KvComments *c, const char *text, size_t n);
+/* 0, or the status of a comment the list cannot take: KVXN13_ERR_NO_MEMORY, or
+   KVXN13_ERR_TOO_LARGE past the bounds above */
+LONG KvCommentsAdd(KvComments *c, const char *text, size_t n);
+/* The same in two steps, for a comment read in pieces: room for the next comment of n bytes
+   (*text), held by the list but not in it until KvCommentsKeep; a second KvCommentsRoom
+   before that replaces it */
+LONG KvCommentsRoom(KvComments *c, size_t n, char **text);
+void KvCommentsKeep(KvComments *c);
+/* TRUE when a file of that kind can keep every comment whole: a JPEG file each in a comment
+   segment of its own, a KVX file all of them, each with its zero, in its comment bytes */
+BOOL KvCommentsFit(const KvComments *c, BOOL kvx);
 void KvCommentsFree(KvComments *c);
 
 /* ---- what a file holds (JPEG or KVX) ---- */
@@ -198,16 +215,17 @@ int KvSubsampleOf(j_decompress_ptr d);
 void KvSetSubsample(j_compress_ptr c, int subsample);
 /* 0 when every frame header field the library uses is in range, else a status */
 LONG KvCheckFrame(j_decompress_ptr d);
-/* fills info from a header read by libjpeg and checked by KvCheckFrame (markers COM and APP1
-   saved) */
+/* fills info from a header read by libjpeg and checked by KvCheckFrame (marker APP1 saved;
+   the comments are already in info, read by KvDecompressCaps's reader) */
 void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info);
 int KvOrientationFromExif(const BYTE *p, size_t n);
 /* sets the Orientation tag of an Exif APP1 body in place; FALSE when it has none */
 BOOL KvPatchExifOrientation(BYTE *p, size_t n, int code);
 /* a minimal Exif APP1 body holding only the orientation */
 size_t KvMinimalExif(int code, BYTE out[64]);
-/* marker sizes and the scan-count guard */
-void KvDecompressCaps(j_decompress_ptr d, struct jpeg_progress_mgr *pm);
+/* marker sizes and the scan-count guard; the file's comments go into `comments` as the header
+   is read (NULL: they are passed over) */
+void KvDecompressCaps(j_decompress_ptr d, struct jpeg_progress_mgr *pm, KvComments *comments);
 BOOL KvIsJpeg(const BYTE *p, size_t n);
 
 /* ---- KVX container (kvx_container.cpp) ---- */

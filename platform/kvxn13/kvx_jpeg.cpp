@@ -749,12 +749,63 @@ void KvInfoFromJpeg(j_decompress_ptr d, KvInfo *info)
   info->versionMajor = d->saw_JFIF_marker ? d->JFIF_major_version : 0;
   info->versionMinor = d->saw_JFIF_marker ? d->JFIF_minor_version : 0;
   info->orientation = 0;
-  for (jpeg_saved_marker_ptr m = d->marker_list; m; m = m->next) {
-    if (m->marker == JPEG_COM)
-      KvCommentsAdd(&info->comments, (const char *)m->data, m->data_length);
-    else if (m->marker == JPEG_APP0 + 1 && !info->orientation)
+  for (jpeg_saved_marker_ptr m = d->marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && !info->orientation)
       info->orientation = KvOrientationFromExif(m->data, m->data_length);
+}
+
+/* A comment segment, read whole into the list at client_data (or passed over without one).
+   libjpeg's own saving would keep every comment of a file in a list it walks to its end for
+   each new one: a file of many comments would take time by their square. Here each comment
+   joins the library's list as it comes, and one past the list's bounds ends the reading.
+   Until all of its bytes are there the segment waits, its place unrecorded, and is read again
+   from its start when they are. */
+static boolean KvReadComment(j_decompress_ptr d)
+{
+  struct jpeg_source_mgr *src = d->src;
+  const JOCTET *p = src->next_input_byte;
+  size_t have = src->bytes_in_buffer;
+  BYTE head[2];
+  for (int i = 0; i < 2; i++) {
+    if (!have) {
+      if (!(*src->fill_input_buffer)(d))
+        return FALSE;
+      p = src->next_input_byte;
+      have = src->bytes_in_buffer;
+    }
+    head[i] = *p++;
+    have--;
   }
+  size_t length = (size_t)(head[0] << 8 | head[1]);
+  if (length < 2)
+    KvFail((j_common_ptr)d, KVXN13_ERR_CORRUPT);
+  length -= 2;
+  KvComments *list = (KvComments *)d->client_data;
+  char *text = NULL;
+  if (list) {
+    LONG status = KvCommentsRoom(list, length, &text);
+    if (status)
+      KvFail((j_common_ptr)d, status);
+  }
+  for (size_t got = 0; got < length;) {
+    if (!have) {
+      if (!(*src->fill_input_buffer)(d))
+        return FALSE;
+      p = src->next_input_byte;
+      have = src->bytes_in_buffer;
+    }
+    size_t n = have < length - got ? have : length - got;
+    if (text)
+      memcpy(text + got, p, n);
+    p += n;
+    have -= n;
+    got += n;
+  }
+  if (list)
+    KvCommentsKeep(list);
+  src->next_input_byte = p;
+  src->bytes_in_buffer = have;
+  return TRUE;
 }
 
 static void KvProgressGuard(j_common_ptr cinfo)
@@ -763,14 +814,15 @@ static void KvProgressGuard(j_common_ptr cinfo)
     KvFail(cinfo, KVXN13_ERR_CORRUPT);
 }
 
-void KvDecompressCaps(j_decompress_ptr d, struct jpeg_progress_mgr *pm)
+void KvDecompressCaps(j_decompress_ptr d, struct jpeg_progress_mgr *pm, KvComments *comments)
 {
   memset(pm, 0, sizeof(*pm));
   pm->progress_monitor = KvProgressGuard;
   d->progress = pm;
   /* libjpeg's whole-image buffers (progressive coefficients) stay under the output cap */
   d->mem->max_memory_to_use = (long)(KVXN13_MAX_OUTPUT > 0x7FFFFFFF ? 0x7FFFFFFF : KVXN13_MAX_OUTPUT);
-  jpeg_save_markers(d, JPEG_COM, 0xFFFF);
+  d->client_data = comments;
+  jpeg_set_marker_processor(d, JPEG_COM, KvReadComment);
   jpeg_save_markers(d, JPEG_APP0 + 1, 0xFFFF);
 }
 

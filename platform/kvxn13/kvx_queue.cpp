@@ -203,26 +203,67 @@ void KvBufFree(KvBuf *b)
   b->len = b->cap = 0;
 }
 
-BOOL KvCommentsAdd(KvComments *c, const char *text, size_t n)
+LONG KvCommentsRoom(KvComments *c, size_t n, char **text)
 {
-  if (c->count >= (int)(sizeof(c->text) / sizeof(c->text[0])) || n > KVX_MAX_COMMENT ||
-      c->total + n > KVX_MAX_COMMENT)
-    return FALSE;
-  char *t = (char *)malloc(n + 1);
-  if (!t)
-    return FALSE;
-  memcpy(t, text, n);
-  t[n] = 0;
-  c->text[c->count] = t;
+  *text = NULL;
+  if (c->count >= KV_MAX_COMMENTS || n > KVX_MAX_COMMENT || c->total + n > KV_MAX_COMMENT_BYTES)
+    return KVXN13_ERR_TOO_LARGE;
+  if (c->count == c->room) {
+    int room = c->room ? c->room * 2 : 16;
+    char **text2 = (char **)realloc(c->text, sizeof(char *) * (size_t)room);
+    if (!text2)
+      return KVXN13_ERR_NO_MEMORY;
+    /* the entries past count hold nothing, or the one comment being read */
+    memset(text2 + c->room, 0, sizeof(char *) * (size_t)(room - c->room));
+    c->text = text2;
+    DWORD *len2 = (DWORD *)realloc(c->len, sizeof(DWORD) * (size_t)room);
+    if (!len2)
+      return KVXN13_ERR_NO_MEMORY;
+    c->len = len2;
+    c->room = room;
+  }
+  free(c->text[c->count]);
+  c->text[c->count] = (char *)malloc(n + 1);
+  if (!c->text[c->count])
+    return KVXN13_ERR_NO_MEMORY;
+  c->text[c->count][n] = 0;
   c->len[c->count] = (DWORD)n;
+  *text = c->text[c->count];
+  return 0;
+}
+
+void KvCommentsKeep(KvComments *c)
+{
+  c->total += c->len[c->count];
   c->count++;
-  c->total += (DWORD)n;
+}
+
+LONG KvCommentsAdd(KvComments *c, const char *text, size_t n)
+{
+  char *t;
+  LONG status = KvCommentsRoom(c, n, &t);
+  if (status)
+    return status;
+  memcpy(t, text, n);
+  KvCommentsKeep(c);
+  return 0;
+}
+
+BOOL KvCommentsFit(const KvComments *c, BOOL kvx)
+{
+  if (kvx)
+    return (ULONGLONG)c->total + (ULONGLONG)c->count <= KVX_MAX_COMMENT;
+  for (int i = 0; i < c->count; i++)
+    if (c->len[i] > KV_MAX_JPEG_COMMENT)
+      return FALSE;
   return TRUE;
 }
 
 void KvCommentsFree(KvComments *c)
 {
-  for (int i = 0; i < c->count; i++)
+  for (int i = 0; i < c->room; i++)
     free(c->text[i]);
+  free(c->text);
+  free(c->len);
   memset(c, 0, sizeof(*c));
 }

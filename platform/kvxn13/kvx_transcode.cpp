@@ -44,6 +44,11 @@ LONG KvTranscodeInit(KvState *s)
         return KvFailStatus(s, KVXN13_ERR_BAD_SCRIPT);
     }
     s->kind = KvTranscodeKind(s);
+    /* the comments kept go into the result whole, or the operation refuses before it hands
+       any over: none is cut or left out */
+    if ((s->op != KVXN13_OP_TRANSCODE || b->p.transcode.commentMode == KVXN13_COMMENTS_KEEP) &&
+        !KvCommentsFit(&s->info.comments, s->kind != KVXN13_KIND_JPEG))
+      return KvFailStatus(s, KVXN13_ERR_TOO_LARGE);
     s->stage = 3;
   }
   if (s->op == KVXN13_OP_TRANSCODE)
@@ -146,7 +151,7 @@ static void KvCopyMarkers(KvState *s, const KvComments *comments, int orientatio
   }
   for (int i = 0; i < comments->count; i++)
     jpeg_write_marker(c, JPEG_COM, (const JOCTET *)comments->text[i],
-                      comments->len[i] > 65533 ? 65533 : comments->len[i]);
+                      comments->len[i] > KV_MAX_JPEG_COMMENT ? KV_MAX_JPEG_COMMENT : comments->len[i]);
 }
 
 static LONG KvRewrite(KvState *s)

@@ -191,7 +191,8 @@ static void KvStartDecompress(KvState *s)
   s->d.err = &s->err.pub;
   jpeg_create_decompress(&s->d);
   s->dLive = TRUE;
-  KvDecompressCaps(&s->d, &s->progress);
+  /* a KVX file's comments are the container's: its payload's own are passed over */
+  KvDecompressCaps(&s->d, &s->progress, s->info.isKvx ? NULL : &s->info.comments);
   KvSaveAppMarkers(s);
 }
 
@@ -255,6 +256,9 @@ LONG KvOpenSource(KvState *s)
       return KvNeedInput(s);
     if (r != JPEG_HEADER_OK)
       return KvFailStatus(s, KVXN13_ERR_NOT_RECOGNISED);
+    /* the file's comments are those of its header, as the query tells them: any between or
+       after the scans are passed over */
+    s->d.client_data = NULL;
     LONG bad = KvCheckFrame(&s->d);
     if (bad)
       return KvFailStatus(s, bad);
@@ -570,7 +574,7 @@ static LONG KvQueryJpeg(KVXN13_QUEUE *q, KvInfo *info)
     return err.status ? err.status : KVXN13_ERR_CORRUPT;
   }
   jpeg_create_decompress(&d);
-  KvDecompressCaps(&d, &pm);
+  KvDecompressCaps(&d, &pm, &info->comments);
   KvSrcQueue(&d, &src, q, NULL);
   int r = jpeg_read_header(&d, TRUE);
   LONG status = 0;

@@ -678,3 +678,35 @@ TEST_F(Codec, ResaveRecordGoesWithItsImage)
     }
   EXPECT_LE(worst, 3);
 }
+
+/* A file of more comments (70) than the codec library once kept, together far longer than
+   the plug-in's comment field: the header query fills the field's 259 characters and no more,
+   and the load keeps as much of them as the field holds and opens the picture */
+TEST_F(Codec, ManyCommentsStayWithinTheCommentField)
+{
+  std::string plain = qvt::ReadFileBytes(qvt::FixturePath("b420.jpg"));
+  ASSERT_FALSE(plain.empty());
+  std::string file = plain.substr(0, 2);
+  for (int i = 0; i < 70; i++) {
+    std::string text = "comment " + std::to_string(i) + " " + std::string(40, (char)('a' + i % 26));
+    file += "\xFF\xFE";
+    file += (char)((text.size() + 2) >> 8);
+    file += (char)(text.size() + 2);
+    file += text;
+  }
+  file += plain.substr(2);
+  qvt::TempDir dir;
+  std::string path = dir.file("many.jpg");
+  ASSERT_TRUE(qvt::WriteFileBytes(path, file));
+  char *comment = NULL;
+  int type = 0;
+  ASSERT_TRUE(JPG_returnInfo(path.c_str(), &comment, NULL, &type, NULL, NULL, NULL, NULL));
+  ASSERT_TRUE(comment != NULL);
+  EXPECT_EQ(259u, strlen(comment));
+  EXPECT_EQ(0, strncmp(comment, "comment 0 aaaa", 14)) << comment;
+  GlobalFree(comment);
+  qvt::DibHolder dib;
+  ASSERT_TRUE(QV_Fmt_Load(NULL, path.c_str(), &dib.h)) << rec->last();
+  EXPECT_EQ(259u, strlen(JPG_returnLastComments()));
+  EXPECT_TRUE(rec->boxes.empty()) << rec->last();
+}

@@ -357,4 +357,51 @@ void *PatchModuleImport(HMODULE module, const char *dll, const char *name, void 
   return NULL;
 }
 
+FullDisk *FullDisk::current_;
+
+FullDisk::FullDisk(unsigned long long room, HMODULE module)
+    : module_(module ? module : GetModuleHandleA(NULL)), was_(NULL), room_(room), stored_(0), refused_(0)
+{
+  if (current_)
+    return;
+  was_ = PatchModuleImport(module_, "kernel32.dll", "WriteFile", (void *)Write);
+  if (was_)
+    current_ = this;
+}
+
+FullDisk::~FullDisk()
+{
+  if (was_ && current_ == this) {
+    PatchModuleImport(module_, "kernel32.dll", "WriteFile", was_);
+    current_ = NULL;
+  }
+}
+
+BOOL WINAPI FullDisk::Write(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+  typedef BOOL(WINAPI * WRITEFILEPROC)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+  FullDisk *d = current_;
+  WRITEFILEPROC real = d ? (WRITEFILEPROC)d->was_
+                         : (WRITEFILEPROC)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "WriteFile");
+  if (!d || GetFileType(file) != FILE_TYPE_DISK)
+    return real(file, bytes, count, written, overlapped);
+  unsigned long long left = d->room_ - d->stored_;
+  if (count <= left) {
+    BOOL ok = real(file, bytes, count, written, overlapped);
+    if (ok && written)
+      d->stored_ += *written;
+    return ok;
+  }
+  /* what still fits goes on the disk; the rest does not */
+  DWORD put = 0;
+  if (left)
+    real(file, bytes, (DWORD)left, &put, overlapped);
+  d->stored_ += put;
+  d->refused_++;
+  if (written)
+    *written = put;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
 }  // namespace qvt

@@ -143,6 +143,31 @@ void *PatchImport(const char *dll, const char *name, void *to);
 /* The same for the import of a loaded module (a DLL the test loaded) */
 void *PatchModuleImport(HMODULE module, const char *dll, const char *name, void *to);
 
+/* A disk that fills up: while one lives, `module`'s import of kernel32!WriteFile (by default
+   the test program's own, where the workers are linked) stores at most `room` bytes in all
+   into files on a disk, and a write that would go past them stores what still fits and fails
+   with ERROR_DISK_FULL, as a full disk does. Writes to anything else (a pipe, the console)
+   pass unchanged. One at a time. */
+class FullDisk {
+public:
+  explicit FullDisk(unsigned long long room, HMODULE module = NULL);
+  ~FullDisk();
+  /* whether the import was found and replaced */
+  bool patched() const { return was_ != NULL; }
+  /* the bytes stored so far, and the writes refused */
+  unsigned long long stored() const { return stored_; }
+  int refused() const { return refused_; }
+  FullDisk(const FullDisk &) = delete;
+  FullDisk &operator=(const FullDisk &) = delete;
+private:
+  static BOOL WINAPI Write(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+  static FullDisk *current_;
+  HMODULE module_;
+  void *was_;
+  unsigned long long room_, stored_;
+  int refused_;
+};
+
 /* The export directory of a loaded module: ordinal -> name ("" for an export by ordinal only) */
 std::map<int, std::string> ReadExports(HMODULE module);
 

@@ -12,6 +12,7 @@
 #include "qvmfc.h"
 #include "jpgfile.h"
 #include "zrklib.h"
+#include "replace.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,75 +33,31 @@ static void SystemMessage(LPCSTR path, DWORD error)
   ZRK_ERR_Error(NULL, message, NULL, 0);
 }
 
-/* ---- writing through a temporary file beside the target ---- */
+/* ---- writing beside the target ---- */
 
-/* A new file in the target's folder that replaces the target only when the save succeeded:
-   a failed save leaves the old file as it was. */
-typedef struct SAVEFILE {
-  char target[MAX_PATH];
-  char temp[MAX_PATH];
-  HANDLE handle;
-} SAVEFILE;
-
-static BOOL OpenSaveFile(SAVEFILE *f, LPCSTR target)
+/* The new file is written beside the target and takes its name, flushed and with the
+   target's attributes and access list, only when the save succeeded: a failed save leaves
+   the old file as it was. A target that may not be written is refused before the coding. */
+static BOOL OpenSaveFile(RPLFILE *f, LPCSTR target)
 {
-  f->handle = 0;
-  f->temp[0] = 0;
-  if (!target || strlen(target) >= sizeof(f->target)) {
-    SystemMessage(target ? target : "", ERROR_FILENAME_EXCED_RANGE);
-    return FALSE;
-  }
-  strcpy(f->target, target);
-  /* the folder is the given path up to its last separator, never a shortened one */
-  char folder[MAX_PATH];
-  const char *cut = NULL;
-  for (const char *p = target; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':')
-      cut = p;
-  if (cut) {
-    size_t n = (size_t)(cut - target) + 1;
-    memcpy(folder, target, n);
-    folder[n] = 0;
-  } else {
-    strcpy(folder, ".");
-  }
-  if (strlen(folder) > MAX_PATH - 14 || !GetTempFileNameA(folder, "qvj", 0, f->temp)) {
-    SystemMessage(target, GetLastError() ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
-    f->temp[0] = 0;
-    return FALSE;
-  }
-  HANDLE h = CreateFileA(f->temp, GENERIC_READ | GENERIC_WRITE, 0, NULL, TRUNCATE_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD e = GetLastError();
-    DeleteFileA(f->temp);
-    f->temp[0] = 0;
-    SystemMessage(target, e);
-    return FALSE;
-  }
-  f->handle = h;
-  return TRUE;
+  if (RPL_Create(f, target, GENERIC_READ | GENERIC_WRITE) != INVALID_HANDLE_VALUE)
+    return TRUE;
+  DWORD e = GetLastError();
+  SystemMessage(target ? target : "", e ? e : ERROR_FILENAME_EXCED_RANGE);
+  return FALSE;
 }
 
 /* Closes the file; on success it takes the target's name, otherwise it goes. */
-static BOOL CloseSaveFile(SAVEFILE *f, BOOL success)
+static BOOL CloseSaveFile(RPLFILE *f, BOOL success)
 {
-  if (f->handle) {
-    CloseHandle(f->handle);
-    f->handle = 0;
-  }
-  if (!f->temp[0])
+  if (!success) {
+    RPL_Discard(f);
     return FALSE;
-  BOOL ok = FALSE;
-  if (success) {
-    ok = MoveFileExA(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-    if (!ok)
-      SystemMessage(f->target, GetLastError());
   }
-  if (!ok)
-    DeleteFileA(f->temp);
-  f->temp[0] = 0;
-  return ok;
+  if (RPL_Commit(f))
+    return TRUE;
+  SystemMessage(f->target, GetLastError());
+  return FALSE;
 }
 
 /* ---- QV_Fmt_Save ---- */
@@ -315,7 +272,7 @@ extern "C" BOOL QV_Fmt_Save(HINSTANCE, LPCSTR path, HGLOBAL dib, WORD, WORD w2, 
     return FALSE;
   }
 
-  SAVEFILE file;
+  RPLFILE file;
   if (!OpenSaveFile(&file, path)) {
     JPG_ReleaseBuffers(ctx);
     return FALSE;
@@ -514,7 +471,10 @@ int FOR_CopyImageToTempJfif(HWND owner, LPCSTR source, LPCSTR target, BOOL onlyI
     CopierText(owner, "%s - %s", source, IDS_QVJ_FILEERROR, NULL);
     return -1;
   }
-  HANDLE out = CreateFileA(target, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  /* the copy is written beside the target and takes its name only once it is whole: a
+     failure leaves whatever file was there as it was */
+  RPLFILE file;
+  HANDLE out = RPL_Create(&file, target, GENERIC_WRITE);
   if (out == INVALID_HANDLE_VALUE) {
     GlobalUnlock(block);
     GlobalFree(block);
@@ -617,6 +577,10 @@ int FOR_CopyImageToTempJfif(HWND owner, LPCSTR source, LPCSTR target, BOOL onlyI
     DWORD written = 0;
     BOOL ok = WriteFile(out, bytes, count, &written, NULL);
     DWORD e = ok ? 0 : GetLastError();
+    if (ok && written == count && !RPL_Commit(&file)) {
+      ok = FALSE;
+      e = GetLastError();
+    }
     if (ok && written == count) {
       result = 1;
     } else if (!ok && e != ERROR_DISK_FULL) {
@@ -630,9 +594,8 @@ int FOR_CopyImageToTempJfif(HWND owner, LPCSTR source, LPCSTR target, BOOL onlyI
     if (converted)
       GlobalUnlock(converted);
   }
-  CloseHandle(out);
   if (result != 1)
-    DeleteFileA(target);
+    RPL_Discard(&file);
   if (converted)
     GlobalFree(converted);
   GlobalUnlock(block);

@@ -3,6 +3,7 @@
    leaves behind, and the plain-JFIF test. */
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <string.h>
 #include <string>
 #include <vector>
 #include "jpgload.h"
@@ -329,6 +330,125 @@ TEST_F(Entry, FailedSaveLeavesTheOldFile)
   EXPECT_TRUE(QV_Fmt_Save(NULL, target.c_str(), dib.h, 0, 5, 0xFFFF));
   EXPECT_EQ("new picture", qvt::ReadFileBytes(target));
   EXPECT_TRUE(Others({"keep.jpg"}).empty());
+}
+
+/* The three writers of a file: the encode of a picture handed in, the lossless re-save of the
+   window's own file (both Save), and the plain JFIF copy of a file. Each writes `bytes` to
+   `target` and says whether it did; a message for a failure goes to the recorder. */
+class Writers : public Entry {
+protected:
+  enum Writer { Encode, Resave, Copy };
+  static const char *Name(int w) { return w == Encode ? "encode" : w == Resave ? "re-save" : "JFIF copy"; }
+  /* what each writer writes: a JFIF copy writes its source as it is */
+  std::string Bytes(int w)
+  {
+    return w == Copy ? std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(150, 'j')
+                     : "new picture " + std::string(100, 'n');
+  }
+  void SetUp() override
+  {
+    Entry::SetUp();
+    picture.h = qvt::MakeDib(4, 4, 24, {}, [](int, int) { return 0x123456u; });
+    source = File("source.jpg", Bytes(Copy));
+    shown.h = ShownFrom(File("shown.jpg", "the window's file"));
+  }
+  /* 1 written, 0 not, -1 for the copier's failure */
+  int Write(int w, const std::string &target)
+  {
+    rec->clear();
+    fake->at = 0;
+    fake->operations.clear();
+    fake->query = Finds(KVXN13_TAG_JPEG, 4, 4, 24);
+    fake->script = Writes(Bytes(w)) + Decodes(4, 4, 24);
+    switch (w) {
+    case Encode: return QV_Fmt_Save(NULL, target.c_str(), picture.h, 0, 5, 0xFFFF) ? 1 : 0;
+    case Resave: return QV_Fmt_Save(NULL, target.c_str(), shown.h, 0, 5, 0xFFFF) ? 1 : 0;
+    default: return FOR_CopyImageToTempJfif(NULL, source.c_str(), target.c_str(), FALSE);
+    }
+  }
+  /* the operation the codec was asked for first: which way Save went */
+  DWORD Operation(int w) const { return w == Encode ? KVXN13_OP_ENCODE : KVXN13_OP_TRANSCODE; }
+  qvt::DibHolder picture, shown;
+  std::string source;
+  qvt::TempDir out;   /* the targets' folder */
+};
+
+/* A disk that fills up at byte N of the new file: the target keeps its old bytes, or stays
+   absent, no work file is left beside it, and the failure is said */
+TEST_F(Writers, FullDiskKeepsTheOldFile)
+{
+  std::string target = out.file("target.jpg");
+  for (int w : {Encode, Resave, Copy}) {
+    size_t size = Bytes(w).size();
+    for (size_t room : {(size_t)0, (size_t)1, size / 2, size - 1}) {
+      for (bool existed : {true, false}) {
+        std::string what = std::string(Name(w)) + ", room " + std::to_string(room) + (existed ? ", over a file" : ", new");
+        DeleteFileA(target.c_str());
+        if (existed) {
+          ASSERT_TRUE(qvt::WriteFileBytes(target, "old picture"));
+        }
+        int result;
+        {
+          qvt::FullDisk disk(room);
+          ASSERT_TRUE(disk.patched());
+          result = Write(w, target);
+          EXPECT_EQ(room, disk.stored()) << what;
+          EXPECT_EQ(1, disk.refused()) << what;
+        }
+        EXPECT_EQ(w == Copy ? -1 : 0, result) << what;
+        if (w != Copy) {
+          ASSERT_FALSE(fake->operations.empty()) << what;
+          EXPECT_EQ(Operation(w), fake->operations[0]) << what;
+        }
+        EXPECT_EQ(existed ? "old picture" : "", qvt::ReadFileBytes(target)) << what;
+        EXPECT_EQ(existed ? 1u : 0u, qvt::FilesIn(out.path())) << what << ": a work file left";
+        ASSERT_EQ(1u, rec->boxes.size()) << what;
+        EXPECT_EQ(w == Copy ? source + " could not be converted. An unexpected error occurred creating a temporary "
+                                       "file.  The disk " + target.substr(0, 1) + ": may be full."
+                            : target + " - could not be saved. The file was left as it was.",
+                  rec->last()) << what;
+      }
+    }
+  }
+}
+
+/* A save over a hidden file replaces its bytes and keeps it hidden; a read-only file is
+   refused as before, with the system's word for it, and kept */
+TEST_F(Writers, ReplacedFileKeepsItsAttributes)
+{
+  char denied[256] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, ERROR_ACCESS_DENIED, 0,
+                 denied, sizeof(denied), NULL);
+  std::string deniedText = denied;
+  while (!deniedText.empty() && strchr("\r\n ", deniedText.back()))
+    deniedText.pop_back();
+  std::string target = out.file("target.jpg");
+  for (int w : {Encode, Resave, Copy}) {
+    /* hidden: replaced, still hidden */
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(target.c_str());
+    ASSERT_TRUE(qvt::WriteFileBytes(target, "old picture"));
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(1, Write(w, target)) << Name(w) << ": " << rec->last();
+    EXPECT_EQ(Bytes(w), qvt::ReadFileBytes(target)) << Name(w);
+    DWORD attr = GetFileAttributesA(target.c_str());
+    EXPECT_TRUE(attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_HIDDEN)) << Name(w) << ": attributes " << attr;
+    EXPECT_EQ(1u, qvt::FilesIn(out.path())) << Name(w) << ": a work file left";
+    EXPECT_TRUE(rec->boxes.empty()) << Name(w) << ": " << rec->last();
+
+    /* read-only: refused, kept */
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string before = qvt::ReadFileBytes(target);
+    EXPECT_EQ(w == Copy ? -1 : 0, Write(w, target)) << Name(w);
+    EXPECT_EQ(before, qvt::ReadFileBytes(target)) << Name(w);
+    EXPECT_EQ(1u, qvt::FilesIn(out.path())) << Name(w) << ": a work file left";
+    ASSERT_EQ(1u, rec->boxes.size()) << Name(w);
+    EXPECT_EQ(w == Copy ? source + " could not be converted. An unexpected error occurred creating a temporary file " +
+                              target + "."
+                        : target + " - " + deniedText,
+              rec->last()) << Name(w);
+  }
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(Entry, PresetRowsWithoutTheSheet)

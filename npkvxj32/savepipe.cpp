@@ -9,6 +9,7 @@
 #include "notice.h"
 #include "npkres.h"
 #include "kvxn13.h"
+#include "replace.h"
 
 static NPKSAVESTEPHOOK g_stepHook;
 static DWORD g_writeLimit;
@@ -227,17 +228,20 @@ BOOL SaveAsBmp(CStreamImage &source, SaveRequest &req)
 
 BOOL WriteStreamFile(CStreamImage &object, LPCSTR path)
 {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  /* the bytes are written beside the file they replace and take its name only once whole */
+  RPLFILE out;
+  HANDLE file = RPL_Create(&out, path, GENERIC_WRITE);
   if (file == INVALID_HANDLE_VALUE) {
     NPK_FileNotice(&object, IDS_CANNOT_CREATE, path);
     return FALSE;
   }
   BOOL ok = NPK_WriteAll(file, object.Input().Base(), object.Input().Held());
-  if (!CloseHandle(file))
-    ok = FALSE;
+  if (ok)
+    ok = RPL_Commit(&out);
+  else
+    RPL_Discard(&out);
   if (!ok) {
-    /* a partial file is no picture: it goes, and the user is told */
-    DeleteFileA(path);
+    /* a partial file is no picture: the old file stays as it was, and the user is told */
     NPK_FileNotice(&object, IDS_SHORT_WRITE, path);
   }
   return ok;

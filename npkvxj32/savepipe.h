@@ -12,7 +12,8 @@ class CStreamImage;
 
 /* 1 when the file was written; then, for a JPEG or KVX file with "Screen Saver" applied,
    the file joins the chosen screen-saver scheme. A type or source that cannot be saved, a
-   failed step or a failed write is reported and leaves no file. */
+   failed step or a failed write is reported and leaves no new file: a file that was there
+   stays as it was. */
 BOOL SaveImage(CStreamImage &source, SaveRequest &req);
 BOOL SaveAsBmp(CStreamImage &source, SaveRequest &req);
 BOOL SaveAsJpeg(CStreamImage &source, SaveRequest &req);
@@ -25,8 +26,9 @@ BOOL NeedsTranscode(const SaveRequest &req);
    object takes over its output. FALSE when the worker could not be made or did not end. */
 BOOL TranscodeStep(CStreamImage &input, BOOL applyOptions, DWORD target, CStreamImage &result, SaveRequest &req);
 
-/* The object's bytes into the file: FALSE, with the message and no file left, when the file
-   cannot be created or not every byte was written. */
+/* The object's bytes into a new file beside `path`, which takes its name once every byte is
+   written: FALSE, with the message, no new file left and any old file as it was, when the
+   file cannot be created or not every byte was written. */
 BOOL WriteStreamFile(CStreamImage &object, LPCSTR path);
 
 /* The turn code of 90, 180 or 270 degrees clockwise (2, 4, 6: twice the quarter turns), as

@@ -1178,6 +1178,88 @@ TEST(SavePipeline, FailuresAreReportedAndLeaveNoFile)
   }
 }
 
+/* Save As onto a disk that fills up at byte N of the new file, for the received bytes written
+   as they are (JPEG) and the BMP writer: the target keeps its old bytes, or stays absent, no
+   work file is left beside it, and the failure is said */
+TEST(SavePipeline, FullDiskKeepsTheOldFile)
+{
+  SavePage page(Fixture("p97.jpg"));
+  ASSERT_EQ(SS_END, page.image->State());
+  qvt::TempDir out;
+  std::string target = out.file("target.out");
+  Boxes boxes;
+  for (DWORD output : {JPEG, (DWORD)0}) {
+    /* the whole file, as a save with room for it writes it */
+    SaveRequest whole = Request(output, page.dir.file("whole" + Tag(output)));
+    ASSERT_TRUE(SaveImage(*page.image, whole)) << Tag(output) << ": " << boxes.last();
+    size_t size = qvt::ReadFileBytes(whole.path).size();
+    ASSERT_GT(size, 2u) << Tag(output);
+    for (size_t room : {(size_t)0, (size_t)1, size / 2, size - 1}) {
+      for (bool existed : {true, false}) {
+        std::string what = Tag(output) + ", room " + std::to_string(room) + (existed ? ", over a file" : ", new");
+        DeleteFileA(target.c_str());
+        if (existed) {
+          ASSERT_TRUE(qvt::WriteFileBytes(target, "old picture"));
+        }
+        SaveRequest req = Request(output, target);
+        boxes.clear();
+        BOOL saved;
+        {
+          qvt::FullDisk disk(room);
+          ASSERT_TRUE(disk.patched());
+          saved = SaveImage(*page.image, req);
+          EXPECT_EQ(room, disk.stored()) << what;
+          EXPECT_EQ(1, disk.refused()) << what;
+        }
+        EXPECT_FALSE(saved) << what;
+        EXPECT_EQ(existed ? "old picture" : "", qvt::ReadFileBytes(target)) << what;
+        EXPECT_EQ(existed ? 1u : 0u, qvt::FilesIn(out.path())) << what << ": a work file left";
+        ASSERT_EQ(1u, boxes.boxes.size()) << what;
+        EXPECT_EQ("Unable to write file:\n" + target, boxes.last()) << what;
+      }
+    }
+  }
+}
+
+/* Save As over a hidden file replaces its bytes and keeps it hidden; a read-only file is
+   refused as before and kept */
+TEST(SavePipeline, ReplacedFileKeepsItsAttributes)
+{
+  SavePage page(Fixture("p97.jpg"));
+  ASSERT_EQ(SS_END, page.image->State());
+  qvt::TempDir out;
+  std::string target = out.file("target.out");
+  Boxes boxes;
+  for (DWORD output : {JPEG, (DWORD)0}) {
+    SaveRequest whole = Request(output, page.dir.file("whole" + Tag(output)));
+    ASSERT_TRUE(SaveImage(*page.image, whole)) << Tag(output) << ": " << boxes.last();
+    std::string want = qvt::ReadFileBytes(whole.path);
+
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(target.c_str());
+    ASSERT_TRUE(qvt::WriteFileBytes(target, "old picture"));
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    SaveRequest req = Request(output, target);
+    boxes.clear();
+    EXPECT_TRUE(SaveImage(*page.image, req)) << Tag(output) << ": " << boxes.last();
+    EXPECT_TRUE(want == qvt::ReadFileBytes(target)) << Tag(output) << ": the file is not the whole new one";
+    DWORD attr = GetFileAttributesA(target.c_str());
+    EXPECT_TRUE(attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_HIDDEN)) << Tag(output) << ": attributes " << attr;
+    EXPECT_EQ(1u, qvt::FilesIn(out.path())) << Tag(output) << ": a work file left";
+    EXPECT_TRUE(boxes.boxes.empty()) << Tag(output) << ": " << boxes.last();
+
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string before = qvt::ReadFileBytes(target);
+    boxes.clear();
+    EXPECT_FALSE(SaveImage(*page.image, req)) << Tag(output);
+    EXPECT_TRUE(before == qvt::ReadFileBytes(target)) << Tag(output) << ": a read-only file changed";
+    EXPECT_EQ(1u, qvt::FilesIn(out.path())) << Tag(output) << ": a work file left";
+    ASSERT_EQ(1u, boxes.boxes.size()) << Tag(output);
+    EXPECT_EQ("Unable to create file:\n" + target, boxes.last()) << Tag(output);
+  }
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(SavePipeline, ProtectionWithoutAPasswordWritesNothing)
 {
   /* a request that asks for protection and carries no password, from every source kind

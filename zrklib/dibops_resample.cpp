@@ -1,6 +1,7 @@
 /* Size changes: nearest-neighbour stretch, doubling, halving by subsampling, halving by 2 x 2
    averages, and halving or quartering of 8-bit images through the palette-pair table. */
 #include "dibops_int.h"
+#include "replace.h"
 #include <string.h>
 
 /* Source index of every destination index, by error accumulation: destination i takes
@@ -273,18 +274,22 @@ static BOOL ReadCache(LPCSTR path, BYTE *table)
   return ok;
 }
 
+/* The cache is written beside its file and takes the name only once whole: a write cut short
+   (a full disk, a program ended on the way) never leaves a part of a table under the name. */
 static void WriteCache(LPCSTR path, const BYTE *table)
 {
-  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  RPLFILE out;
+  HANDLE f = RPL_Create(&out, path, GENERIC_WRITE);
   if (f == INVALID_HANDLE_VALUE)
     return;                      /* a cache that cannot be made is simply not kept */
   DWORD put = 0;
   BOOL ok = WriteFile(f, table, HS_BYTES, &put, NULL) && put == HS_BYTES;
+  if (ok)
+    ok = RPL_Commit(&out);
+  else
+    RPL_Discard(&out);
   if (!ok)
     ZRKI_UTI_MessageText("Error writing palette index tables");
-  CloseHandle(f);
-  if (!ok)
-    DeleteFileA(path);
 }
 
 BOOL ZRKI_DIB_InitHSMatch(HDIB h, LPCSTR cachePath)

@@ -5,6 +5,7 @@
 #include <vector>
 #include "qvt_support.h"
 #include "dibops_int.h"
+#include "zrkint.h"
 
 namespace {
 
@@ -341,6 +342,86 @@ TEST_F(PairTable, CacheFile)
   EXPECT_FALSE(ZRKI_DIB_InitHSMatch(d24, NULL));
   EXPECT_TRUE(ZRKI_DIB_HSMatchTable() == NULL);
   GlobalFree(d24);
+  GlobalFree(img);
+}
+
+std::vector<std::string> s_boxes;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+{
+  s_boxes.push_back(text ? text : "");
+  return IDOK;
+}
+
+/* The cache written onto a disk that fills up at byte N: a file that was there keeps its old
+   bytes, a new one is not made, no work file is left beside it, and the failed write is said;
+   the table is built all the same */
+TEST_F(PairTable, CacheOnAFullDisk)
+{
+  qvt::TempDir dir;
+  std::string path = dir.file("hs.tab");
+  HGLOBAL img = qvt::MakeDib(2, 2, 8, {{0, 0, 0, 0}, {255, 255, 255, 0}, {128, 128, 128, 0}}, nullptr);
+  /* an old file too short to be read as the table: it is rebuilt and written again */
+  const std::string old(1000, '\x01');
+  ZRKI_SetDirectMessageBox(RecordBox);
+  for (size_t room : {(size_t)0, (size_t)1, (size_t)32768, (size_t)65535}) {
+    for (bool existed : {true, false}) {
+      std::string what = "room " + std::to_string(room) + (existed ? ", over a file" : ", new");
+      DeleteFileA(path.c_str());
+      if (existed) {
+        ASSERT_TRUE(qvt::WriteFileBytes(path, old));
+      }
+      s_boxes.clear();
+      BOOL built;
+      {
+        qvt::FullDisk disk(room);
+        ASSERT_TRUE(disk.patched());
+        built = ZRKI_DIB_InitHSMatch(img, path.c_str());
+        EXPECT_EQ(room, disk.stored()) << what;
+        EXPECT_EQ(1, disk.refused()) << what;
+      }
+      EXPECT_TRUE(built) << what;
+      EXPECT_TRUE(ZRKI_DIB_HSMatchTable() != NULL) << what;
+      std::string kept = qvt::ReadFileBytes(path);
+      EXPECT_TRUE(kept == (existed ? old : "")) << what << ": a file of " << kept.size() << " bytes";
+      EXPECT_EQ(existed ? 1u : 0u, qvt::FilesIn(dir.path())) << what << ": a work file left";
+      EXPECT_EQ(std::vector<std::string>{"Error writing palette index tables"}, s_boxes) << what;
+      ZRKI_DIB_ExitHSMatch();
+    }
+  }
+  ZRKI_SetDirectMessageBox(NULL);
+  GlobalFree(img);
+}
+
+/* A hidden cache that is rewritten stays hidden; a read-only one is left as it was, without a
+   word */
+TEST_F(PairTable, CacheKeepsItsAttributes)
+{
+  qvt::TempDir dir;
+  std::string path = dir.file("hs.tab");
+  HGLOBAL img = qvt::MakeDib(2, 2, 8, {{0, 0, 0, 0}, {255, 255, 255, 0}, {128, 128, 128, 0}}, nullptr);
+  ZRKI_SetDirectMessageBox(RecordBox);
+  s_boxes.clear();
+  ASSERT_TRUE(qvt::WriteFileBytes(path, "short"));
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(ZRKI_DIB_InitHSMatch(img, path.c_str()));
+  std::string file = qvt::ReadFileBytes(path);
+  ASSERT_EQ(65536u, file.size()) << "the cache is not rewritten";
+  EXPECT_EQ(0, memcmp(file.data(), ZRKI_DIB_HSMatchTable(), 65536));
+  DWORD attr = GetFileAttributesA(path.c_str());
+  EXPECT_TRUE(attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_HIDDEN)) << "attributes " << attr;
+  EXPECT_EQ(1u, qvt::FilesIn(dir.path()));
+  ZRKI_DIB_ExitHSMatch();
+
+  ASSERT_TRUE(qvt::WriteFileBytes(dir.file("ro.tab"), "short"));
+  ASSERT_TRUE(SetFileAttributesA(dir.file("ro.tab").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(ZRKI_DIB_InitHSMatch(img, dir.file("ro.tab").c_str()));
+  std::string kept = qvt::ReadFileBytes(dir.file("ro.tab"));
+  EXPECT_TRUE(kept == "short") << "a read-only file rewritten: " << kept.size() << " bytes";
+  EXPECT_EQ(2u, qvt::FilesIn(dir.path())) << "a work file left";
+  EXPECT_EQ(std::vector<std::string>{}, s_boxes);
+  SetFileAttributesA(dir.file("ro.tab").c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ZRKI_SetDirectMessageBox(NULL);
   GlobalFree(img);
 }
 

@@ -14,51 +14,6 @@
 
 namespace {
 
-/* WriteFile of the program's code: writes to disk files stop with ERROR_DISK_FULL once
-   s_room bytes are written, the call that crosses it writing what fits */
-typedef BOOL(WINAPI *WriteFn)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
-WriteFn s_realWrite;
-bool s_armed;
-unsigned long long s_room, s_written;
-
-BOOL WINAPI DiskThatFills(HANDLE h, LPCVOID p, DWORD n, LPDWORD done, LPOVERLAPPED ov)
-{
-  if (!s_armed || GetFileType(h) != FILE_TYPE_DISK)
-    return s_realWrite(h, p, n, done, ov);
-  unsigned long long left = s_written < s_room ? s_room - s_written : 0;
-  if (left >= n) {
-    BOOL ok = s_realWrite(h, p, n, done, ov);
-    s_written += done ? *done : 0;
-    return ok;
-  }
-  DWORD part = 0;
-  if (left)
-    s_realWrite(h, p, (DWORD)left, &part, ov);
-  s_written += part;
-  if (done)
-    *done = part;
-  SetLastError(ERROR_DISK_FULL);
-  return FALSE;
-}
-
-class DiskFills {
-public:
-  explicit DiskFills(unsigned long long room)
-  {
-    s_room = room;
-    s_written = 0;
-    s_realWrite = (WriteFn)qvt::PatchImport("kernel32.dll", "WriteFile", (void *)DiskThatFills);
-    s_armed = s_realWrite != NULL;
-  }
-  ~DiskFills()
-  {
-    s_armed = false;
-    if (s_realWrite)
-      qvt::PatchImport("kernel32.dll", "WriteFile", (void *)s_realWrite);
-  }
-  bool ready() const { return s_realWrite != NULL; }
-};
-
 /* The first depth (8, 24, 1, 4, 32, 16 bits) the type writes, with its colour word */
 bool DepthFor(int type, int *bits, int *colour)
 {
@@ -142,8 +97,8 @@ TEST(FullDisk, EveryWriterKeepsTheFileItWouldReplace)
         rec.clear();
         BOOL ok;
         {
-          DiskFills disk(stop);
-          ASSERT_TRUE(disk.ready());
+          qvt::FullDisk disk(stop);
+          ASSERT_TRUE(disk.patched());
           ok = Save(type, target, picture, colour, bits);
         }
         EXPECT_FALSE(ok) << "a save cut short is no success";

@@ -469,6 +469,29 @@ TEST_F(Batch, EscapeStopsBetweenFiles)
   EXPECT_EQ("Batch Processing Aborted", g_direct[0]);
 }
 
+/* An output of the run over an older file of that name, on a disk that fills part way: the
+   older file is kept whole and the message says so */
+TEST_F(Batch, OlderOutputOnAFullDiskIsKept)
+{
+  qvt::TempDir in, out;
+  WriteSource(in.file("q.tga"), FMT_TypeIndexTGA);
+  const std::string older = "an older q.bmp that the run would replace";
+  ASSERT_TRUE(qvt::WriteFileBytes(out.file("Q.BMP"), older));
+  g_ans = Answers();
+  AnswerTgaToBmp(out.path());
+  rec.clear();
+  {
+    qvt::FullDisk disk(100);
+    ASSERT_TRUE(disk.patched());
+    RunBatch(in.path());
+  }
+  EXPECT_EQ(older, qvt::ReadFileBytes(out.file("Q.BMP")));
+  EXPECT_EQ(1u, FilesIn(out.path())) << "nothing is left beside it";
+  ASSERT_EQ(1u, rec.boxes.size()) << rec.last();
+  EXPECT_NE(std::string::npos, rec.boxes[0].text.find("check disk space")) << rec.boxes[0].text;
+  EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Q.BMP is kept as it was.")) << rec.boxes[0].text;
+}
+
 TEST_F(Batch, ChoicesOfTheDialog)
 {
   struct Case { const char *name; bool deselectAll; const char *deselect; const char *rename;

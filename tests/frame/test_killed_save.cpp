@@ -179,14 +179,27 @@ DWORD SaveAsIn24Bits(const std::string &file, const std::string &stop, const cha
     ADD_FAILURE() << "no name box in the Save As dialog";
     return 0;
   }
-  SendMessageTimeoutA(name, WM_SETTEXT, 0, (LPARAM)file.c_str(), SMTO_NORMAL, 10000, &r);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
-  /* the question whether to replace the file, where the dialog asks it */
+  /* the name typed and OK pressed; the older style of the dialog may still put its own name
+     back through a posted message as it starts, so the name is typed again until OK takes it */
   HWND question = NULL;
-  qvt::WaitUntil("the dialog to close or ask whether to replace the file", 20000, [&] {
-    return p.WaitExit(0) != STILL_ACTIVE || !IsWindow(dialog) ||
-           (question = OtherDialog(p.pid(), dialog)) != NULL;
-  });
+  bool moved = false;
+  for (int tries = 0; tries < 5 && !moved; tries++) {
+    char seen[MAX_PATH] = "";
+    SendMessageTimeoutA(name, WM_SETTEXT, 0, (LPARAM)file.c_str(), SMTO_NORMAL, 10000, &r);
+    SendMessageTimeoutA(name, WM_GETTEXT, sizeof(seen), (LPARAM)seen, SMTO_NORMAL, 10000, &r);
+    if (file != seen)
+      continue;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    /* the question whether to replace the file, where the dialog asks it */
+    moved = qvt::PumpUntil(5000, [&] {
+      return p.WaitExit(0) != STILL_ACTIVE || !IsWindow(dialog) ||
+             (question = OtherDialog(p.pid(), dialog)) != NULL;
+    });
+  }
+  if (!moved) {
+    ADD_FAILURE() << "the Save As dialog did not take the name";
+    return 0;
+  }
   if (question)
     PostMessageA(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
   qvt::WaitUntil("the save to end or the program to die", 60000, [&] {

@@ -499,7 +499,7 @@ static int SendImageAsPostScript(HDC dc, HDIB hdib, int w, int h)
   return result;
 }
 
-void PRI_RenderImage(HWND window, HDIB hdib, HDC dc, int x, int y, int w, int h)
+int PRI_RenderImage(HWND window, HDIB hdib, HDC dc, int x, int y, int w, int h)
 {
   HPALETTE palette = IMW_GetHPalette(window);
   HPALETTE old = NULL;
@@ -523,6 +523,7 @@ void PRI_RenderImage(HWND window, HDIB hdib, HDC dc, int x, int y, int w, int h)
     JobFailure(PRI_EscapeMessage(result));
   if (palette)
     SelectPalette(dc, old, FALSE);
+  return result;
 }
 
 void PRI_PrintOnDC(HWND window, HDC dc, const char *docName)
@@ -571,10 +572,17 @@ void PRI_PrintOnDC(HWND window, HDC dc, const char *docName)
     }
     image = copy;
   }
-  PRI_RenderImage(window, image, dc, 0, 0, w, h);
-  status = PRI_SpoolStatus(EndPage(dc));
+  int rendered = PRI_RenderImage(window, image, dc, 0, 0, w, h);
   if (copy)
     GlobalFree(copy);
+  if (rendered <= 0) {
+    /* the image did not reach the printer whole (told already): the page begun is given up
+       with the job, as for a flat cut that cannot be made; ending it would print what went out */
+    PRI_EndJob(dc, rendered < 0 ? rendered : SP_ERROR);
+    DeleteDC(dc);
+    return;
+  }
+  status = PRI_SpoolStatus(EndPage(dc));
   /* a page the spooler refused, or gave up after Cancel Print, fails the job: PRI_EndJob
      gives it up and reports it */
   PRI_EndJob(dc, status);

@@ -64,8 +64,9 @@ BOOL PRI_IsAborted(void);
 /* TRUE from PRI_StartJob to PRI_EndJob: one job at a time, and nothing closes under it */
 BOOL PRI_IsPrinting(void);
 HDC  PRI_GetDefaultPrinterDC(void);
-/* The image of the window drawn onto the printer at (x, y) in W x H printer pixels */
-void PRI_RenderImage(HWND window, HDIB hdib, HDC dc, int x, int y, int w, int h);
+/* The image of the window drawn onto the printer at (x, y) in W x H printer pixels: positive
+   when it went out; else the failed escape's result (0 or less), already told to the user */
+int  PRI_RenderImage(HWND window, HDIB hdib, HDC dc, int x, int y, int w, int h);
 /* The job of File > Print on a printer context the caller made (the Print dialog's, or a
    test's); the context is deleted at the end */
 void PRI_PrintOnDC(HWND window, HDC dc, const char *docName);

@@ -635,4 +635,83 @@ TEST_F(PrintJob, RefusalAfterAnotherBoxIsReported)
   UnregisterClassA("QvtOtherBox", hInst);
 }
 
+/* An image the printer will not take (a PostScript pass-through escape refused, here at the
+   first or after some rows had gone out) prints nothing: File > Print tells the failure once
+   and gives the page begun up with the job, as a flat cut that cannot be made gives it up (no
+   EndPage, AbortDoc, never EndDoc, which would print the part that went out) */
+typedef int(WINAPI *ESCAPEPROC)(HDC, int, int, LPCSTR, LPVOID);
+ESCAPEPROC s_realEscape;
+int s_passThroughs, s_refuseAt, s_refusal, s_endPages;
+int WINAPI RefusingEscape(HDC dc, int code, int count, LPCSTR in, LPVOID out)
+{
+  if (code == PASSTHROUGH && ++s_passThroughs >= s_refuseAt)
+    return s_refusal;
+  return s_realEscape(dc, code, count, in, out);
+}
+int WINAPI CountingEndPage(HDC dc)
+{
+  s_endPages++;
+  return s_realEndPage(dc);
+}
+
+TEST_F(PrintJob, ImageThePrinterRefusesPrintsNoPage)
+{
+  static const struct {
+    const char *what;
+    int refuseAt, refusal;
+    const char *message;
+  } cases[] = {
+      {"the first escape refused", 1, SP_ERROR, "Cannot send postscript to printer"},
+      {"refused after some rows", 12, SP_ERROR, "Cannot send postscript to printer"},
+      {"out of disk after some rows", 14, SP_OUTOFDISK, "Not enough disk space to print"},
+  };
+  std::string out = PrinterOutput();
+  ASSERT_FALSE(out.empty());
+  for (const auto &c : cases) {
+    qvt::Recorder boxes(ZRK_ERR_SetErrorMethod);
+    /* a 24-bit image goes to the PostScript printer as PostScript, through the escapes */
+    HWND w = ImageWindow(Quadrants(16, 16, 24));
+    ASSERT_TRUE(w != NULL) << c.what;
+    char title[128] = "";
+    GetWindowTextA(w, title, sizeof(title));
+    SendMessageA(hwndMDIClient, WM_MDIACTIVATE, (WPARAM)w, 0);
+    qvt::Pump();
+    DeleteFileA(out.c_str());
+    s_passThroughs = s_endPages = s_endDocs = s_abortDocs = 0;
+    s_refuseAt = c.refuseAt;
+    s_refusal = c.refusal;
+    s_realEscape = (ESCAPEPROC)qvt::PatchImport("gdi32.dll", "Escape", (void *)RefusingEscape);
+    s_realEndPage = (ENDPAGEPROC)qvt::PatchImport("gdi32.dll", "EndPage", (void *)CountingEndPage);
+    s_endDoc = (ENDDOCPROC)qvt::PatchImport("gdi32.dll", "EndDoc", (void *)CountingEndDoc);
+    s_abortDoc = (ABORTDOCPROC)qvt::PatchImport("gdi32.dll", "AbortDoc", (void *)CountingAbortDoc);
+    bool patched = s_realEscape && s_realEndPage && s_endDoc && s_abortDoc;
+    /* File > Print: the Print dialog answered with OK, then the job */
+    qvt::ModalDriver driver("the Print dialog's driver");
+    driver.Answer("Print", [](HWND d) { SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0); });
+    driver.finishWithSteps = true;
+    if (patched)
+      driver.Run([&] {
+        PRI_PrintImage(w);
+        return (INT_PTR)0;
+      });
+    qvt::PatchImport("gdi32.dll", "AbortDoc", (void *)s_abortDoc);
+    qvt::PatchImport("gdi32.dll", "EndDoc", (void *)s_endDoc);
+    qvt::PatchImport("gdi32.dll", "EndPage", (void *)s_realEndPage);
+    qvt::PatchImport("gdi32.dll", "Escape", (void *)s_realEscape);
+    ASSERT_TRUE(patched) << "the program's gdi32 imports";
+    qvt::Pump();
+    ASSERT_TRUE(driver.StepsDone()) << c.what << ": the Print dialog was answered";
+    EXPECT_EQ(c.refuseAt, s_passThroughs) << c.what << ": nothing is sent after the refusal";
+    EXPECT_EQ(0, s_endPages) << c.what << ": the page is not ended as if it had been drawn";
+    EXPECT_EQ(0, s_endDocs) << c.what << ": the document is not ended as if it had printed";
+    EXPECT_EQ(1, s_abortDocs) << c.what << ": the document is given up";
+    EXPECT_FALSE(qvt::FileExists(out) && FileHas(out, "showpage")) << c.what << ": no page was printed";
+    EXPECT_EQ(std::vector<std::string>{c.message}, boxes.texts()) << c.what << ": told once";
+    EXPECT_FALSE(PRI_IsPrinting()) << c.what;
+    EXPECT_TRUE(IsWindowEnabled(hwndFrame)) << c.what;
+    EXPECT_EQ(NULL, DialogTitled(title)) << c.what << ": the progress window is gone";
+    CloseImage(w);
+  }
+}
+
 }  // namespace

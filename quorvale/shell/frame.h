@@ -73,6 +73,7 @@
 
 /* Strings of the frame and the start-up */
 #define IDS_ONE_COPY           8222
+#define IDS_NOT_ANSWERING      8223
 #define IDS_NO_FILE            8231
 #define IDS_NO_IMAGE_TO_SAVE   8234
 #define IDS_DROP_UNSUPPORTED   8254

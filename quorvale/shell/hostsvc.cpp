@@ -182,10 +182,21 @@ static LRESULT ImageWindowMessage(UINT msg, QVMPARAMS *p)
 
 /* ---- files ---------------------------------------------------------------------------------- */
 
+static BOOL SentByAnotherThread(HWND frame, UINT msg);
+
 static LRESULT OpenFile(HWND frame, QVMPARAMS *p)
 {
-  if (!p)
-    return (LRESULT)FIL_OpenHandoff();
+  if (!p) {
+    /* a second start's file: the path is taken out of the block before anything that can run
+       messages, and the second start is let go at once (it ends, and the next one may write
+       the block), before the file is opened */
+    char path[MAX_PATH];
+    int typeId = -1;
+    int taken = FIL_TakeHandoff(&typeId, path, sizeof(path));
+    if (SentByAnotherThread(frame, QVM_OpenFile))
+      ReplyMessage(0);
+    return taken ? (LRESULT)FIL_OpenHandedFile(typeId, path) : 0;
+  }
   char path[MAX_PATH];
   if (!CopyName(p->lpszFile, path) || !FileExists(path))
     return 0;
@@ -423,6 +434,16 @@ static BOOL SentByThisThread(HWND frame, UINT msg, LPARAM lParam)
     return FALSE;
   e->served = TRUE;
   return TRUE;
+}
+
+/* TRUE when the message being handled is the innermost one sent to the frame, with no block,
+   and another thread or program sent it (it waits for the answer) */
+static BOOL SentByAnotherThread(HWND frame, UINT msg)
+{
+  if (frame != s_watched || s_deeper || !s_depth)
+    return FALSE;
+  const HSV_SENT *e = &s_sent[s_depth - 1];
+  return e->msg == msg && e->lParam == 0 && !e->ownThread;
 }
 
 /* ---- the dispatch --------------------------------------------------------------------------- */

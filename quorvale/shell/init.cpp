@@ -211,6 +211,30 @@ static void LogoWait(DWORD shown, DWORD wait)
     SetCursor(previous);
 }
 
+/* Whether this start is to be the first copy: TRUE with the lock of the starts held (NULL when
+   there was none to be had), which it keeps until its frame can be found; FALSE when it handed
+   its file to the running copy (or told the user why it could not). Starts that begin at once
+   decide one after another, so that only one of them becomes the first. */
+static BOOL IsFirstStart(LPCSTR line, HANDLE *lock)
+{
+  /* a copy found that ends before it takes the file is looked for again */
+  for (int round = 0; round < 3; round++) {
+    if (!MAI_LockHandoff(lock))
+      *lock = NULL;  /* a start that keeps the lock past its bound: decided without it */
+    HWND running = FindWindowA("FrameClass", QV_PRODUCT_NAME);
+    if (!running)
+      return TRUE;
+    MAI_UnlockHandoff(*lock);
+    *lock = NULL;
+    if (MAI_HandOver(running, line) != MAI_HANDOFF_NO_COPY)
+      return FALSE;
+  }
+  /* copies that ended under this start each time: it runs as the first */
+  if (!MAI_LockHandoff(lock))
+    *lock = NULL;
+  return TRUE;
+}
+
 BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
 {
   hInst = instance;
@@ -227,13 +251,13 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
   /* the command line is upper-cased and cut in place: work on a copy of our own */
   LPSTR line = cmdLine ? _strdup(cmdLine) : NULL;
 
-  HWND running = FindWindowA("FrameClass", QV_PRODUCT_NAME);
-  if (running) {
-    MAI_HandOver(running, line);
+  HANDLE lock;
+  if (!IsFirstStart(line, &lock))
+    return FALSE;
+  if (!MAI_RegisterClasses()) {
+    MAI_UnlockHandoff(lock);
     return FALSE;
   }
-  if (!MAI_RegisterClasses())
-    return FALSE;
   /* the colour engines show their progress in the thermometer, and the size of each image
      they make in the load information */
   CLR_SetProgress(&TRM_Progress);
@@ -243,7 +267,10 @@ BOOL MAI_InitInstance(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show)
   LPSTR file;
   WORD flags;
   DWORD wait = MAI_ParseCommandLine(line, &file, &flags) ? 0 : QV_LOGO_WAIT;
-  if (!MAI_CreateFrame(file, show))
+  BOOL created = MAI_CreateFrame(file, show);
+  /* the frame can be found now: the starts waiting hand their files to it */
+  MAI_UnlockHandoff(lock);
+  if (!created)
     return FALSE;
   MAI_InitMenuHandles(hwndFrame);
   FIL_CreateRecentMenu();

@@ -284,6 +284,32 @@ TEST(Handoff, Block)
   }
 }
 
+/* The running copy takes the path out of the block: once, leaving the path empty and the rest
+   as it was; a path its sender has taken back (its first bytes zero again) is not taken */
+TEST(Handoff, TakenOnce)
+{
+  BYTE block[QV_HANDOFF_SIZE];
+  MAI_WriteHandoffBlock(block, 7, "C:\\pics\\one.bmp");
+  BYTE before[QV_HANDOFF_SIZE];
+  memcpy(before, block, sizeof(block));
+  char path[MAX_PATH] = "";
+  int typeId = 0;
+  ASSERT_EQ(1, FIL_TakeHandoffBlock(block, &typeId, path, sizeof(path)));
+  EXPECT_STREQ("C:\\pics\\one.bmp", path);
+  EXPECT_EQ(7, typeId);
+  EXPECT_EQ(0, block[QV_HANDOFF_PATH]) << "the path is gone from the block";
+  EXPECT_EQ(0, memcmp(block, before, QV_HANDOFF_PATH)) << "the rest stays";
+  EXPECT_EQ(0, FIL_TakeHandoffBlock(block, &typeId, path, sizeof(path))) << "taken once";
+
+  MAI_WriteHandoffBlock(block, -1, "C:\\pics\\two.bmp");
+  memset(block + QV_HANDOFF_PATH, 0, 4);  /* its sender took it back */
+  EXPECT_EQ(0, FIL_TakeHandoffBlock(block, &typeId, path, sizeof(path))) << "taken back";
+
+  memset(block, 'A', sizeof(block));  /* no NUL: nothing to open, but the block is emptied */
+  EXPECT_EQ(0, FIL_TakeHandoffBlock(block, &typeId, path, sizeof(path)));
+  EXPECT_EQ(0, block[QV_HANDOFF_PATH]);
+}
+
 /* ---- Image Information texts ---- */
 
 TEST(ImageInfo, CaptionAndRatio)

@@ -417,6 +417,8 @@ TEST_F(Files, SecondStartHandoff)
       lstrcpynA((char *)view + 0x38, (dir.path() + "\\nothere.tga").c_str(), 900);
     HWND w = FIL_OpenHandoff();
     EXPECT_EQ(c.opens, w != NULL) << c.name;
+    EXPECT_EQ(0, view[0x38]) << c.name << ": the path was taken out of the block";
+    EXPECT_EQ(NULL, FIL_OpenHandoff()) << c.name << ": a second request finds no path";
     if (w) {
       EXPECT_EQ(good, Title(w)) << c.name;
       SendMessageA(frame.client, WM_MDIDESTROY, (WPARAM)w, 0);

@@ -169,10 +169,17 @@ TEST(Crossing, SecondStartShowsTheHandedPicture)
     EXPECT_EQ(0u, second.WaitExit()) << c.name << ": the second start ends with exit code 0";
     EXPECT_TRUE(qvt::BoxLines(log).empty()) << c.name << ": the second start shows no box";
 
-    HWND w = first.ImageWindow(file);
+    /* the running copy lets the second start go once it has taken the path, and opens the
+       file after */
+    HWND w = nullptr;
+    RECT rc = {0, 0, 0, 0};
+    qvt::PumpUntil(10000, [&] {
+      w = first.ImageWindow(file);
+      if (w)
+        GetClientRect(w, &rc);
+      return w && rc.right >= kWidth && rc.bottom >= kHeight;
+    });
     ASSERT_NE(nullptr, w) << c.name << ": the running copy opened no window for it";
-    RECT rc;
-    GetClientRect(w, &rc);
     ASSERT_GE(rc.right, kWidth) << c.name << ": the window is sized to the picture";
     ASSERT_GE(rc.bottom, kHeight) << c.name;
     /* the window paints when the running copy's queue is empty */

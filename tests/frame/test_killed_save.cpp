@@ -255,7 +255,7 @@ DWORD BatchIn24Bits(const std::string &folder, const std::string &stop, const ch
   ShippedProgram p;
   {
     WriteStop seam(stop, how, folder);
-    if (!p.Start("/NOLOGO", boxes, folder))
+    if (!p.Start("/NOLOGO", boxes, false, folder))
       return 0;
   }
   if (!p.WaitFrame()) {

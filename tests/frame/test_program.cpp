@@ -3,13 +3,17 @@
 #include "qvt_support.h"
 #include "qvt_media.h"
 #include "qvt_program.h"
+#include "qvt_bytes.h"
+#include "qvt_wait.h"
 #include "frame.h"
 #include "handoff.h"
 #include "status.h"
 #include "settings.h"
 #include <stdio.h>
 #include <string.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 using qvt::ShippedProgram;
 
@@ -119,7 +123,11 @@ TEST(Program, SecondStart)
     EXPECT_TRUE(IsWindow(first.frame)) << c.what << ": the running copy is not disturbed";
   }
   /* the running copy opened the file it was handed and reported it as damaged ("BM" only);
-     the missing file opened nothing and showed nothing */
+     the missing file opened nothing and showed nothing. It lets a second start go once it has
+     taken the path, and opens the file after: its box is waited for. */
+  qvt::PumpUntil(10000, [&] { return !qvt::BoxLines(tmp.file("first.txt")).empty(); });
+  DWORD_PTR r;
+  EXPECT_TRUE(SendMessageTimeoutA(first.frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r));
   EXPECT_EQ(1u, qvt::BoxLines(tmp.file("first.txt")).size());
 }
 
@@ -187,6 +195,225 @@ TEST(Program, HandoffBlock)
   }
   DestroyWindow(fake);
   UnregisterClassA("FrameClass", wc.hInstance);
+}
+
+/* ---- several starts at once (a file manager's Enter on many chosen pictures) ---- */
+
+/* `n` small pictures of one colour each, "<stem> NN.bmp" in `tmp` */
+static std::vector<std::string> SolidPictures(const qvt::TempDir &tmp, const char *stem, int n)
+{
+  std::vector<std::string> files;
+  for (int i = 0; i < n; i++) {
+    uint32_t colour = (uint32_t)((i * 97 + 13) % 256) << 16 | (uint32_t)((i * 41 + 200) % 256) << 8 |
+                      (uint32_t)((i * 23 + 71) % 256);
+    qvt::DibHolder dib;
+    dib.h = qvt::MakeDib(8, 6, 24, {}, [colour](int, int) { return colour; });
+    char name[64];
+    snprintf(name, sizeof(name), "%s %02d.bmp", stem, i);
+    files.push_back(tmp.file(name));
+    if (!dib.h || !qvt::WriteFileBytes(files.back(), qvt::BmpFile(dib.h)))
+      ADD_FAILURE() << "the picture " << files.back() << " was not written";
+  }
+  return files;
+}
+
+/* The windows of the frame's MDI client: all of them, or those titled `path` */
+static int ImageWindows(HWND frame, const std::string *path = nullptr)
+{
+  int n = 0;
+  for (HWND c = GetWindow(GetDlgItem(frame, QV_MDICLIENT_ID), GW_CHILD); c;
+       c = GetWindow(c, GW_HWNDNEXT)) {
+    char title[MAX_PATH] = "";
+    GetWindowTextA(c, title, sizeof(title));
+    if (!path || lstrcmpiA(title, path->c_str()) == 0)
+      n++;
+  }
+  return n;
+}
+
+/* Each file open in exactly one window of the frame, and no other window: waited for until
+   every file has its window, then counted once the frame has answered */
+static void ExpectEachFileOnce(ShippedProgram &copy, const std::vector<std::string> &files)
+{
+  bool all = qvt::PumpUntil(20000, [&] {
+    for (const auto &f : files)
+      if (!copy.ImageWindow(f))
+        return false;
+    return true;
+  });
+  DWORD_PTR r;
+  EXPECT_TRUE(SendMessageTimeoutA(copy.frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r))
+      << "the running copy answers";
+  int missing = 0, twice = 0;
+  for (const auto &f : files) {
+    int n = ImageWindows(copy.frame, &f);
+    EXPECT_EQ(1, n) << f << ": open in one window";
+    missing += n == 0;
+    twice += n > 1;
+  }
+  EXPECT_TRUE(all) << missing << " of " << files.size() << " files never opened";
+  EXPECT_EQ((int)files.size(), ImageWindows(copy.frame))
+      << "one window a file (" << twice << " files open more than once)";
+}
+
+/* The program running, `n` second starts with different files begin at once: each file opens
+   once in the running copy, and every second start ends at once, quietly */
+static void SimultaneousSecondStarts(int n)
+{
+  qvt::TempDir tmp;
+  std::vector<std::string> files = SolidPictures(tmp, "picture", n);
+  ShippedProgram first;
+  ASSERT_TRUE(first.Start("/NOLOGO", tmp.file("first.txt")));
+  ASSERT_NE(nullptr, first.WaitFrame());
+  std::vector<std::unique_ptr<ShippedProgram>> seconds;
+  for (int i = 0; i < n; i++) {
+    seconds.emplace_back(new ShippedProgram);
+    ASSERT_TRUE(seconds[i]->Start("/NOLOGO \"" + files[i] + "\"",
+                                  tmp.file("second" + std::to_string(i) + ".txt"), true))
+        << "second start " << i;
+  }
+  DWORD began = GetTickCount();
+  for (auto &s : seconds)
+    s->Go();
+  /* all of them, each a program under Wine that starts while the others start */
+  int running = n;
+  qvt::PumpUntil(25000, [&] {
+    running = 0;
+    for (auto &s : seconds)
+      running += !s->Ended();
+    return running == 0;
+  });
+  EXPECT_EQ(0, running) << "second starts still running " << GetTickCount() - began
+                        << " ms after they began";
+  for (int i = 0; i < n; i++)
+    EXPECT_EQ(0u, seconds[i]->WaitExit(0)) << "second start " << i << " ended with exit code 0";
+  ExpectEachFileOnce(first, files);
+  for (int i = 0; i < n; i++) {
+    auto lines = qvt::BoxLines(tmp.file("second" + std::to_string(i) + ".txt"));
+    EXPECT_TRUE(lines.empty()) << "second start " << i << ": " << (lines.empty() ? "" : lines[0]);
+  }
+  auto lines = qvt::BoxLines(tmp.file("first.txt"));
+  EXPECT_TRUE(lines.empty()) << "the running copy: " << (lines.empty() ? "" : lines[0]);
+  EXPECT_TRUE(IsWindow(first.frame));
+  PostMessageA(first.frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, first.WaitExit());
+}
+
+TEST(Program, SixSecondStartsAtOnceOpenEachFileOnce) { SimultaneousSecondStarts(6); }
+TEST(Program, TwentySecondStartsAtOnceOpenEachFileOnce) { SimultaneousSecondStarts(20); }
+
+/* No copy running, six starts with different files begin at once: one of them becomes the
+   program, the others hand it their files and end; each file opens once */
+TEST(Program, SimultaneousFirstStartsMakeOneCopy)
+{
+  const int n = 6;
+  qvt::TempDir tmp;
+  std::vector<std::string> files = SolidPictures(tmp, "first", n);
+  ASSERT_EQ(nullptr, FindWindowA("FrameClass", "Quorvale")) << "no copy runs before";
+  std::vector<std::unique_ptr<ShippedProgram>> starts;
+  for (int i = 0; i < n; i++) {
+    starts.emplace_back(new ShippedProgram);
+    ASSERT_TRUE(starts[i]->Start("/NOLOGO \"" + files[i] + "\"",
+                                 tmp.file("start" + std::to_string(i) + ".txt"), true))
+        << "start " << i;
+  }
+  for (auto &s : starts)
+    s->Go();
+  int copy = -1, ended = 0, framed = 0;
+  bool settled = qvt::PumpUntil(30000, [&] {
+    ended = framed = 0;
+    for (int i = 0; i < n; i++) {
+      if (starts[i]->Ended()) {
+        ended++;
+      } else if (starts[i]->FindTopLevel("FrameClass", "Quorvale")) {
+        framed++;
+        copy = i;
+      }
+    }
+    return ended == n - 1 && framed == 1;
+  });
+  /* each start still running gets its close at the end */
+  for (auto &s : starts)
+    if (!s->Ended())
+      s->WaitFrame(100);
+  ASSERT_TRUE(settled) << "one copy was to run and the others to end: " << framed
+                       << " frames, " << ended << " ended";
+  for (int i = 0; i < n; i++) {
+    if (i == copy)
+      continue;
+    EXPECT_EQ(0u, starts[i]->WaitExit(0)) << "start " << i << " handed over and ended";
+    auto lines = qvt::BoxLines(tmp.file("start" + std::to_string(i) + ".txt"));
+    EXPECT_TRUE(lines.empty()) << "start " << i << ": " << (lines.empty() ? "" : lines[0]);
+  }
+  ShippedProgram &running = *starts[copy];
+  ASSERT_NE(nullptr, running.frame);
+  ExpectEachFileOnce(running, files);
+  PostMessageA(running.frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, running.WaitExit());
+}
+
+/* A running copy that answers nothing (its frame here the test's, on a thread that takes no
+   messages) does not hold a second start: it gives up within its bound, says that the file
+   was not opened, and takes its path back out of the block, so a late answer opens nothing */
+struct HungFrame {
+  HANDLE ready, release;
+  HWND hwnd;
+};
+static DWORD WINAPI HungFrameThread(LPVOID arg)
+{
+  HungFrame *h = (HungFrame *)arg;
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof(wc));
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(NULL);
+  wc.lpszClassName = "FrameClass";
+  RegisterClassA(&wc);
+  h->hwnd = CreateWindowA("FrameClass", "Quorvale", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL,
+                          wc.hInstance, NULL);
+  SetEvent(h->ready);
+  WaitForSingleObject(h->release, INFINITE);
+  if (h->hwnd)
+    DestroyWindow(h->hwnd);
+  UnregisterClassA("FrameClass", wc.hInstance);
+  return 0;
+}
+
+TEST(Program, HungRunningCopyDoesNotHoldASecondStart)
+{
+  qvt::TempDir tmp;
+  std::string file = tmp.file("waiting.bmp");
+  ASSERT_TRUE(qvt::WriteFileBytes(file, "BM"));
+  /* the block stays while the test looks at it after the second start has ended */
+  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
+                                      QV_HANDOFF_SIZE, QV_HANDOFF_NAME);
+  ASSERT_NE(nullptr, section);
+  HungFrame hung = {CreateEventA(NULL, TRUE, FALSE, NULL), CreateEventA(NULL, TRUE, FALSE, NULL),
+                    NULL};
+  HANDLE thread = CreateThread(NULL, 0, HungFrameThread, &hung, 0, NULL);
+  ASSERT_NE(nullptr, thread);
+  ASSERT_TRUE(qvt::WaitObject("the hung frame", hung.ready, 10000));
+  ASSERT_NE(nullptr, hung.hwnd);
+  ShippedProgram second;
+  ASSERT_TRUE(second.Start("/NOLOGO \"" + file + "\"", tmp.file("boxes.txt")));
+  DWORD code = second.WaitExit(30000);
+  SetEvent(hung.release);
+  qvt::WaitObject("the hung frame's thread", thread, 10000);
+  CloseHandle(thread);
+  CloseHandle(hung.ready);
+  CloseHandle(hung.release);
+  EXPECT_EQ(0u, code) << "the second start ended";
+  auto lines = qvt::BoxLines(tmp.file("boxes.txt"));
+  ASSERT_EQ(1u, lines.size()) << "the user is told once";
+  EXPECT_EQ(0u, lines[0].find("4144|(null)|QuorVale is not answering")) << lines[0];
+  std::string upper = lines[0], name = "WAITING.BMP";
+  CharUpperA(&upper[0]);
+  EXPECT_NE(std::string::npos, upper.find(name)) << "the message names the file: " << lines[0];
+  BYTE *view = (BYTE *)MapViewOfFile(section, FILE_MAP_READ, 0, 0, QV_HANDOFF_SIZE);
+  ASSERT_NE(nullptr, view);
+  EXPECT_EQ(0, view[QV_HANDOFF_PATH]) << "the path was taken back: "
+                                      << std::string((const char *)view + QV_HANDOFF_PATH, 40);
+  UnmapViewOfFile(view);
+  CloseHandle(section);
 }
 
 TEST(Program, ExitWritesCurrentTypes)

@@ -143,7 +143,8 @@ void ShippedProgram::Forget()
   pi_ = PROCESS_INFORMATION();
 }
 
-bool ShippedProgram::Start(const std::string &args, const std::string &boxLog, const std::string &folder)
+bool ShippedProgram::Start(const std::string &args, const std::string &boxLog, bool held,
+                           const std::string &folder)
 {
   /* the shipped program, with the tests' box log loaded into it before it runs. Under Wine the
      loading thread now and then finds the new process not ready for it: that start is ended and
@@ -168,7 +169,8 @@ bool ShippedProgram::Start(const std::string &args, const std::string &boxLog, c
       pi_ = PROCESS_INFORMATION();
       why = "CreateProcessA failed (error " + std::to_string(error) + ")";
     } else if (LoadBoxLog(pi_.hProcess, why)) {
-      ResumeThread(pi_.hThread);
+      if (!held)
+        ResumeThread(pi_.hThread);
       return true;
     } else {
       TerminateProcess(pi_.hProcess, 1);
@@ -179,6 +181,17 @@ bool ShippedProgram::Start(const std::string &args, const std::string &boxLog, c
   Forget();
   ADD_FAILURE() << "quorvale.exe could not be started with the box log loaded:" << failures;
   return false;
+}
+
+void ShippedProgram::Go()
+{
+  if (pi_.hThread)
+    ResumeThread(pi_.hThread);
+}
+
+bool ShippedProgram::Ended()
+{
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0;
 }
 
 HWND ShippedProgram::FindTopLevel(const char *cls, const char *title)

@@ -53,8 +53,13 @@ class ShippedProgram {
 public:
   ~ShippedProgram();
   /* Starts the program with `args` in `folder` (by default its own); boxes go to `boxLog`
-     instead of the screen. */
-  bool Start(const std::string &args, const std::string &boxLog, const std::string &folder = "");
+     instead of the screen. A start that is `held` waits, its box log loaded, until Go lets it
+     run: several programs then begin at once. */
+  bool Start(const std::string &args, const std::string &boxLog, bool held = false,
+             const std::string &folder = "");
+  void Go();
+  /* Whether the process has ended */
+  bool Ended();
   /* Waits (pumping this thread's messages) for the frame of this process; NULL on time-out */
   HWND WaitFrame(DWORD ms = 20000);
   /* Waits for the process to end; its exit code, or STILL_ACTIVE on time-out */

@@ -164,7 +164,7 @@ TEST(SysDialog, ReportOnAFullDiskKeepsTheEarlierOne)
   SetEnvironmentVariableA("QV_TEST_WRITESTOP_HOW", "full");
   SetEnvironmentVariableA("QV_TEST_WRITESTOP_IN", name.c_str());
   ShippedProgram p;
-  bool started = p.Start("/NOLOGO", boxes, dir.path());
+  bool started = p.Start("/NOLOGO", boxes, false, dir.path());
   SetEnvironmentVariableA("QV_TEST_WRITESTOP", NULL);
   SetEnvironmentVariableA("QV_TEST_WRITESTOP_HOW", NULL);
   SetEnvironmentVariableA("QV_TEST_WRITESTOP_IN", NULL);

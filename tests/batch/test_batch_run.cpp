@@ -190,52 +190,6 @@ std::string Spelling(const std::string &folder, int how)
   return folder;
 }
 
-/* A file's access list as text ("" when it cannot be read) */
-std::string DaclText(const std::string &path)
-{
-  PSECURITY_DESCRIPTOR sd = NULL;
-  char *text = NULL;
-  std::string s;
-  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, NULL, NULL,
-                            NULL, NULL, &sd) == ERROR_SUCCESS &&
-      ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1,
-                                                           DACL_SECURITY_INFORMATION, &text, NULL))
-    s = text;
-  if (text)
-    LocalFree(text);
-  if (sd)
-    LocalFree(sd);
-  return s;
-}
-
-/* Gives a file an access list of its own: everyone may do everything */
-bool GiveOwnSecurity(const std::string &path)
-{
-  PSECURITY_DESCRIPTOR sd = NULL;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)", SDDL_REVISION_1, &sd,
-                                                            NULL))
-    return false;
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = NULL;
-  bool ok = GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) &&
-            SetNamedSecurityInfoA((char *)path.c_str(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                  NULL, NULL, dacl, NULL) == ERROR_SUCCESS;
-  LocalFree(sd);
-  return ok;
-}
-
-/* The number of names a file has */
-DWORD Links(const std::string &path)
-{
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         NULL, OPEN_EXISTING, 0, NULL);
-  BY_HANDLE_FILE_INFORMATION info;
-  DWORD n = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 0;
-  if (h != INVALID_HANDLE_VALUE)
-    CloseHandle(h);
-  return n;
-}
 
 class Batch : public ::testing::Test {
 protected:
@@ -727,9 +681,9 @@ TEST_F(Batch, InPlaceKeepsWhatBelongsToTheFile)
     WriteSource(in.file(n), FMT_TypeIndexTGA);
   std::string link = in.file("another name.dat");
   ASSERT_TRUE(CreateHardLinkA(link.c_str(), in.file("a.tga").c_str(), NULL));
-  ASSERT_TRUE(GiveOwnSecurity(in.file("a.tga")));
-  std::string security = DaclText(in.file("a.tga"));
-  ASSERT_NE(DaclText(in.file("fresh.dat")), security) << "a.tga's access list is its own";
+  ASSERT_TRUE(qvt::GiveOwnSecurity(in.file("a.tga")));
+  std::string security = qvt::DaclText(in.file("a.tga"));
+  ASSERT_NE(qvt::DaclText(in.file("fresh.dat")), security) << "a.tga's access list is its own";
   DeleteFileA(in.file("fresh.dat").c_str());
   ASSERT_TRUE(SetFileAttributesA(in.file("b.tga").c_str(), FILE_ATTRIBUTE_READONLY));
   std::string srcA = qvt::ReadFileBytes(in.file("a.tga"));
@@ -746,9 +700,9 @@ TEST_F(Batch, InPlaceKeepsWhatBelongsToTheFile)
   /* the converted file takes the name in one step, as the system's own replace does: the
      other name keeps the old file, whole */
   EXPECT_EQ(srcA, qvt::ReadFileBytes(link)) << "its other name keeps the old file";
-  EXPECT_EQ(1u, Links(in.file("a.tga")));
-  EXPECT_EQ(1u, Links(link));
-  EXPECT_EQ(security, DaclText(in.file("a.tga"))) << "it keeps its access list";
+  EXPECT_EQ(1u, qvt::Links(in.file("a.tga")));
+  EXPECT_EQ(1u, qvt::Links(link));
+  EXPECT_EQ(security, qvt::DaclText(in.file("a.tga"))) << "it keeps its access list";
   EXPECT_EQ(srcB, qvt::ReadFileBytes(in.file("b.tga"))) << "the read-only source is kept";
   EXPECT_NE(0u, GetFileAttributesA(in.file("b.tga").c_str()) & FILE_ATTRIBUTE_READONLY);
   ASSERT_EQ(1u, rec.boxes.size()) << rec.last();

@@ -3,7 +3,6 @@
    failure on the way, with no work file beside it. */
 #include <gtest/gtest.h>
 #include <aclapi.h>
-#include <sddl.h>
 #include <string>
 #include "qvt_support.h"
 #include "replace.h"
@@ -12,51 +11,6 @@ namespace {
 
 const std::string kOld = "old bytes of the file";
 const std::string kNew = "the whole new contents, longer than the old ones";
-
-std::string DaclText(const std::string &path)
-{
-  PSECURITY_DESCRIPTOR sd = NULL;
-  char *text = NULL;
-  std::string s;
-  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, NULL, NULL,
-                            NULL, NULL, &sd) == ERROR_SUCCESS &&
-      ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1,
-                                                           DACL_SECURITY_INFORMATION, &text, NULL))
-    s = text;
-  if (text)
-    LocalFree(text);
-  if (sd)
-    LocalFree(sd);
-  return s;
-}
-
-/* Gives a file an access list of its own that no new file in its folder would have */
-bool GiveOwnSecurity(const std::string &path)
-{
-  PSECURITY_DESCRIPTOR sd = NULL;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)", SDDL_REVISION_1, &sd,
-                                                            NULL))
-    return false;
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = NULL;
-  bool ok = GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) &&
-            SetNamedSecurityInfoA((char *)path.c_str(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                  NULL, NULL, dacl, NULL) == ERROR_SUCCESS;
-  LocalFree(sd);
-  return ok;
-}
-
-DWORD Links(const std::string &path)
-{
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         NULL, OPEN_EXISTING, 0, NULL);
-  BY_HANDLE_FILE_INFORMATION info;
-  DWORD n = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 0;
-  if (h != INVALID_HANDLE_VALUE)
-    CloseHandle(h);
-  return n;
-}
 
 bool WriteAll(HANDLE h, const std::string &bytes)
 {
@@ -96,10 +50,10 @@ TEST(Replace, NewContentsTakeTheNameAndKeepWhatBelongsToTheFile)
     if (c.exists) {
       ASSERT_TRUE(qvt::WriteFileBytes(target, kOld));
       if (c.ownSecurity) {
-        ASSERT_TRUE(GiveOwnSecurity(target));
+        ASSERT_TRUE(qvt::GiveOwnSecurity(target));
         ASSERT_TRUE(qvt::WriteFileBytes(dir.file("fresh"), "x"));
-        security = DaclText(target);
-        ASSERT_NE(DaclText(dir.file("fresh")), security);
+        security = qvt::DaclText(target);
+        ASSERT_NE(qvt::DaclText(dir.file("fresh")), security);
         DeleteFileA(dir.file("fresh").c_str());
       }
       ASSERT_TRUE(SetFileAttributesA(target.c_str(), c.attributes));
@@ -111,7 +65,7 @@ TEST(Replace, NewContentsTakeTheNameAndKeepWhatBelongsToTheFile)
     DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(c.exists ? (c.attributes & kept) : 0, attr & kept);
     if (c.ownSecurity) {
-      EXPECT_EQ(security, DaclText(target));
+      EXPECT_EQ(security, qvt::DaclText(target));
     }
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
@@ -151,12 +105,12 @@ TEST(Replace, OtherNamesOfTheFileKeepTheOldContents)
   std::string target = dir.file("a.pcx"), other = dir.file("b.pcx");
   ASSERT_TRUE(qvt::WriteFileBytes(target, kOld));
   ASSERT_TRUE(CreateHardLinkA(other.c_str(), target.c_str(), NULL));
-  ASSERT_EQ(2u, Links(target));
+  ASSERT_EQ(2u, qvt::Links(target));
   ASSERT_TRUE(ReplaceWith(target, kNew));
   EXPECT_EQ(kNew, qvt::ReadFileBytes(target));
   EXPECT_EQ(kOld, qvt::ReadFileBytes(other));
-  EXPECT_EQ(1u, Links(target));
-  EXPECT_EQ(1u, Links(other));
+  EXPECT_EQ(1u, qvt::Links(target));
+  EXPECT_EQ(1u, qvt::Links(other));
   EXPECT_EQ(2u, qvt::FilesIn(dir.path()));
 }
 
@@ -226,7 +180,7 @@ TEST(Replace, AFailedStepLeavesTheTargetAsItWas)
     qvt::TempDir dir;
     std::string target = dir.file("photo.ppm");
     ASSERT_TRUE(qvt::WriteFileBytes(target, kOld));
-    ASSERT_TRUE(GiveOwnSecurity(target));
+    ASSERT_TRUE(qvt::GiveOwnSecurity(target));
     RPLFILE f;
     ASSERT_NE(INVALID_HANDLE_VALUE, RPL_Create(&f, target.c_str(), GENERIC_WRITE));
     ASSERT_TRUE(WriteAll(f.handle, kNew));

@@ -99,6 +99,25 @@ public:
   }
 };
 
+/* Starts the shipped program on `file` with the seam's stop and makes the picture 24 bits */
+bool OpenIn24Bits(ShippedProgram &p, const std::string &file, const std::string &stop, const char *how,
+                  const std::string &folder, const std::string &boxes)
+{
+  {
+    WriteStop seam(stop, how, folder);
+    if (!p.Start("/NOLOGO \"" + file + "\"", boxes))
+      return false;
+  }
+  if (!p.WaitFrame()) {
+    ADD_FAILURE() << "no frame";
+    return false;
+  }
+  if (!qvt::WaitUntil("the picture's window", 20000, [&] { return p.ImageWindow(file) != NULL; }))
+    return false;
+  DWORD_PTR r;
+  return SendMessageTimeoutA(p.frame, WM_COMMAND, QV_CMD_24BIT_INCREASE, 0, SMTO_NORMAL, 20000, &r) != 0;
+}
+
 /* Opens `file` in the shipped program, makes it 24 bits and saves it with File > Save; the
    exit code of the program when it died on the way, or STILL_ACTIVE when the save ended and
    the program was closed */
@@ -106,19 +125,9 @@ DWORD SaveIn24Bits(const std::string &file, const std::string &stop, const char 
                    const std::string &folder, const std::string &boxes)
 {
   ShippedProgram p;
-  {
-    WriteStop seam(stop, how, folder);
-    if (!p.Start("/NOLOGO \"" + file + "\"", boxes))
-      return 0;
-  }
-  if (!p.WaitFrame()) {
-    ADD_FAILURE() << "no frame";
-    return 0;
-  }
-  if (!qvt::WaitUntil("the picture's window", 20000, [&] { return p.ImageWindow(file) != NULL; }))
+  if (!OpenIn24Bits(p, file, stop, how, folder, boxes))
     return 0;
   DWORD_PTR r;
-  EXPECT_TRUE(SendMessageTimeoutA(p.frame, WM_COMMAND, QV_CMD_24BIT_INCREASE, 0, SMTO_NORMAL, 20000, &r));
   BOOL answered = SendMessageTimeoutA(p.frame, WM_COMMAND, QV_CMD_SAVE, 0, SMTO_NORMAL, 20000, &r);
   if (!answered)
     return p.WaitExit();
@@ -155,19 +164,9 @@ DWORD SaveAsIn24Bits(const std::string &file, const std::string &stop, const cha
 {
   const std::string old = qvt::ReadFileBytes(file);
   ShippedProgram p;
-  {
-    WriteStop seam(stop, how, folder);
-    if (!p.Start("/NOLOGO \"" + file + "\"", boxes))
-      return 0;
-  }
-  if (!p.WaitFrame()) {
-    ADD_FAILURE() << "no frame";
-    return 0;
-  }
-  if (!qvt::WaitUntil("the picture's window", 20000, [&] { return p.ImageWindow(file) != NULL; }))
+  if (!OpenIn24Bits(p, file, stop, how, folder, boxes))
     return 0;
   DWORD_PTR r;
-  EXPECT_TRUE(SendMessageTimeoutA(p.frame, WM_COMMAND, QV_CMD_24BIT_INCREASE, 0, SMTO_NORMAL, 20000, &r));
   PostMessageA(p.frame, WM_COMMAND, QV_CMD_SAVEAS, 0);
   HWND dialog = NULL;
   if (!qvt::WaitUntil("the Save As dialog", 20000, [&] { return (dialog = OtherDialog(p.pid(), NULL)) != NULL; }))

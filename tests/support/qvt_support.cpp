@@ -1,5 +1,7 @@
 #include "qvt_support.h"
 #include "dibgeom.h"
+#include <aclapi.h>
+#include <sddl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -196,6 +198,50 @@ TempDir::~TempDir()
     FindClose(h);
   }
   RemoveDirectoryA(path_.c_str());
+}
+
+std::string DaclText(const std::string &path)
+{
+  PSECURITY_DESCRIPTOR sd = NULL;
+  char *text = NULL;
+  std::string s;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, NULL, NULL,
+                            NULL, NULL, &sd) == ERROR_SUCCESS &&
+      ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text, NULL))
+    s = text;
+  if (text)
+    LocalFree(text);
+  if (sd)
+    LocalFree(sd);
+  return s;
+}
+
+bool GiveOwnSecurity(const std::string &path)
+{
+  PSECURITY_DESCRIPTOR sd = NULL;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)", SDDL_REVISION_1, &sd,
+                                                            NULL))
+    return false;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = NULL;
+  bool ok = GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) &&
+            SetNamedSecurityInfoA((char *)path.c_str(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  NULL, NULL, dacl, NULL) == ERROR_SUCCESS;
+  LocalFree(sd);
+  return ok;
+}
+
+DWORD Links(const std::string &path)
+{
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         NULL, OPEN_EXISTING, 0, NULL);
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD n = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 0;
+  if (h != INVALID_HANDLE_VALUE)
+    CloseHandle(h);
+  return n;
 }
 
 size_t FilesIn(const std::string &folder)

@@ -110,6 +110,11 @@ private:
 std::string ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::string &bytes);
 bool FileExists(const std::string &path);
+/* A file's access list as text ("" when it cannot be read); giving a file an access list of
+   its own (everyone may do everything, inheriting nothing); the number of names a file has */
+std::string DaclText(const std::string &path);
+bool GiveOwnSecurity(const std::string &path);
+DWORD Links(const std::string &path);
 /* The number of plain files in a folder */
 size_t FilesIn(const std::string &folder);
 /* Makes `folder` when missing and removes the files in it whose names begin with `prefix`

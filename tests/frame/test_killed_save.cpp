@@ -157,12 +157,43 @@ HWND OtherDialog(DWORD pid, HWND besides)
   return f.found;
 }
 
+/* The size of a file, read without opening it: a test that opened the file could keep the
+   program from switching its new one in */
+unsigned long long SizeOf(const std::string &file)
+{
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data))
+    return 0;
+  return ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+/* The visible top-level windows of a process, "class 'title'" each, for a failure's message */
+std::string WindowsOf(DWORD pid)
+{
+  struct Seen { DWORD pid; std::string text; } seen = {pid, ""};
+  EnumWindows(
+      [](HWND w, LPARAM l) -> BOOL {
+        Seen *s = (Seen *)l;
+        DWORD pid = 0;
+        char cls[64] = "", title[128] = "";
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == s->pid && IsWindowVisible(w)) {
+          GetClassNameA(w, cls, sizeof(cls));
+          GetWindowTextA(w, title, sizeof(title));
+          s->text += std::string(" ") + cls + " '" + title + "'";
+        }
+        return TRUE;
+      },
+      (LPARAM)&seen);
+  return seen.text;
+}
+
 /* Opens `file` in the shipped program, makes it 24 bits and saves it under its own name with
    File > Save As..., answering Yes to the question whether to replace it */
 DWORD SaveAsIn24Bits(const std::string &file, const std::string &stop, const char *how,
                      const std::string &folder, const std::string &boxes)
 {
-  const std::string old = qvt::ReadFileBytes(file);
+  const unsigned long long old = SizeOf(file);
   ShippedProgram p;
   if (!OpenIn24Bits(p, file, stop, how, folder, boxes))
     return 0;
@@ -201,11 +232,20 @@ DWORD SaveAsIn24Bits(const std::string &file, const std::string &stop, const cha
   }
   if (question)
     PostMessageA(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
-  qvt::WaitUntil("the save to end or the program to die", 60000, [&] {
-    return p.WaitExit(0) != STILL_ACTIVE ||
-           (!IsWindow(dialog) && qvt::ReadFileBytes(file) != old &&
-            SendMessageTimeoutA(p.frame, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &r));
-  });
+  if (!qvt::WaitUntil("the save to end or the program to die", 60000, [&] {
+        return p.WaitExit(0) != STILL_ACTIVE ||
+               (!IsWindow(dialog) && SizeOf(file) != old &&
+                SendMessageTimeoutA(p.frame, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &r));
+      })) {
+    std::string said, others;
+    for (const auto &line : qvt::BoxLines(boxes))
+      said += " [" + line + "]";
+    for (const auto &other : OthersIn(folder, "PICTURE.BMP"))
+      others += " " + other;
+    ADD_FAILURE() << "on the screen:" << WindowsOf(p.pid()) << "; question " << (question != NULL)
+                  << ", the file holds " << SizeOf(file) << " bytes; boxes:" << said
+                  << "; beside it:" << others;
+  }
   DWORD code = p.WaitExit(0);
   if (code != STILL_ACTIVE)
     return code;

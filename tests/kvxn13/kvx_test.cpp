@@ -514,7 +514,7 @@ std::string RunRewrite(const std::string &file, const Rewrite &w, LONG *status, 
   return Outcome(r, status, r.bytes);
 }
 
-std::string MakeJpeg(const JpegSpec &spec)
+std::string MakeJpeg(const JpegRecipe &recipe)
 {
   struct jpeg_compress_struct c;
   jmp_buf jump;
@@ -530,27 +530,27 @@ std::string MakeJpeg(const JpegSpec &spec)
   }
   jpeg_create_compress(&c);
   jpeg_mem_dest(&c, &mem, &memLength);
-  int components = spec.space == JCS_GRAYSCALE ? 1 : spec.space == JCS_CMYK || spec.space == JCS_YCCK ? 4 : 3;
-  c.image_width = (JDIMENSION)spec.width;
-  c.image_height = (JDIMENSION)spec.height;
+  int components = recipe.space == JCS_GRAYSCALE ? 1 : recipe.space == JCS_CMYK || recipe.space == JCS_YCCK ? 4 : 3;
+  c.image_width = (JDIMENSION)recipe.width;
+  c.image_height = (JDIMENSION)recipe.height;
   c.input_components = components;
   c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, spec.space);
-  jpeg_set_quality(&c, spec.quality, TRUE);
-  if (spec.adobe >= 0)
-    c.write_Adobe_marker = spec.adobe ? TRUE : FALSE;
-  if (spec.progressive)
+  jpeg_set_colorspace(&c, recipe.space);
+  jpeg_set_quality(&c, recipe.quality, TRUE);
+  if (recipe.adobe >= 0)
+    c.write_Adobe_marker = recipe.adobe ? TRUE : FALSE;
+  if (recipe.progressive)
     jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
-  for (const auto &m : spec.markers)
+  for (const auto &m : recipe.markers)
     jpeg_write_marker(&c, m.first, (const JOCTET *)m.second.data(), (unsigned)m.second.size());
-  std::vector<JSAMPLE> row((size_t)spec.width * components);
-  for (int y = 0; y < spec.height; y++) {
-    for (int x = 0; x < spec.width; x++) {
+  std::vector<JSAMPLE> row((size_t)recipe.width * components);
+  for (int y = 0; y < recipe.height; y++) {
+    for (int x = 0; x < recipe.width; x++) {
       JSAMPLE *p = &row[(size_t)x * components];
-      int v[4] = {x * 255 / std::max(1, spec.width - 1), y * 255 / std::max(1, spec.height - 1),
-                  (x / 12 + y / 12) % 2 ? 210 : 40, (x + y) * 255 / std::max(1, spec.width + spec.height - 2)};
+      int v[4] = {x * 255 / std::max(1, recipe.width - 1), y * 255 / std::max(1, recipe.height - 1),
+                  (x / 12 + y / 12) % 2 ? 210 : 40, (x + y) * 255 / std::max(1, recipe.width + recipe.height - 2)};
       for (int k = 0; k < components; k++)
         p[k] = (JSAMPLE)(components == 1 ? (v[0] + v[2]) / 2 : v[k]);
     }

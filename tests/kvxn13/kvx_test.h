@@ -124,7 +124,7 @@ std::string RunRewrite(const std::string &file, const Rewrite &w, LONG *status, 
 
 /* A JPEG file written here through libjpeg, of a busy pattern (no two components alike, so a
    picture read with its inks inverted or its channels swapped shows it) */
-struct JpegSpec {
+struct JpegRecipe {
   int width = 96, height = 64;
   J_COLOR_SPACE space = JCS_YCbCr;   /* of the file: grey, YCbCr, RGB, CMYK or YCCK */
   bool progressive = false;
@@ -133,7 +133,7 @@ struct JpegSpec {
   /* segments written after libjpeg's own header markers: marker code and body */
   std::vector<std::pair<int, std::string>> markers;
 };
-std::string MakeJpeg(const JpegSpec &spec);
+std::string MakeJpeg(const JpegRecipe &recipe);
 /* Offset of the first marker `code` (its 0xFF) after the start marker, npos when none */
 size_t FindMarker(const std::string &file, int code);
 

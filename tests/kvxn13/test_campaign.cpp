@@ -125,7 +125,7 @@ TEST(DISABLED_Campaign, Protocol)
     sources.push_back({name, Fixture(name), NULL});
     ASSERT_FALSE(sources.back().bytes.empty()) << name;
   }
-  JpegSpec grey, cmyk;
+  JpegRecipe grey, cmyk;
   grey.space = JCS_GRAYSCALE;
   cmyk.space = JCS_CMYK;
   cmyk.adobe = 0;

@@ -13,7 +13,7 @@ namespace {
 /* A JPEG file with these comments (COM segments after the header) */
 std::string Commented(const std::vector<std::string> &comments, int width = 48, int height = 32)
 {
-  JpegSpec s;
+  JpegRecipe s;
   s.width = width;
   s.height = height;
   for (const std::string &c : comments)

@@ -424,9 +424,9 @@ TEST(Damaged, TranscodesRefuseWhatTheDecodeRefuses)
    a CMYK file whose DC table gives a three-bit code category 13 instead of 5). */
 TEST(Damaged, CoefficientsNoFileHoldsAreRefusedByEveryRewrite)
 {
-  JpegSpec spec;
-  spec.space = JCS_GRAYSCALE;
-  std::string grey = MakeJpeg(spec);
+  JpegRecipe recipe;
+  recipe.space = JCS_GRAYSCALE;
+  std::string grey = MakeJpeg(recipe);
   size_t dht = FindMarker(grey, 0xC4);
   ASSERT_NE(std::string::npos, dht);
   ASSERT_EQ(0x00, (BYTE)grey[dht + 4]) << "the first table is the DC one";
@@ -477,7 +477,7 @@ TEST(Damaged, CoefficientsNoFileHoldsAreRefusedByEveryRewrite)
    zeros up to the caps, which takes its time and proves nothing here). */
 TEST(Damaged, RewrittenMutatedFilesReadAgain)
 {
-  JpegSpec grey, greyProgressive, cmyk;
+  JpegRecipe grey, greyProgressive, cmyk;
   grey.space = greyProgressive.space = JCS_GRAYSCALE;
   greyProgressive.progressive = true;
   cmyk.space = JCS_CMYK;

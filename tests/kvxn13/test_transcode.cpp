@@ -413,9 +413,9 @@ static int AdobeTransform(const std::string &jpeg)
    or coding it has. */
 TEST(Transcode, LosslessRewritesKeepTheColourMarker)
 {
-  auto spec = [](J_COLOR_SPACE space, int adobe, bool progressive = false, const char *app14 = NULL,
+  auto recipe = [](J_COLOR_SPACE space, int adobe, bool progressive = false, const char *app14 = NULL,
                  size_t app14Bytes = 0) {
-    JpegSpec s;
+    JpegRecipe s;
     s.space = space;
     s.adobe = adobe;
     s.progressive = progressive;
@@ -430,16 +430,16 @@ TEST(Transcode, LosslessRewritesKeepTheColourMarker)
     std::string file;
     int transform;   /* what the decode takes from its Adobe marker: -1 none */
   } sources[] = {
-      {"cmyk without a marker", MakeJpeg(spec(JCS_CMYK, 0)), -1},
-      {"progressive cmyk without a marker", MakeJpeg(spec(JCS_CMYK, 0, true)), -1},
-      {"cmyk with a marker cut short", MakeJpeg(spec(JCS_CMYK, 0, false, shortAdobe, sizeof(shortAdobe) - 1)), -1},
-      {"cmyk with a misnamed marker", MakeJpeg(spec(JCS_CMYK, 0, false, misnamed, sizeof(misnamed) - 1)), -1},
-      {"cmyk with a marker", MakeJpeg(spec(JCS_CMYK, 1)), 0},
-      {"ycck", MakeJpeg(spec(JCS_YCCK, 1)), 2},
+      {"cmyk without a marker", MakeJpeg(recipe(JCS_CMYK, 0)), -1},
+      {"progressive cmyk without a marker", MakeJpeg(recipe(JCS_CMYK, 0, true)), -1},
+      {"cmyk with a marker cut short", MakeJpeg(recipe(JCS_CMYK, 0, false, shortAdobe, sizeof(shortAdobe) - 1)), -1},
+      {"cmyk with a misnamed marker", MakeJpeg(recipe(JCS_CMYK, 0, false, misnamed, sizeof(misnamed) - 1)), -1},
+      {"cmyk with a marker", MakeJpeg(recipe(JCS_CMYK, 1)), 0},
+      {"ycck", MakeJpeg(recipe(JCS_YCCK, 1)), 2},
       {"ycck of ImageMagick", Fixture("im_cmyk.jpg"), 2},
-      {"rgb with a marker", MakeJpeg(spec(JCS_RGB, 1)), 0},
-      {"rgb by its component names", MakeJpeg(spec(JCS_RGB, 0)), -1},
-      {"ycbcr", MakeJpeg(spec(JCS_YCbCr, -1)), -1},
+      {"rgb with a marker", MakeJpeg(recipe(JCS_RGB, 1)), 0},
+      {"rgb by its component names", MakeJpeg(recipe(JCS_RGB, 0)), -1},
+      {"ycbcr", MakeJpeg(recipe(JCS_YCbCr, -1)), -1},
   };
   for (const Source &src : sources) {
     ASSERT_FALSE(src.file.empty()) << src.name;

@@ -102,7 +102,8 @@ static BOOL CopySecurity(LPCSTR target, LPCSTR work)
   return TRUE;
 }
 
-BOOL RPL_SwitchIn(LPCSTR work, LPCSTR target)
+/* The closed work file takes the target's name, with what belongs to the target */
+static BOOL SwitchIn(LPCSTR work, LPCSTR target)
 {
   BOOL ok = TRUE;
   DWORD attr = GetFileAttributesA(target);
@@ -125,6 +126,22 @@ BOOL RPL_SwitchIn(LPCSTR work, LPCSTR target)
     SetLastError(e);
   }
   return ok;
+}
+
+BOOL RPL_SwitchIn(LPCSTR work, LPCSTR target)
+{
+  /* another writer closed the file: its bytes go to the disk before it takes the name */
+  HANDLE h = CreateFileA(work, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+  BOOL ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+  DWORD e = GetLastError();
+  if (h != INVALID_HANDLE_VALUE)
+    CloseHandle(h);
+  if (!ok) {
+    DeleteFileA(work);
+    SetLastError(e);
+    return FALSE;
+  }
+  return SwitchIn(work, target);
 }
 
 HANDLE RPL_Create(RPLFILE *f, LPCSTR target, DWORD access)
@@ -164,7 +181,7 @@ BOOL RPL_Commit(RPLFILE *f)
     SetLastError(e);
     return FALSE;
   }
-  ok = RPL_SwitchIn(f->work, f->target);
+  ok = SwitchIn(f->work, f->target);
   f->work[0] = 0;
   return ok;
 }

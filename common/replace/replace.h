@@ -38,8 +38,8 @@ void RPL_Discard(RPLFILE *f);
    `target` named with the target's extension (a writer may choose what it writes by it), into
    `work` (MAX_PATH). FALSE with the reason in GetLastError. */
 BOOL RPL_CreateWorkFile(LPCSTR target, LPSTR work);
-/* The finished, closed work file takes `target`'s place as RPL_Commit does. The work file is
-   removed when it cannot (FALSE, reason in GetLastError). */
+/* The finished, closed work file is flushed and takes `target`'s place as RPL_Commit does.
+   The work file is removed when it cannot (FALSE, reason in GetLastError). */
 BOOL RPL_SwitchIn(LPCSTR work, LPCSTR target);
 /* TRUE when a file created over `target` would be refused: a read-only file, a folder, or a
    file open elsewhere without write sharing (the reason in GetLastError). */

@@ -157,7 +157,8 @@ TEST(Replace, TargetsThatMayNotBeWrittenAreRefused)
   }
 }
 
-/* Every step of the commit can fail: the flush (a full disk), the access list, the switch. The
+/* Every step of the commit can fail: the flush (a full disk), the access list, the switch; a
+   work file another writer made by name is flushed as well before it takes the name. The
    target keeps its old bytes, the work file goes and the reason is kept for the message. */
 BOOL WINAPI FailingFlush(HANDLE) { SetLastError(ERROR_DISK_FULL); return FALSE; }
 BOOL WINAPI FailingMove(LPCSTR, LPCSTR, DWORD) { SetLastError(ERROR_SHARING_VIOLATION); return FALSE; }
@@ -175,25 +176,34 @@ TEST(Replace, AFailedStepLeavesTheTargetAsItWas)
     {"advapi32.dll", "SetNamedSecurityInfoA", (void *)FailingSetSecurity, ERROR_PRIVILEGE_NOT_HELD},
     {"kernel32.dll", "SetFileAttributesA", (void *)FailingAttributes, ERROR_ACCESS_DENIED},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    qvt::TempDir dir;
-    std::string target = dir.file("photo.ppm");
-    ASSERT_TRUE(qvt::WriteFileBytes(target, kOld));
-    ASSERT_TRUE(qvt::GiveOwnSecurity(target));
-    RPLFILE f;
-    ASSERT_NE(INVALID_HANDLE_VALUE, RPL_Create(&f, target.c_str(), GENERIC_WRITE));
-    ASSERT_TRUE(WriteAll(f.handle, kNew));
-    void *was = qvt::PatchImport(c.dll, c.name, c.fake);
-    ASSERT_NE(nullptr, was);
-    SetLastError(0);
-    BOOL ok = RPL_Commit(&f);
-    DWORD error = GetLastError();
-    qvt::PatchImport(c.dll, c.name, was);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(c.error, error);
-    EXPECT_EQ(kOld, qvt::ReadFileBytes(target));
-    EXPECT_EQ(1u, qvt::FilesIn(dir.path())) << "the work file goes";
+  /* the file written through the replacement, or by another writer into a work file */
+  for (bool byName : {false, true}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (byName ? ", a work file written by name" : ""));
+      qvt::TempDir dir;
+      std::string target = dir.file("photo.ppm");
+      ASSERT_TRUE(qvt::WriteFileBytes(target, kOld));
+      ASSERT_TRUE(qvt::GiveOwnSecurity(target));
+      RPLFILE f;
+      char work[MAX_PATH];
+      if (byName) {
+        ASSERT_TRUE(RPL_CreateWorkFile(target.c_str(), work));
+        ASSERT_TRUE(qvt::WriteFileBytes(work, kNew));
+      } else {
+        ASSERT_NE(INVALID_HANDLE_VALUE, RPL_Create(&f, target.c_str(), GENERIC_WRITE));
+        ASSERT_TRUE(WriteAll(f.handle, kNew));
+      }
+      void *was = qvt::PatchImport(c.dll, c.name, c.fake);
+      ASSERT_NE(nullptr, was);
+      SetLastError(0);
+      BOOL ok = byName ? RPL_SwitchIn(work, target.c_str()) : RPL_Commit(&f);
+      DWORD error = GetLastError();
+      qvt::PatchImport(c.dll, c.name, was);
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(c.error, error);
+      EXPECT_EQ(kOld, qvt::ReadFileBytes(target));
+      EXPECT_EQ(1u, qvt::FilesIn(dir.path())) << "the work file goes";
+    }
   }
 }
 

@@ -4,6 +4,7 @@
    number of bytes, or as it moves the finished file into place. */
 #include <gtest/gtest.h>
 #include "qvt_support.h"
+#include "qvt_bytes.h"
 #include "qvt_program.h"
 #include "qvt_wait.h"
 #include "frame.h"
@@ -22,32 +23,12 @@ const int kWidth = 300, kHeight = 200;
 /* An 8-bit grey bitmap file of kWidth x kHeight */
 std::string Bitmap8()
 {
-  int stride = (kWidth + 3) & ~3;
-  BITMAPFILEHEADER fh = {};
-  BITMAPINFOHEADER bi = {};
-  bi.biSize = sizeof(bi);
-  bi.biWidth = kWidth;
-  bi.biHeight = kHeight;
-  bi.biPlanes = 1;
-  bi.biBitCount = 8;
-  bi.biClrUsed = 256;
-  bi.biSizeImage = stride * kHeight;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(bi) + 256 * 4;
-  fh.bfSize = fh.bfOffBits + bi.biSizeImage;
-  std::string s((const char *)&fh, sizeof(fh));
-  s.append((const char *)&bi, sizeof(bi));
-  for (int i = 0; i < 256; i++) {
-    RGBQUAD q = {(BYTE)i, (BYTE)i, (BYTE)i, 0};
-    s.append((const char *)&q, sizeof(q));
-  }
-  for (int y = 0; y < kHeight; y++) {
-    std::string row(stride, 0);
-    for (int x = 0; x < kWidth; x++)
-      row[x] = (char)((x * 5 + y * 3) & 255);
-    s += row;
-  }
-  return s;
+  HGLOBAL dib = qvt::MakeDib(kWidth, kHeight, 8, qvt::GreyPalette(256),
+                             [](int x, int y) { return (uint32_t)((x * 5 + y * 3) & 255); });
+  std::string file = dib ? qvt::BmpFile(dib) : std::string();
+  if (dib)
+    GlobalFree(dib);
+  return file;
 }
 
 /* The depth of a bitmap file's picture; 0 when it is no whole bitmap file */
@@ -99,6 +80,18 @@ public:
   }
 };
 
+/* The exit code of a program that died on the way, or STILL_ACTIVE once one that lives on has
+   been closed (it must end as a user's close ends it) */
+DWORD DiedOrClosed(ShippedProgram &p)
+{
+  DWORD code = p.WaitExit(0);
+  if (code != STILL_ACTIVE)
+    return code;
+  PostMessageA(p.frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, p.WaitExit()) << "the program ends when closed";
+  return STILL_ACTIVE;
+}
+
 /* Starts the shipped program on `file` with the seam's stop and makes the picture 24 bits */
 bool OpenIn24Bits(ShippedProgram &p, const std::string &file, const std::string &stop, const char *how,
                   const std::string &folder, const std::string &boxes)
@@ -128,12 +121,10 @@ DWORD SaveIn24Bits(const std::string &file, const std::string &stop, const char 
   if (!OpenIn24Bits(p, file, stop, how, folder, boxes))
     return 0;
   DWORD_PTR r;
-  BOOL answered = SendMessageTimeoutA(p.frame, WM_COMMAND, QV_CMD_SAVE, 0, SMTO_NORMAL, 20000, &r);
-  if (!answered)
-    return p.WaitExit();
-  PostMessageA(p.frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, p.WaitExit()) << "the program ends after the save";
-  return STILL_ACTIVE;
+  /* a program that dies in the save leaves the send unanswered */
+  if (!SendMessageTimeoutA(p.frame, WM_COMMAND, QV_CMD_SAVE, 0, SMTO_NORMAL, 20000, &r))
+    p.WaitExit();
+  return DiedOrClosed(p);
 }
 
 /* Another top-level dialog of the process than `besides`, or NULL */
@@ -246,12 +237,7 @@ DWORD SaveAsIn24Bits(const std::string &file, const std::string &stop, const cha
                   << ", the file holds " << SizeOf(file) << " bytes; boxes:" << said
                   << "; beside it:" << others;
   }
-  DWORD code = p.WaitExit(0);
-  if (code != STILL_ACTIVE)
-    return code;
-  PostMessageA(p.frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, p.WaitExit()) << "the program ends after the save";
-  return STILL_ACTIVE;
+  return DiedOrClosed(p);
 }
 
 /* Picks the entry of combo box `id` of another program's dialog that begins with `text`, or
@@ -320,12 +306,7 @@ DWORD BatchIn24Bits(const std::string &folder, const std::string &stop, const ch
   qvt::WaitUntil("the run to end or the program to die", 60000, [&] {
     return p.WaitExit(0) != STILL_ACTIVE || Said(boxes, "Batch Processing");
   });
-  DWORD code = p.WaitExit(0);
-  if (code != STILL_ACTIVE)
-    return code;
-  PostMessageA(p.frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, p.WaitExit()) << "the program ends after the run";
-  return STILL_ACTIVE;
+  return DiedOrClosed(p);
 }
 
 /* Killed at every stage of writing the new file, and as it moves the finished file into
